@@ -1,1 +1,16 @@
-int main() { return 0; }
+// lanesplit: an arcade motorbike racing game.
+#include <cstdio>
+#include <string>
+
+#include "engine/platform/app.h"
+#include "game/register_types.h"
+
+int main(int argc, char** argv) {
+  engine::AppOptions options;
+  std::string error;
+  if (!engine::ParseArgs(argc, argv, options, error)) {
+    std::fprintf(stderr, "%s\n%s", error.c_str(), engine::UsageText().c_str());
+    return 2;
+  }
+  return engine::App::Run(options, RegisterGameTypes);
+}

@@ -1,0 +1,235 @@
+#include "engine/platform/app.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "engine/core/content.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/task.h"
+#include "engine/core/time.h"
+#include "engine/platform/files.h"
+#include "engine/platform/http.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/settings.h"
+#include "engine/platform/window.h"
+
+namespace engine {
+
+namespace {
+AppOptions gOptions;
+bool gQuit = false;
+bool gStarted = false;
+Window* gWindow = nullptr;
+double gRealtime = 0.0;
+
+bool ParseInt(const char* s, int64_t& out) {
+  auto r = std::from_chars(s, s + std::strlen(s), out);
+  return r.ec == std::errc() && *r.ptr == '\0';
+}
+}  // namespace
+
+std::string UsageText() {
+  return "usage: lanesplit [--headless] [--frames N] [--data-dir DIR] [--content-dir DIR]\n"
+         "                 [--size WxH] [--no-vsync] [--screenshot FILE.png] [--screenshot-frame N]\n";
+}
+
+bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        error = a + " needs " + what;
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--frames" || a == "--screenshot-frame") {
+      const char* v = next("a number");
+      int64_t n = 0;
+      if (!v || !ParseInt(v, n) || n < 0) {
+        if (error.empty()) error = a + " needs a number of frames";
+        return false;
+      }
+      (a == "--frames" ? o.frames : o.screenshotFrame) = n;
+    } else if (a == "--data-dir") {
+      const char* v = next("a folder");
+      if (!v) return false;
+      o.dataDir = v;
+    } else if (a == "--content-dir") {
+      const char* v = next("a folder");
+      if (!v) return false;
+      o.contentDir = v;
+    } else if (a == "--screenshot") {
+      const char* v = next("a file name");
+      if (!v) return false;
+      o.screenshotPath = v;
+    } else if (a == "--size") {
+      const char* v = next("WIDTHxHEIGHT");
+      if (!v) return false;
+      int w = 0, h = 0;
+      if (std::sscanf(v, "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {
+        error = "--size needs WIDTHxHEIGHT";
+        return false;
+      }
+      o.width = w;
+      o.height = h;
+    } else if (a == "--no-vsync") {
+      o.vsync = false;
+    } else {
+      error = "unknown argument: " + a;
+      return false;
+    }
+  }
+  if (o.contentDir.empty()) o.contentDir = LANESPLIT_CONTENT_DIR;
+  return true;
+}
+
+Event<>& App::BeforeUpdate() {
+  static Event<>* e = new Event<>();
+  return *e;
+}
+Event<>& App::AfterUpdate() {
+  static Event<>* e = new Event<>();
+  return *e;
+}
+Event<>& App::Render() {
+  static Event<>* e = new Event<>();
+  return *e;
+}
+
+Event<>& App::LowMemory() {
+  static Event<>* e = new Event<>();
+  return *e;
+}
+
+void App::KeepScreenAwake(bool on) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (on) SDL_DisableScreenSaver();
+  else SDL_EnableScreenSaver();
+}
+
+void App::Quit() { gQuit = true; }
+bool App::IsHeadless() { return gOptions.headless; }
+const AppOptions& App::Options() { return gOptions; }
+
+bool App::Startup(const AppOptions& options, const std::function<void()>& registerTypes) {
+  gOptions = options;
+  if (gOptions.contentDir.empty()) gOptions.contentDir = LANESPLIT_CONTENT_DIR;
+  gQuit = false;
+  gRealtime = 0.0;
+  MainThread::MarkCurrent();
+  if (!DataFolder::Init(gOptions.dataDir)) {
+    Log::Error("No data folder: the game cannot keep its progress. Give one with --data-dir.");
+    return false;
+  }
+  Log::OpenFile(DataFolder::Join("lanesplit.log"));
+  Log::Info("lanesplit starting ({0}), data folder {1}", gOptions.headless ? "headless" : "window", DataFolder::Path());
+  Settings::Main().Load(gOptions.contentDir + "/settings.json", DataFolder::Join("settings.json"));
+  OpenPrefs(DataFolder::Path());
+  bool ok = Content::Init(gOptions.contentDir);
+  ok = SceneManager::Init(gOptions.contentDir) && ok;
+  if (registerTypes) registerTypes();
+  gStarted = true;
+  return ok;
+}
+
+void App::Frame(float unscaledDt) {
+  gRealtime += gOptions.headless || !gWindow ? double(unscaledDt) : 0.0;
+  double realtime = gWindow ? double(SDL_GetTicks64()) / 1000.0 : gRealtime;
+  Time::BeginFrame(unscaledDt, realtime);
+  MainThread::Drain();
+  Content::Update();
+  TaskScheduler::Step();
+  BeforeUpdate().Raise();
+  World::Update();
+  AfterUpdate().Raise();
+  if (gWindow) {
+    gWindow->BeginFrame();
+    Render().Raise();
+    World::OnGUI();
+    gWindow->EndFrame();
+  }
+  World::EndOfFrame();
+}
+
+void App::Shutdown() {
+  if (!gStarted) return;
+  World::ApplicationQuit();
+  World::Clear();
+  Routines::Reset();
+  TaskScheduler::DestroyAllSuspended();
+  Content::Reset();
+  Http::Default().Shutdown();
+  MainThread::Clear();
+  Prefs().Save();
+  Log::Info("lanesplit stopped");
+  Log::OpenFile("");
+  gStarted = false;
+}
+
+int App::Run(const AppOptions& options, const std::function<void()>& registerTypes) {
+  if (!Startup(options, registerTypes)) {
+    Shutdown();
+    return 1;
+  }
+  Window window;
+  if (!gOptions.headless) {
+    WindowOptions wo;
+    wo.width = gOptions.width;
+    wo.height = gOptions.height;
+    wo.vsync = gOptions.vsync;
+    if (!window.Open(wo)) {
+      Shutdown();
+      return 1;
+    }
+    window.SetFocusListener([](bool focus) { World::ApplicationFocus(focus); });
+    gWindow = &window;
+  }
+  if (!SceneManager::LoadSceneNow(0)) {
+    Log::Error("The first scene did not load; stopping.");
+    gWindow = nullptr;
+    window.Close();
+    Shutdown();
+    return 1;
+  }
+
+  uint64_t last = SDL_GetPerformanceCounter();
+  const double freq = double(SDL_GetPerformanceFrequency());
+  int64_t frame = 0;
+  while (!gQuit) {
+    if (gOptions.frames >= 0 && frame >= gOptions.frames) break;
+    float dt = gOptions.fixedStep;
+    if (gWindow) {
+      if (!window.PumpEvents()) break;
+      uint64_t now = SDL_GetPerformanceCounter();
+      dt = float(double(now - last) / freq);
+      last = now;
+      if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, window drag) is not a giant step
+      if (frame == 0) dt = gOptions.fixedStep;
+    }
+    Frame(dt);
+    ++frame;
+    bool shotNow = !gOptions.screenshotPath.empty() && gWindow &&
+                   (gOptions.screenshotFrame >= 0 ? frame == gOptions.screenshotFrame
+                                                  : gOptions.frames >= 0 && frame == gOptions.frames);
+    if (shotNow) {
+      if (window.SaveScreenshot(gOptions.screenshotPath)) Log::Info("Screenshot written: {0}", gOptions.screenshotPath);
+      else Log::Error("Screenshot failed: {0}", gOptions.screenshotPath);
+    }
+  }
+  Log::Info("Frame loop ended after {0} frames", frame);
+  gWindow = nullptr;
+  Shutdown();
+  window.Close();
+  return 0;
+}
+
+}  // namespace engine

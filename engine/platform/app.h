@@ -1,0 +1,67 @@
+#pragma once
+// The application: start-up, the frame loop and shutdown.
+//
+// Run sets up, in order: the data folder and the log file in it, the build settings, the
+// preference store, the content catalog, the scene build list, the game's types (through the
+// caller's registration function), the window (unless headless), then loads the scene at build
+// index 0 and loops until the window closes, Quit is called or the frame budget (--frames) is
+// spent. Shutdown raises OnApplicationQuit, destroys every object, frees suspended tasks and
+// saves the preferences.
+//
+// One frame:
+//   events -> time -> main-thread queue -> content completions -> task continuations ->
+//   BeforeUpdate hooks -> Start/Update/routines/LateUpdate -> AfterUpdate hooks ->
+//   drawing (Render hooks, OnGUI) -> end of frame (deferred destruction, scene load).
+// Headless runs have no window, no GL and no audio device, and step time by a fixed frame time;
+// the real clock advances by the same step, so headless runs are repeatable.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/event.h"
+
+namespace engine {
+
+struct AppOptions {
+  bool headless = false;
+  int64_t frames = -1;  // stop after this many frames (exit code 0); -1 = no limit
+  std::string dataDir;  // empty: the usual data folder
+  std::string contentDir;
+  float fixedStep = 1.f / 60.f;
+  int width = 1280;
+  int height = 720;
+  bool vsync = true;
+  std::string screenshotPath;    // written after the last frame (or screenshotFrame)
+  int64_t screenshotFrame = -1;  // -1: the last frame
+};
+
+// Parses the command line. False with `error` set on a bad argument.
+bool ParseArgs(int argc, char** argv, AppOptions& options, std::string& error);
+std::string UsageText();
+
+class App {
+ public:
+  // Returns the process exit code.
+  static int Run(const AppOptions& options, const std::function<void()>& registerTypes);
+  static void Quit();
+  static bool IsHeadless();
+  static const AppOptions& Options();
+
+  // Sets up everything but the window and the first scene (used by Run and by test fixtures).
+  static bool Startup(const AppOptions& options, const std::function<void()>& registerTypes);
+  // One frame of the loop with the given frame time, without any window (tests).
+  static void Frame(float unscaledDt);
+  static void Shutdown();
+
+  // Hooks for engine modules that run every frame (input before Update, physics after it,
+  // the renderer while drawing).
+  static Event<>& BeforeUpdate();
+  static Event<>& AfterUpdate();
+  static Event<>& Render();
+  // Raised when the system warns of low memory (desktops rarely do; tests raise it).
+  static Event<>& LowMemory();
+  // Keeps the screen saver off while the game runs.
+  static void KeepScreenAwake(bool on);
+};
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#include "game/register_types.h"
+
+#include "engine/core/layers.h"
+#include "engine/core/reflect.h"
+#include "game/core/game_config.h"
+#include "game/core/internet_connection_utility.h"
+#include "game/core/manager_initialization.h"
+
+namespace {
+void RegisterCoreTypes() {
+  using engine::Reflect;
+  Reflect::Abstract<ManagerBase>("ManagerBase").Field("managerEnabled", &ManagerBase::managerEnabled);
+  Reflect::Abstract<AgeGateScreen>("AgeGateScreen");
+  Reflect::Abstract<ConsentLauncher>("ConsentLauncher");
+  Reflect::Component<ManagerInitialization>("ManagerInitialization")
+      .Field("cmpLauncher", &ManagerInitialization::cmpLauncher)
+      .Field("uiCoppa", &ManagerInitialization::uiCoppa)
+      .Field("preCoppaManagers", &ManagerInitialization::preCoppaManagers)
+      .Field("postCoppaManagers", &ManagerInitialization::postCoppaManagers);
+  Reflect::Component<EntryPoint>("EntryPoint").Field("managerInitialization", &EntryPoint::managerInitialization);
+  Reflect::Component<GameConfig>("GameConfig");
+  RegisterInternetConnectionUtilityTypes();
+}
+
+void NameLayers() {
+  engine::Layers::SetName(8, "Prop");
+  engine::Layers::SetName(9, "Player");
+  engine::Layers::SetName(10, "InmersiveAds");
+  engine::Layers::SetName(11, "Traffic");
+  engine::Layers::SetName(12, "Road");
+}
+}  // namespace
+
+void RegisterGameTypes() {
+  NameLayers();
+  RegisterCoreTypes();
+}

@@ -1,0 +1,125 @@
+#include "tests/support/engine_fixture.h"
+
+#include <fstream>
+#include <mutex>
+#include <random>
+
+#include "engine/core/content.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/core/task.h"
+#include "engine/core/time.h"
+#include "engine/platform/app.h"
+#include "game/register_types.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto p = base / ("lanesplit-test-" + std::to_string(rd()));
+    if (std::filesystem::create_directories(p)) {
+      path_ = p.string();
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& rel, const std::string& text) const {
+  auto p = std::filesystem::path(path_) / rel;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+struct LogCapture::Impl {
+  mutable std::mutex mutex;
+  std::vector<std::pair<engine::LogLevel, std::string>> lines;
+  int id = 0;
+};
+
+LogCapture::LogCapture() : impl_(new Impl) {
+  impl_->id = engine::Log::Subscribe([this](engine::LogLevel l, const std::string& m) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->lines.emplace_back(l, m);
+  });
+}
+
+LogCapture::~LogCapture() {
+  engine::Log::Unsubscribe(impl_->id);
+  delete impl_;
+}
+
+bool LogCapture::Contains(const std::string& text) const { return Count(text) > 0; }
+
+int LogCapture::Count(const std::string& text) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  int n = 0;
+  for (auto& [l, m] : impl_->lines)
+    if (m.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+std::vector<std::string> LogCapture::Lines() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<std::string> out;
+  for (auto& [l, m] : impl_->lines) out.push_back(m);
+  return out;
+}
+
+std::vector<std::string> LogCapture::Errors() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<std::string> out;
+  for (auto& [l, m] : impl_->lines)
+    if (l == engine::LogLevel::Error) out.push_back(m);
+  return out;
+}
+
+std::string RepoContentDir() { return std::string(LANESPLIT_SOURCE_DIR) + "/content"; }
+
+void EngineFixture::SetUp() {
+  engine::Time::Reset();
+  engine::Log::SetStdoutLevel(engine::LogLevel::Warning);
+}
+
+void EngineFixture::StartEngine(const std::string& contentDir) {
+  engine::AppOptions o;
+  o.headless = true;
+  o.dataDir = data.path();
+  o.contentDir = contentDir.empty() ? RepoContentDir() : contentDir;
+  engine::App::Startup(o, RegisterGameTypes);
+  started = true;
+}
+
+void EngineFixture::TearDown() {
+  if (started) engine::App::Shutdown();
+  else {
+    engine::World::Clear();
+    engine::Routines::Reset();
+    engine::TaskScheduler::DestroyAllSuspended();
+    engine::Content::Reset();
+    engine::MainThread::Clear();
+  }
+  engine::Time::Reset();
+  engine::Log::SetStdoutLevel(engine::LogLevel::Info);
+}
+
+void EngineFixture::Step(int frames, float dt) {
+  for (int i = 0; i < frames; ++i) engine::App::Frame(dt);
+}
+
+bool EngineFixture::StepUntil(const std::function<bool()>& done, int maxFrames, float dt) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    engine::App::Frame(dt);
+  }
+  return done();
+}
+
+}  // namespace testing_support

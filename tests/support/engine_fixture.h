@@ -1,0 +1,65 @@
+#pragma once
+// A test fixture that runs the engine without a window: a temporary data folder, the repo's
+// content (or a folder the test makes), the game's types, and frame stepping.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace testing_support {
+
+// A fresh temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string Join(const std::string& rel) const { return path_ + "/" + rel; }
+  void Write(const std::string& rel, const std::string& text) const;
+
+ private:
+  std::string path_;
+};
+
+// Collects log lines while alive.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  bool Contains(const std::string& text) const;
+  int Count(const std::string& text) const;
+  std::vector<std::string> Lines() const;
+  std::vector<std::string> Errors() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// The repository's content folder.
+std::string RepoContentDir();
+
+class EngineFixture : public ::testing::Test {
+ protected:
+  // Starts the engine headless on a temporary data folder and `contentDir` (the repository's
+  // content folder when empty).
+  void StartEngine(const std::string& contentDir = "");
+  void SetUp() override;
+  void TearDown() override;
+  // Runs frames with a fixed step.
+  void Step(int frames = 1, float dt = 1.f / 60.f);
+  // Steps until `done` holds or `maxFrames` pass; returns whether it held.
+  bool StepUntil(const std::function<bool()>& done, int maxFrames = 600, float dt = 1.f / 60.f);
+
+  TempDir data;
+  LogCapture log;
+  bool started = false;
+};
+
+}  // namespace testing_support
