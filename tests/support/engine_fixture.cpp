@@ -88,7 +88,13 @@ void EngineFixture::SetUp() {
   engine::Log::SetStdoutLevel(engine::LogLevel::Warning);
 }
 
+const char* OfflineSettingsJson() {
+  return R"({"probe.urls": ["http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/"]})";
+}
+
 void EngineFixture::StartEngine(const std::string& contentDir) {
+  // Tests never reach out: the connectivity probe is pointed at a closed local port.
+  data.Write("settings.json", OfflineSettingsJson());
   engine::AppOptions o;
   o.headless = true;
   o.dataDir = data.path();

@@ -42,6 +42,10 @@ class LogCapture {
   Impl* impl_;
 };
 
+// Build-settings overrides for the data folder of any test that boots the game: the
+// connectivity probe goes to a closed port on this machine, never out.
+const char* OfflineSettingsJson();
+
 // The repository's content folder.
 std::string RepoContentDir();
 
