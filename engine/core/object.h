@@ -40,7 +40,7 @@ class Scene;
 class Coroutine;
 struct LoaderAccess;
 struct Collider;
-using RoutineId = uint64_t;
+using RoutineId = uint64_t;  // as in routine.h
 
 // The liveness block shared by an object and the weak references to it.
 struct Lifeline {

@@ -214,10 +214,12 @@ TEST_F(LoadingTest, InstantiateUnderAParentAndReleaseDestroysTheInstance) {
   auto h = engine::Content::InstantiateAsync("prefab/outer", &parent->transform());
   bool awaited = false;
   engine::Ref<engine::GameObject> got;
-  auto waiter = [&]() -> engine::Task<void> {
-    got = co_await h.AsTask();
-    awaited = true;
-  }();
+  // Captureless, with everything passed in: the coroutine outlives this statement.
+  auto waiter = [](engine::Task<engine::Ref<engine::GameObject>> t, engine::Ref<engine::GameObject>* out,
+                   bool* done) -> engine::Task<void> {
+    *out = co_await t;
+    *done = true;
+  }(h.AsTask(), &got, &awaited);
   Step(2);
   ASSERT_TRUE(awaited);
   ASSERT_TRUE(got);
