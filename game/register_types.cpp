@@ -5,6 +5,7 @@
 #include "game/core/game_config.h"
 #include "game/core/internet_connection_utility.h"
 #include "game/core/manager_initialization.h"
+#include "game/core/manager_save.h"
 
 namespace {
 void RegisterCoreTypes() {
@@ -20,6 +21,7 @@ void RegisterCoreTypes() {
   Reflect::Component<EntryPoint>("EntryPoint").Field("managerInitialization", &EntryPoint::managerInitialization);
   Reflect::Component<GameConfig>("GameConfig");
   RegisterInternetConnectionUtilityTypes();
+  RegisterSaveTypes();
 }
 
 void NameLayers() {

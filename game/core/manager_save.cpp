@@ -1,0 +1,123 @@
+#include "game/core/manager_save.h"
+
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "game/core/progression_data.h"
+
+using engine::Log;
+
+namespace {
+engine::Ref<ManagerSave> gInstance;
+ManagerSave::CloudControllerFactory& Factory() {
+  static ManagerSave::CloudControllerFactory factory;
+  return factory;
+}
+}  // namespace
+
+// ------------------------------------------------------------------------------- signed out
+
+void SignedOutCloudController::ReadSavedGame(std::function<void(std::optional<CloudData>)> callback) {
+  Log::Warning("[CLOUD] Not authenticated, cannot read saved game.");
+  if (callback) callback(std::nullopt);
+}
+
+void SignedOutCloudController::SaveGame(const CloudData&) {
+  Log::Warning("[CLOUD] Not authenticated, cannot read saved game.");
+}
+
+// ------------------------------------------------------------------------------- ManagerSave
+
+ManagerSave* ManagerSave::Instance() { return gInstance.get(); }
+
+void ManagerSave::SetCloudControllerFactory(CloudControllerFactory factory) { Factory() = std::move(factory); }
+
+void ManagerSave::Awake() {
+  if (ManagerSave* existing = Instance(); existing && existing != this) {
+    SetEnabled(false);
+    engine::Destroy(gameObject());
+    return;
+  }
+  gInstance = this;
+  dataCount = int(saveDatas.size());
+}
+
+void ManagerSave::OnDestroy() {
+  if (gInstance.get() == this) gInstance.reset();
+}
+
+void ManagerSave::Init(std::function<void()> callback) {
+  if (recordsLoaded_) {
+    // Records are loaded once per run; a retry only reports success again.
+    Initialized();
+    if (callback) callback();
+    return;
+  }
+  initCompleteCallback = std::move(callback);
+  cloudData = CloudData();
+  cloudController = Factory() ? Factory()() : nullptr;
+  if (!cloudController) cloudController = std::make_unique<SignedOutCloudController>();
+
+  const size_t count = std::min(size_t(dataCount), saveDatas.size());
+  for (size_t i = 0; i < count; ++i) {
+    if (!saveDatas[i]) {
+      Log::Warning("[SAVE] Save record {0} of the list is missing; skipped.", i);
+      continue;
+    }
+    saveDatas[i]->Init(cloudData);
+  }
+  recordsLoaded_ = true;
+
+  // The controller may answer at once (inside this call) or later, on the main thread.
+  engine::Ref<ManagerSave> self(this);
+  cloudController->ReadSavedGame([self](std::optional<CloudData> cloud) {
+    if (ManagerSave* manager = self.get()) manager->CheckCloudData(std::move(cloud));
+  });
+
+  Initialized();
+
+  if (auto progression = GetData<ProgressionData>()) {
+    currencySubscription_ = progression->OnSoftCurrencyChanged.Subscribe([this](int32_t, int32_t) {
+      SaveGame(true);
+    });
+  } else {
+    Log::Warning("[SAVE] No progression record in the save list; currency changes are not saved.");
+  }
+}
+
+void ManagerSave::CheckCloudData(std::optional<CloudData> cloud) {
+  // The merge of a cloud copy belongs to the cloud save; without one there is nothing to merge
+  // and nothing to upload.
+  (void)cloud;
+  FinishInit();
+}
+
+void ManagerSave::FinishInit() {
+  if (auto callback = std::exchange(initCompleteCallback, nullptr)) callback();
+}
+
+void ManagerSave::SaveGame(bool saveToCloud) {
+  if (!recordsLoaded_) {
+    Log::Warning("[SAVE] SaveGame before the records were loaded; nothing saved.");
+    return;
+  }
+  const size_t count = std::min(size_t(dataCount), saveDatas.size());
+  bool anyDirty = false;
+  for (size_t i = 0; i < count; ++i) {
+    SaveData* record = saveDatas[i].get();
+    if (!record || !record->Dirty()) continue;
+    anyDirty = true;
+    record->Save(cloudData);
+  }
+  if (anyDirty && saveToCloud && cloudController) cloudController->SaveGame(cloudData);
+}
+
+void ManagerSave::OnApplicationQuit() {
+  if (recordsLoaded_) SaveGame(false);
+}
+
+void RegisterSaveTypes() {
+  RegisterSaveDataTypes();
+  engine::Reflect::Component<ManagerSave>("ManagerSave")
+      .Base<ManagerBase>()
+      .Field("saveDatas", &ManagerSave::saveDatas);
+}

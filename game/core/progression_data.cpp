@@ -1,0 +1,262 @@
+#include "game/core/progression_data.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "engine/core/log.h"
+
+using engine::Log;
+namespace chrono = std::chrono;
+
+namespace {
+
+// a + b for non-negative b, held at the int32 maximum.
+int32_t SaturatingAdd(int32_t a, int64_t b) {
+  int64_t sum = int64_t(a) + b;
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return int32_t(sum);
+}
+
+}  // namespace
+
+ProgressionData::ServiceHooks& ProgressionData::Services() {
+  static ServiceHooks hooks;
+  return hooks;
+}
+
+// ------------------------------------------------------------------------------- dates
+
+std::string ProgressionData::FormatDate(const chrono::year_month_day& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()),
+                unsigned(date.day()));
+  return text;
+}
+
+std::optional<chrono::year_month_day> ProgressionData::ParseDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto digits = [&](size_t from, size_t count, int& out) {
+    out = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  int y = 0, m = 0, d = 0;
+  if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d)) return std::nullopt;
+  chrono::year_month_day date{chrono::year(y), chrono::month(unsigned(m)), chrono::day(unsigned(d))};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+chrono::year_month_day ProgressionData::LocalDate(chrono::system_clock::time_point moment) {
+  std::time_t t = chrono::system_clock::to_time_t(moment);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return chrono::year_month_day{chrono::year(local.tm_year + 1900),
+                                chrono::month(unsigned(local.tm_mon + 1)),
+                                chrono::day(unsigned(local.tm_mday))};
+}
+
+chrono::year_month_day ProgressionData::Today() {
+  if (Services().today) return Services().today();
+  return LocalDate(chrono::system_clock::now());
+}
+
+std::optional<chrono::year_month_day> ProgressionData::DateTime() const { return ParseDate(dateTime); }
+
+void ProgressionData::SetDateTime(const chrono::year_month_day& today) {
+  if (!today.ok()) {
+    Log::Warning("[SAVE] Ignored an invalid date for the play-day stamp.");
+    return;
+  }
+  if (auto stored = ParseDate(dateTime); stored && *stored != today) {
+    amountOfDaysPlayed = SaturatingAdd(amountOfDaysPlayed, 1);
+  }
+  dateTime = FormatDate(today);
+}
+
+// ------------------------------------------------------------------------------- setters
+
+void ProgressionData::SetLevelIndex(int32_t value) {
+  levelIndex = value;
+  SetDirty(true);
+}
+
+void ProgressionData::SetEliteLevelIndex(int32_t value) {
+  eliteLevelIndex = value;
+  SetDirty(true);
+}
+
+void ProgressionData::SetBonusLevelIndex(int32_t value) {
+  bonusLevelIndex = value;
+  SetDirty(true);
+}
+
+void ProgressionData::SetBestScore(int32_t value) {
+  bestScore = value;
+  SetDirty(true);
+}
+
+void ProgressionData::SetCurrency(int32_t value) {
+  const int32_t previous = currency;
+  currency = value;
+  SetDirty(true);
+  if (previous < value) {
+    totalCurrencyEarned = SaturatingAdd(totalCurrencyEarned, int64_t(value) - previous);
+  } else {
+    totalCurrencySpent = SaturatingAdd(totalCurrencySpent, int64_t(previous) - value);
+  }
+  OnSoftCurrencyChanged.Raise(previous, value);
+}
+
+void ProgressionData::SetSelectedVehicleID(const std::string& vehicleID) {
+  if (vehicleID == selectedVehicleID || !IsVehicleOwned(vehicleID)) return;
+  const auto& check = Services().checkAvailability;
+  if (check && !check(vehicleID)) return;
+  selectedVehicleID = vehicleID;
+  SelectedVehicleChanged.Raise(vehicleID);
+  SetDirty(true);
+}
+
+void ProgressionData::SetFtueCompleted(bool value) {
+  ftueCompleted = value;
+  SetDirty(true);
+  OnFTUECompleted.Raise();
+}
+
+// ------------------------------------------------------------------------------- vehicles
+
+std::pair<std::string, int32_t>* ProgressionData::FindVehicle(const std::string& vehicleID) {
+  for (auto& entry : vehicleData) {
+    if (entry.first == vehicleID) return &entry;
+  }
+  return nullptr;
+}
+
+const std::pair<std::string, int32_t>* ProgressionData::FindVehicle(const std::string& vehicleID) const {
+  for (const auto& entry : vehicleData) {
+    if (entry.first == vehicleID) return &entry;
+  }
+  return nullptr;
+}
+
+bool ProgressionData::IsVehicleOwned(const std::string& vehicleID) const {
+  return !vehicleID.empty() && FindVehicle(vehicleID) != nullptr;
+}
+
+void ProgressionData::AddOwnedVehicle(const std::string& vehicleID) {
+  if (vehicleID.empty() || FindVehicle(vehicleID)) return;
+  vehicleData.emplace_back(vehicleID, 0);
+  SetDirty(true);
+}
+
+int32_t ProgressionData::GetVehicleUpgrade(const std::string& vehicleID) const {
+  if (const auto* entry = vehicleID.empty() ? nullptr : FindVehicle(vehicleID)) return entry->second;
+  Log::Warning("Tried to get upgrade level for unowned vehicle ID: {0}", vehicleID);
+  return -1;
+}
+
+void ProgressionData::UpgradeVehicle(const std::string& vehicleID) {
+  auto* entry = vehicleID.empty() ? nullptr : FindVehicle(vehicleID);
+  if (!entry) return;
+  entry->second = SaturatingAdd(entry->second, 1);
+  SetDirty(true);
+}
+
+std::string ProgressionData::GetDefaultOwnedVehicleID() const {
+  return ownedVehicleIDs.empty() ? std::string() : ownedVehicleIDs.front();
+}
+
+// ------------------------------------------------------------------------------- defaults, JSON
+
+void ProgressionData::SetDefaults() {
+  levelIndex = eliteLevelIndex = bonusLevelIndex = bestScore = 0;
+  currency = totalCurrencyEarned = totalCurrencySpent = 0;
+  ownedVehicleIDs.clear();
+  vehicleUpgradeIndexes.clear();
+  if (const auto& catalog = Services().catalogVehicles) {
+    for (const auto& vehicle : catalog()) {
+      if (vehicle.levelUnlock == 0 && !vehicle.id.empty()) {
+        ownedVehicleIDs.push_back(vehicle.id);
+        vehicleUpgradeIndexes.push_back(0);
+      }
+    }
+  }
+  RebuildVehicleData();
+  // A catalogue without a starting vehicle leaves the player with none; nothing indexes the
+  // empty list, and the rider falls back to nothing rather than to an arbitrary id.
+  if (ownedVehicleIDs.empty()) {
+    Log::Warning("[SAVE] The vehicle catalogue has no vehicle with unlock level 0: the progression "
+                 "starts with no vehicle.");
+  }
+  selectedVehicleID = GetDefaultOwnedVehicleID();
+  amountOfDaysPlayed = 1;
+  dateTime = FormatDate(Today());
+  ftueCompleted = false;
+}
+
+void ProgressionData::WriteFields(nlohmann::ordered_json& out) const {
+  out["levelIndex"] = levelIndex;
+  out["eliteLevelIndex"] = eliteLevelIndex;
+  out["bonusLevelIndex"] = bonusLevelIndex;
+  out["bestScore"] = bestScore;
+  out["currency"] = currency;
+  out["totalCurrencyEarned"] = totalCurrencyEarned;
+  out["totalCurrencySpent"] = totalCurrencySpent;
+  out["selectedVehicleID"] = selectedVehicleID;
+  out["ownedVehicleIDs"] = ownedVehicleIDs;
+  out["vehicleUpgradeIndexes"] = vehicleUpgradeIndexes;
+  out["ftueCompleted"] = ftueCompleted;
+  out["dateTime"] = dateTime;
+  out["amountOfDaysPlayed"] = amountOfDaysPlayed;
+}
+
+void ProgressionData::ReadFields(const JsonReader& in) {
+  in.Read("levelIndex", levelIndex);
+  in.Read("eliteLevelIndex", eliteLevelIndex);
+  in.Read("bonusLevelIndex", bonusLevelIndex);
+  in.Read("bestScore", bestScore);
+  in.Read("currency", currency);
+  in.Read("totalCurrencyEarned", totalCurrencyEarned);
+  in.Read("totalCurrencySpent", totalCurrencySpent);
+  in.Read("selectedVehicleID", selectedVehicleID);
+  in.Read("ownedVehicleIDs", ownedVehicleIDs);
+  in.Read("vehicleUpgradeIndexes", vehicleUpgradeIndexes);
+  in.Read("ftueCompleted", ftueCompleted);
+  in.Read("dateTime", dateTime);
+  in.Read("amountOfDaysPlayed", amountOfDaysPlayed);
+}
+
+void ProgressionData::OnBeforeSerialize() {
+  ownedVehicleIDs.clear();
+  vehicleUpgradeIndexes.clear();
+  for (const auto& [id, level] : vehicleData) {
+    ownedVehicleIDs.push_back(id);
+    vehicleUpgradeIndexes.push_back(level);
+  }
+}
+
+void ProgressionData::OnAfterDeserialize() { RebuildVehicleData(); }
+
+void ProgressionData::RebuildVehicleData() {
+  // Ids without a level are still owned (at level 0): losing a bought vehicle is worse than
+  // losing an upgrade. Levels without an id are ignored.
+  if (ownedVehicleIDs.size() != vehicleUpgradeIndexes.size()) {
+    Log::Warning("[SAVE] Record \"{0}\" holds {1} owned vehicles but {2} upgrade levels; vehicles "
+                 "without a level are kept at level 0, levels without a vehicle are ignored.", name,
+                 ownedVehicleIDs.size(), vehicleUpgradeIndexes.size());
+  }
+  vehicleData.clear();
+  for (size_t i = 0; i < ownedVehicleIDs.size(); ++i) {
+    const std::string& id = ownedVehicleIDs[i];
+    if (id.empty()) continue;
+    const int32_t level = i < vehicleUpgradeIndexes.size() ? vehicleUpgradeIndexes[i] : 0;
+    if (auto* entry = FindVehicle(id)) entry->second = level;
+    else vehicleData.emplace_back(id, level);
+  }
+}

@@ -1,0 +1,176 @@
+#pragma once
+// Save records, their encrypted files and the cloud payload that mirrors them.
+//
+// A save record (SaveData) is a data asset whose persisted fields are the player's data. Each
+// record has a name (editor data, the same on every device) that names its file,
+// <data folder>/KT1_0/<name>.sav, and its entry in the cloud payload. A record with an empty
+// (or unusable) name has no file: it is never loaded from disk or written to it.
+//
+// File format: the record's JSON text (one compact object, the persisted fields in declaration
+// order) as UTF-8, encrypted with AES-128-CBC and PKCS7 padding under the build's fixed key and
+// IV (settings "save.key" and "save.iv", 16 bytes each). The file holds the ciphertext only, so
+// its length is a positive multiple of 16.
+//
+// Rules:
+//   - Loading never fails the caller and never throws. No file, an empty or unreadable file, a
+//     ciphertext that does not decrypt, or a text that decrypts but is not a JSON object: the
+//     record takes its defaults, and the file is left exactly as it is (for inspection) until
+//     the next successful write replaces it. Only a failed decryption of non-empty data and an
+//     invalid text are logged; the plaintext, the key and the IV never are.
+//   - Reading JSON into a record overwrites only the keys present. A key of the wrong type is
+//     skipped with a warning naming it and keeps the field's value; unknown keys are ignored.
+//     Reading goes through no setter, raises no event and does not mark the record dirty.
+//   - Writing is atomic (engine::Files::WriteAtomic): the file always holds the last complete
+//     save, never a torn one. A failed write is logged as "[SAVE EXCEPTION] ..." and leaves the
+//     record dirty, so the next save tries again.
+//   - The cloud payload always holds the latest JSON of every record: the validated JSON of a
+//     loaded record, the defaults of a defaulted one, the text of every write.
+//
+// Main thread only.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/asset.h"
+
+// The cloud payload: (record name, record JSON) pairs in insertion order. It is uploaded whole
+// by the cloud save; its byte form is encrypted like a save file.
+class CloudData {
+ public:
+  struct CustomPair {
+    std::string key;
+    std::string data;
+  };
+
+  CloudData() = default;
+  // An empty payload, then the decrypted JSON read into it when the bytes decrypt and parse
+  // (anything else gives an empty payload).
+  static CloudData FromBytes(std::string_view encrypted);
+
+  // Replaces the data of the first pair with that key, else appends a pair.
+  void AddValue(const std::string& key, const std::string& data);
+  // The data of the first pair with that key.
+  std::optional<std::string> GetValueFromKey(const std::string& key) const;
+  // The payload's JSON text: {"cloudCustomDictionary":[{"key":...,"data":...},...]}.
+  std::string ToJson() const;
+  // The encrypted JSON text; nullopt when encryption failed (logged).
+  std::optional<std::string> ToByteArray() const;
+
+  std::vector<CustomPair> cloudCustomDictionary;
+};
+
+// The one cipher set-up of the save files and the cloud payload.
+class SaveUtils {
+ public:
+  // The key and IV used when the settings give none. Files written with one pair cannot be
+  // read with another.
+  static constexpr const char* kDefaultKey = "lanesplitSaveKey";
+  static constexpr const char* kDefaultIv = "lanesplitSaveIV0";
+
+  // The ciphertext of a non-empty text. nullopt for an empty text (not logged) or when the
+  // cipher fails ("[SAVE] Encryption failed!" and the reason).
+  static std::optional<std::string> Encrypt(std::string_view text);
+  // The text of non-empty bytes, a leading UTF-8 byte-order mark removed. nullopt for empty
+  // bytes (not logged) or when decryption fails ("[SAVE] Decryption failed! " and the reason).
+  static std::optional<std::string> Decrypt(std::string_view bytes);
+};
+
+class SaveData : public engine::DataAsset {
+ public:
+  // The save folder's name inside the data folder.
+  static constexpr const char* VERSION_SUB_DIR = "KT1_0";
+
+  // The record's name (editor data): names its file and its cloud entry.
+  std::string name;
+
+  bool Dirty() const { return dirty_; }
+  void SetDirty(bool dirty) { dirty_ = dirty; }
+  const std::string& SavePath() const { return savePath; }
+
+  // Computes the path and loads the record (below). Called once per run by the save manager.
+  void Init(CloudData& cloudData);
+  // Reads the file into the record, or takes the defaults; either way the payload gets the
+  // record's JSON.
+  void Load(CloudData& cloudData);
+  // SetDefaults, then the defaulted JSON into the payload. Does not write the file or mark dirty.
+  void LoadDefaults(CloudData& cloudData);
+  // Reads the payload's entry for this record (none: the record stays as it is), then
+  // OnLoadSuccess. Not marked dirty.
+  void LoadFromCloudData(const CloudData& cloudData);
+  // Writes the record: JSON into the payload, encrypt, create the folder, replace the file, then
+  // clear Dirty and call OnSaveSuccess. True when the file was written.
+  bool Save(CloudData& cloudData);
+  // <data folder>/KT1_0/<name>.sav; empty when the name is empty or unusable (a path separator,
+  // "." or "..") or no data folder is set.
+  std::string GetSavePath() const;
+
+  // The record's JSON text (compact, persisted fields in declaration order); runs the
+  // before-write hook first.
+  std::string ToJson();
+  // Reads a JSON text into the record (the rules above), then runs the after-read hook. False,
+  // with the record untouched, when the text is not a JSON object.
+  bool FromJson(std::string_view text);
+
+  // Fills every persisted field with its default.
+  virtual void SetDefaults() = 0;
+  // After JSON was read from a file or from the cloud payload.
+  virtual void OnLoadSuccess() {}
+  // After the file was written.
+  virtual void OnSaveSuccess() {}
+
+ protected:
+  // Reads JSON members into fields by name; absent members are left alone, members of the
+  // wrong type are skipped with a warning naming the record and the key.
+  class JsonReader {
+   public:
+    JsonReader(const nlohmann::json& object, const std::string& record) : object_(object), record_(record) {}
+    void Read(const char* key, int32_t& field) const;
+    void Read(const char* key, bool& field) const;
+    void Read(const char* key, std::string& field) const;
+    void Read(const char* key, std::vector<std::string>& field) const;
+    void Read(const char* key, std::vector<int32_t>& field) const;
+
+   private:
+    const nlohmann::json* Find(const char* key) const;
+    void WrongType(const char* key, const char* expected) const;
+    const nlohmann::json& object_;
+    const std::string& record_;
+  };
+
+  // The persisted fields, in declaration order.
+  virtual void WriteFields(nlohmann::ordered_json& out) const = 0;
+  virtual void ReadFields(const JsonReader& in) = 0;
+  // The serialiser's hooks: before every JSON write, after every JSON read.
+  virtual void OnBeforeSerialize() {}
+  virtual void OnAfterDeserialize() {}
+
+  std::string savePath;
+
+ private:
+  bool dirty_ = false;
+};
+
+// A one-field record for tests of the save layer; the game does not use it.
+class TestSaveData : public SaveData {
+ public:
+  int32_t TestInt() const { return _testInt; }
+  void SetTestInt(int32_t value) {
+    _testInt = value;
+    SetDirty(true);
+  }
+  void SetDefaults() override { _testInt = 0; }
+
+ protected:
+  void WriteFields(nlohmann::ordered_json& out) const override { out["_testInt"] = _testInt; }
+  void ReadFields(const JsonReader& in) override { in.Read("_testInt", _testInt); }
+
+ private:
+  int32_t _testInt = 0;
+};
+
+// Registers SaveData, TestSaveData and ProgressionData with the reflection registry.
+void RegisterSaveDataTypes();

@@ -1,0 +1,210 @@
+#include "engine/platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace fs = std::filesystem;
+using engine::DataFolder;
+using engine::Files;
+using engine::ReadResult;
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string tmpl = (fs::temp_directory_path() / "lanesplit-files-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Sets (or unsets, with nullopt) an environment variable for the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct LogCapture {
+  std::vector<std::string> lines;
+  engine::LogSubscription sub{[this](engine::LogLevel, const std::string& m) { lines.push_back(m); }};
+};
+
+void WriteRaw(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadRaw(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(Files::ReadAll(path, out), ReadResult::Ok) << path;
+  return out;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(DataFolder, ResolveFollowsOverrideThenXdgThenHome) {
+  struct Case {
+    const char* name;
+    std::string overrideDir;
+    std::optional<std::string> xdg;
+    std::optional<std::string> home;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"override wins", "/srv/data", "/x", "/home/p", "/srv/data"},
+      {"xdg", "", "/x/share", "/home/p", "/x/share/lanesplit"},
+      {"relative xdg is ignored", "", "rel/share", "/home/p", "/home/p/.local/share/lanesplit"},
+      {"empty xdg is ignored", "", "", "/home/p", "/home/p/.local/share/lanesplit"},
+      {"home", "", std::nullopt, "/home/p", "/home/p/.local/share/lanesplit"},
+      {"nothing", "", std::nullopt, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(DataFolder::Resolve(c.overrideDir), c.expected) << c.name;
+  }
+}
+
+TEST(DataFolder, InitCreatesTheFolderAndJoinBuildsPathsInIt) {
+  TempFolder tmp;
+  const std::string before = DataFolder::Path();
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", tmp / "xdg");
+    ASSERT_TRUE(DataFolder::Init());
+  }
+  EXPECT_TRUE(fs::is_directory(tmp / "xdg/lanesplit"));
+  EXPECT_EQ(DataFolder::Path(), tmp / "xdg/lanesplit");
+  EXPECT_EQ(DataFolder::Join("KT1_0/a.sav"), tmp / "xdg/lanesplit/KT1_0/a.sav");
+
+  // A data folder that cannot be created leaves the current one in place.
+  WriteRaw(tmp / "file", "x");
+  LogCapture log;
+  EXPECT_FALSE(DataFolder::Set(tmp / "file/sub"));
+  EXPECT_EQ(DataFolder::Path(), tmp / "xdg/lanesplit");
+  EXPECT_FALSE(log.lines.empty());
+
+  if (!before.empty()) DataFolder::Set(before);
+  else DataFolder::Clear();
+}
+
+TEST(Files, WriteAtomicReplacesTheWholeFileAndLeavesNoTemporaryFile) {
+  TempFolder tmp;
+  const std::string target = tmp / "record.sav";
+  ASSERT_TRUE(Files::WriteAtomic(target, std::string(10000, 'a')));
+  std::string binary("\x00\x01\xff\x00tail", 8);
+  ASSERT_TRUE(Files::WriteAtomic(target, binary));
+  EXPECT_EQ(ReadRaw(target), binary);  // shorter content: nothing of the old file remains
+  ASSERT_TRUE(Files::WriteAtomic(target, ""));
+  EXPECT_EQ(ReadRaw(target), "");
+  EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{"record.sav"});
+}
+
+TEST(Files, FailedWriteLogsAndLeavesTheOldStateAlone) {
+  TempFolder tmp;
+  struct Case {
+    const char* name;
+    std::string target;
+  };
+  fs::create_directories(tmp / "a_folder/inside");
+  WriteRaw(tmp / "a_folder/inside/keep", "keep");
+  const std::vector<Case> cases = {
+      {"missing folder", tmp / "missing/record.sav"},
+      {"target is a folder", tmp / "a_folder"},
+      {"empty path", ""},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    EXPECT_FALSE(Files::WriteAtomic(c.target, "new")) << c.name;
+    ASSERT_EQ(log.lines.size(), 1u) << c.name;
+    EXPECT_NE(log.lines[0].find("[FILES]"), std::string::npos) << log.lines[0];
+  }
+  EXPECT_EQ(ReadRaw(tmp / "a_folder/inside/keep"), "keep");
+  EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{"a_folder"});  // no temporary left
+}
+
+TEST(Files, ReadAllTellsMissingFromUnreadable) {
+  TempFolder tmp;
+  WriteRaw(tmp / "empty", "");
+  WriteRaw(tmp / "data", std::string("a\0b", 3));
+  fs::create_directories(tmp / "dir");
+  struct Case {
+    const char* name;
+    std::string path;
+    ReadResult result;
+    std::string content;
+    bool logged;
+  };
+  const std::vector<Case> cases = {
+      {"missing", tmp / "nope", ReadResult::NotFound, "", false},
+      {"missing parent", tmp / "nope/x", ReadResult::NotFound, "", false},
+      {"parent is a file", tmp / "data/x", ReadResult::NotFound, "", false},
+      {"empty file", tmp / "empty", ReadResult::Ok, "", false},
+      {"bytes with zeros", tmp / "data", ReadResult::Ok, std::string("a\0b", 3), false},
+      {"a folder", tmp / "dir", ReadResult::Error, "", true},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    std::string out = "stale";
+    EXPECT_EQ(Files::ReadAll(c.path, out), c.result) << c.name;
+    EXPECT_EQ(out, c.content) << c.name;
+    EXPECT_EQ(!log.lines.empty(), c.logged) << c.name;
+  }
+}
+
+TEST(Files, CreateDirectoriesAndExists) {
+  TempFolder tmp;
+  EXPECT_FALSE(Files::Exists(tmp / "a"));
+  EXPECT_TRUE(Files::CreateDirectories(tmp / "a/b/c"));
+  EXPECT_TRUE(Files::CreateDirectories(tmp / "a/b/c"));  // already there
+  EXPECT_TRUE(Files::Exists(tmp / "a/b/c"));
+  WriteRaw(tmp / "a/file", "x");
+  EXPECT_TRUE(Files::Exists(tmp / "a/file"));
+  LogCapture log;
+  EXPECT_FALSE(Files::CreateDirectories(tmp / "a/file"));
+  EXPECT_FALSE(Files::CreateDirectories(tmp / "a/file/sub"));
+  EXPECT_EQ(log.lines.size(), 2u);
+}
+
+TEST(Files, JoinPath) {
+  EXPECT_EQ(Files::JoinPath("/d", "KT1_0"), "/d/KT1_0");
+  EXPECT_EQ(Files::JoinPath("/d/", "/KT1_0"), "/d/KT1_0");
+  EXPECT_EQ(Files::JoinPath("", "x"), "x");
+  EXPECT_EQ(Files::JoinPath("/d", ""), "/d");
+}

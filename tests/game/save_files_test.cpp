@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/platform/crypto.h"
+#include "engine/platform/files.h"
+#include "engine/platform/settings.h"
+#include "game/core/progression_data.h"
+#include "game/core/save_data.h"
+#include "tests/support/engine_fixture.h"
+
+namespace fs = std::filesystem;
+using testing_support::LogCapture;
+using testing_support::TempDir;
+
+namespace {
+
+const std::string kKey = "k3y-for-tests-16";
+const std::string kIv = "iv-for-tests-016";
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string out;
+  engine::Files::ReadAll(path, out);
+  return out;
+}
+
+std::string EncryptWith(const std::string& text, const std::string& key) {
+  return *engine::Aes128Cbc::Encrypt(text, key, kIv);
+}
+
+// A temporary data folder, a fixed test key and IV, and a small vehicle catalogue.
+class SaveFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine::DataFolder::Set(data.path()));
+    engine::Settings::Main().Clear();
+    engine::Settings::Main().Set("save.key", kKey);
+    engine::Settings::Main().Set("save.iv", kIv);
+    auto& hooks = ProgressionData::Services();
+    hooks.catalogVehicles = [] {
+      return std::vector<ProgressionData::CatalogVehicle>{{"moto_02", 0}, {"moto_01", 0}, {"moto_07", 4}};
+    };
+    hooks.today = [] { return std::chrono::year_month_day{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(14)}; };
+    record.name = "progression";
+  }
+  void TearDown() override {
+    engine::DataFolder::Clear();
+    engine::Settings::Main().Clear();
+    ProgressionData::Services() = {};
+  }
+  std::string SavePath() const { return data.Join("KT1_0/progression.sav"); }
+  std::string DefaultsJson() {
+    ProgressionData fresh;
+    fresh.SetDefaults();
+    return fresh.ToJson();
+  }
+
+  TempDir data;
+  ProgressionData record;
+  CloudData payload;
+};
+
+}  // namespace
+
+TEST(SaveUtils, DefaultCipherMatchesTheReferenceFile) {
+  // The bytes of `openssl enc -aes-128-cbc` over {"_testInt":7} with the default key and IV
+  // ("lanesplitSaveKey", "lanesplitSaveIV0"): the file format is exactly the ciphertext.
+  TempDir data;
+  ASSERT_TRUE(engine::DataFolder::Set(data.path()));
+  engine::Settings::Main().Clear();
+  TestSaveData record;
+  record.name = "test";
+  CloudData payload;
+  record.Init(payload);
+  record.SetTestInt(7);
+  ASSERT_TRUE(record.Save(payload));
+  EXPECT_EQ(Hex(ReadFile(data.Join("KT1_0/test.sav"))), "fd96b019691db09658e9ec12a8a3ca07");
+  EXPECT_EQ(payload.GetValueFromKey("test"), "{\"_testInt\":7}");
+  engine::DataFolder::Clear();
+}
+
+TEST_F(SaveFilesTest, FirstRunDefaultsWriteNothingUntilTheFirstSave) {
+  record.Init(payload);
+  EXPECT_EQ(record.SavePath(), SavePath());
+  EXPECT_EQ(record.SelectedVehicleID(), "moto_02");
+  EXPECT_FALSE(record.Dirty());
+  EXPECT_FALSE(fs::exists(data.Join("KT1_0")));
+  EXPECT_EQ(payload.GetValueFromKey("progression"), DefaultsJson());
+
+  record.SetCurrency(250);
+  ASSERT_TRUE(record.Save(payload));
+  EXPECT_FALSE(record.Dirty());
+  const std::string bytes = ReadFile(SavePath());
+  EXPECT_EQ(bytes.size() % 16, 0u);
+  EXPECT_EQ(engine::Aes128Cbc::Decrypt(bytes, kKey, kIv), record.ToJson());
+  EXPECT_EQ(payload.GetValueFromKey("progression"), record.ToJson());
+
+  ProgressionData next;
+  next.name = "progression";
+  CloudData nextPayload;
+  next.Init(nextPayload);
+  EXPECT_EQ(next.Currency(), 250);
+  EXPECT_EQ(next.TotalCurrencyEarned(), 250);
+}
+
+TEST_F(SaveFilesTest, LoadFailuresGiveDefaultsLeaveTheFileAndLogOnlyWhatMatters) {
+  const std::string valid = R"({"levelIndex":4,"currency":90,"ownedVehicleIDs":["moto_07"],"vehicleUpgradeIndexes":[2],"selectedVehicleID":"moto_07"})";
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // nullopt: no file
+    bool defaults;
+    std::string logged;  // a text an error line must hold; empty: no error line
+  };
+  const std::vector<Case> cases = {
+      {"no file", std::nullopt, true, ""},
+      {"empty file", std::string(), true, ""},
+      {"length not a multiple of 16", EncryptWith(valid, kKey).substr(0, 17), true,
+       "[SAVE] Decryption failed! the data length 17 is not a multiple of 16"},
+      {"wrong key", EncryptWith(valid, "another-key-0016"), true, "[SAVE] Decryption failed! padding is invalid"},
+      {"valid cipher, not JSON", EncryptWith("levelIndex=4; currency=90", kKey), true,
+       "decrypts but is not a valid record"},
+      {"valid cipher, JSON but not an object", EncryptWith("[4,90]", kKey), true,
+       "decrypts but is not a valid record"},
+      {"valid", EncryptWith(valid, kKey), false, ""},
+      {"valid after a byte-order mark", EncryptWith("\xEF\xBB\xBF" + valid, kKey), false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove_all(data.Join("KT1_0"), ec);
+    if (c.file) data.Write("KT1_0/progression.sav", *c.file);
+
+    ProgressionData loaded;
+    loaded.name = "progression";
+    CloudData cloud;
+    LogCapture log;
+    loaded.Init(cloud);
+
+    if (c.defaults) {
+      EXPECT_EQ(loaded.ToJson(), DefaultsJson());
+    } else {
+      EXPECT_EQ(loaded.LevelIndex(), 4);
+      EXPECT_EQ(loaded.GetVehicleUpgrade("moto_07"), 2);
+    }
+    EXPECT_FALSE(loaded.Dirty());
+    EXPECT_EQ(cloud.GetValueFromKey("progression"), loaded.ToJson());  // validated JSON only
+    // The file is exactly as it was (or still absent).
+    EXPECT_EQ(fs::exists(SavePath()), c.file.has_value());
+    if (c.file) {
+      EXPECT_EQ(ReadFile(SavePath()), *c.file);
+    }
+
+    const auto errors = log.Errors();
+    if (c.logged.empty()) {
+      EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    } else {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(c.logged), std::string::npos) << errors[0];
+    }
+    for (const auto& line : log.Lines()) {
+      EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+      EXPECT_EQ(line.find(kIv), std::string::npos) << line;
+      EXPECT_EQ(line.find("currency=90"), std::string::npos) << line;  // never the plaintext
+    }
+  }
+}
+
+TEST_F(SaveFilesTest, WrongTypesLoadTheRestAndNameTheSkippedFields) {
+  data.Write("KT1_0/progression.sav",
+             EncryptWith(R"({"levelIndex":"4","currency":90,"ownedVehicleIDs":"moto_07","ftueCompleted":true})", kKey));
+  LogCapture log;
+  record.Init(payload);
+  EXPECT_EQ(record.Currency(), 90);
+  EXPECT_TRUE(record.FtueCompleted());
+  EXPECT_EQ(record.LevelIndex(), 0);           // the asset's own value, not the text
+  EXPECT_EQ(record.GetAmountOfOwnedVehicles(), 0);  // the bad list is not read
+  EXPECT_TRUE(log.Errors().empty());
+  EXPECT_TRUE(log.Contains("\"levelIndex\" of record \"progression\""));
+  EXPECT_TRUE(log.Contains("\"ownedVehicleIDs\" of record \"progression\""));
+}
+
+TEST_F(SaveFilesTest, FailedWritesKeepTheRecordDirtyAndTheOldFile) {
+  record.Init(payload);
+  record.SetCurrency(10);
+  ASSERT_TRUE(record.Save(payload));
+  const std::string before = ReadFile(SavePath());
+
+  struct Case {
+    const char* name;
+    std::function<void()> breakIt, repair;
+  };
+  const std::vector<Case> cases = {
+      {"the target is a folder",
+       [&] { fs::remove(SavePath()); fs::create_directories(SavePath() + "/x"); },
+       [&] { fs::remove_all(SavePath()); data.Write("KT1_0/progression.sav", before); }},
+      {"the save folder is a file",
+       [&] { fs::remove_all(data.Join("KT1_0")); data.Write("KT1_0", "in the way"); },
+       [&] { fs::remove(data.Join("KT1_0")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.breakIt();
+    record.SetCurrency(record.Currency() + 5);
+    LogCapture log;
+    EXPECT_FALSE(record.Save(payload));
+    EXPECT_TRUE(record.Dirty());
+    EXPECT_TRUE(log.Contains("[SAVE EXCEPTION] "));
+    EXPECT_EQ(payload.GetValueFromKey("progression"), record.ToJson());  // the payload is current
+    c.repair();
+    ASSERT_TRUE(record.Save(payload));  // the next save succeeds
+    EXPECT_FALSE(record.Dirty());
+    EXPECT_EQ(engine::Aes128Cbc::Decrypt(ReadFile(SavePath()), kKey, kIv), record.ToJson());
+  }
+}
+
+TEST_F(SaveFilesTest, AKeyOfTheWrongSizeFailsTheSaveWithoutLeakingIt) {
+  record.Init(payload);
+  engine::Settings::Main().Set("save.key", "short-key");
+  record.SetCurrency(3);
+  LogCapture log;
+  EXPECT_FALSE(record.Save(payload));
+  EXPECT_TRUE(record.Dirty());
+  EXPECT_FALSE(fs::exists(SavePath()));
+  EXPECT_TRUE(log.Contains("[SAVE] Encryption failed!"));
+  for (const auto& line : log.Lines()) EXPECT_EQ(line.find("short-key"), std::string::npos) << line;
+}
+
+TEST_F(SaveFilesTest, RecordsWithoutAUsableNameNeverTouchTheDisk) {
+  for (const char* name : {"", "..", "../escape", "a/b"}) {
+    SCOPED_TRACE(name);
+    ProgressionData nameless;
+    nameless.name = name;
+    CloudData cloud;
+    nameless.Init(cloud);
+    EXPECT_EQ(nameless.SavePath(), "");
+    EXPECT_EQ(nameless.SelectedVehicleID(), "moto_02");
+    nameless.SetCurrency(5);
+    EXPECT_FALSE(nameless.Save(cloud));
+  }
+  EXPECT_TRUE(fs::is_empty(data.path()));
+  EXPECT_FALSE(fs::exists(data.Join("../escape.sav")));
+}
+
+TEST_F(SaveFilesTest, CloudPayloadRoundTripsThroughItsEncryptedForm) {
+  payload.AddValue("progression", R"({"currency":1})");
+  payload.AddValue("other", "{}");
+  payload.AddValue("progression", R"({"currency":2})");  // replaces in place
+  EXPECT_EQ(payload.ToJson(),
+            R"({"cloudCustomDictionary":[{"key":"progression","data":"{\"currency\":2}"},{"key":"other","data":"{}"}]})");
+  auto bytes = payload.ToByteArray();
+  ASSERT_TRUE(bytes.has_value());
+  CloudData back = CloudData::FromBytes(*bytes);
+  EXPECT_EQ(back.GetValueFromKey("progression"), R"({"currency":2})");
+  EXPECT_EQ(back.cloudCustomDictionary.size(), 2u);
+
+  LogCapture log;
+  EXPECT_TRUE(CloudData::FromBytes("garbage!").cloudCustomDictionary.empty());
+  EXPECT_TRUE(CloudData::FromBytes("").cloudCustomDictionary.empty());
+}

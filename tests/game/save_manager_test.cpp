@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/main_thread.h"
+#include "engine/core/object.h"
+#include "engine/core/task.h"
+#include "engine/platform/files.h"
+#include "engine/platform/settings.h"
+#include "game/core/manager_save.h"
+#include "game/core/progression_data.h"
+#include "tests/support/engine_fixture.h"
+
+namespace fs = std::filesystem;
+using testing_support::LogCapture;
+using testing_support::TempDir;
+
+namespace {
+
+// A cloud controller that counts uploads and answers the read at once or when told.
+struct FakeCloud {
+  bool answerAtOnce = true;
+  int reads = 0;
+  std::vector<std::string> uploads;  // payload JSON of each upload
+  std::function<void(std::optional<CloudData>)> pending;
+};
+
+class FakeCloudController : public ICloudController {
+ public:
+  explicit FakeCloudController(FakeCloud& state) : state_(state) {}
+  std::string Filename() const override { return "test_save_KT1_0"; }
+  void ReadSavedGame(std::function<void(std::optional<CloudData>)> callback) override {
+    ++state_.reads;
+    if (state_.answerAtOnce) callback(std::nullopt);
+    else state_.pending = std::move(callback);
+  }
+  void SaveGame(const CloudData& cloudData) override { state_.uploads.push_back(cloudData.ToJson()); }
+
+ private:
+  FakeCloud& state_;
+};
+
+class ManagerSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::World::Clear();
+    ASSERT_TRUE(engine::DataFolder::Set(data.path()));
+    engine::Settings::Main().Clear();
+    ProgressionData::Services().catalogVehicles = [] {
+      return std::vector<ProgressionData::CatalogVehicle>{{"moto_02", 0}};
+    };
+    progression = std::make_shared<ProgressionData>();
+    progression->name = "progression";
+    test = std::make_shared<TestSaveData>();
+    test->name = "test";
+  }
+  void TearDown() override {
+    engine::World::Clear();
+    engine::TaskScheduler::Reset();
+    engine::MainThread::Clear();
+    ManagerSave::SetCloudControllerFactory(nullptr);
+    engine::DataFolder::Clear();
+    ProgressionData::Services() = {};
+  }
+
+  void UseFakeCloud() {
+    ManagerSave::SetCloudControllerFactory([this] { return std::make_unique<FakeCloudController>(cloud); });
+  }
+
+  // As the scene loader does: fields first, then the object wakes.
+  ManagerSave* MakeManager(std::vector<std::shared_ptr<SaveData>> records) {
+    auto* go = engine::GameObject::Create("ManagerSave");
+    go->SetActive(false);
+    auto* manager = go->AddComponent<ManagerSave>();
+    manager->saveDatas = std::move(records);
+    go->SetActive(true);
+    return manager;
+  }
+
+  // Init with counters for the callback and InitSuccess.
+  ManagerSave* Started() {
+    ManagerSave* manager = MakeManager({test, progression});
+    successSub = manager->InitSuccess.Subscribe([this](ManagerBase*) { ++successes; });
+    manager->Init([this] { ++callbacks; });
+    return manager;
+  }
+
+  bool FileExists(const std::string& name) const { return fs::exists(data.Join("KT1_0/" + name + ".sav")); }
+
+  TempDir data;
+  FakeCloud cloud;
+  std::shared_ptr<ProgressionData> progression;
+  std::shared_ptr<TestSaveData> test;
+  engine::Subscription successSub;
+  int successes = 0;
+  int callbacks = 0;
+};
+
+}  // namespace
+
+TEST_F(ManagerSaveTest, InitLoadsEveryRecordThenReportsOnceAndHandsThemOutByType) {
+  UseFakeCloud();
+  data.Write("KT1_0/progression.sav", "");  // unreadable: defaults
+  ManagerSave* manager = Started();
+  EXPECT_TRUE(manager->RecordsLoaded());
+  EXPECT_EQ(progression->SelectedVehicleID(), "moto_02");
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(callbacks, 1);  // the cloud read answered at once
+  EXPECT_EQ(cloud.reads, 1);
+  EXPECT_TRUE(cloud.uploads.empty());
+  EXPECT_EQ(ManagerSave::Instance(), manager);
+
+  EXPECT_EQ(manager->GetData<ProgressionData>(), progression);
+  EXPECT_EQ(manager->GetData<TestSaveData>(), test);
+  EXPECT_EQ(manager->GetData<SaveData>(), test);  // the first record that is one
+  EXPECT_TRUE(manager->CloudPayload().GetValueFromKey("progression").has_value());
+  EXPECT_TRUE(manager->CloudPayload().GetValueFromKey("test").has_value());
+}
+
+TEST_F(ManagerSaveTest, TheCompletionCallbackWaitsForTheCloudRead) {
+  UseFakeCloud();
+  cloud.answerAtOnce = false;
+  Started();
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(callbacks, 0);
+  ASSERT_TRUE(cloud.pending);
+  cloud.pending(std::nullopt);
+  EXPECT_EQ(callbacks, 1);
+}
+
+TEST_F(ManagerSaveTest, SaveGameWritesDirtyRecordsAndUploadsOnlyWhenAsked) {
+  UseFakeCloud();
+  ManagerSave* manager = Started();
+  struct Case {
+    const char* name;
+    bool dirtyTest;
+    bool toCloud;
+    bool written;
+    size_t uploads;
+  };
+  const std::vector<Case> cases = {
+      {"nothing dirty, to cloud", false, true, false, 0},
+      {"dirty, local only", true, false, true, 0},
+      {"nothing dirty again", false, true, false, 0},
+      {"dirty, to cloud", true, true, true, 1},
+  };
+  int value = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud.uploads.clear();
+    fs::remove_all(data.Join("KT1_0"));
+    if (c.dirtyTest) test->SetTestInt(++value);
+    manager->SaveGame(c.toCloud);
+    EXPECT_EQ(FileExists("test"), c.written);
+    EXPECT_FALSE(FileExists("progression"));  // never dirty here
+    EXPECT_FALSE(test->Dirty());
+    EXPECT_EQ(cloud.uploads.size(), c.uploads);
+  }
+  ASSERT_EQ(cloud.uploads.size(), 1u);
+  EXPECT_NE(cloud.uploads[0].find("{\\\"_testInt\\\":" + std::to_string(value) + "}"), std::string::npos)
+      << cloud.uploads[0];
+}
+
+TEST_F(ManagerSaveTest, EveryCurrencyChangeSavesAndUploadsAtOnce) {
+  UseFakeCloud();
+  Started();
+  progression->SetCurrency(0);  // unchanged amount: still saved and uploaded
+  EXPECT_TRUE(FileExists("progression"));
+  EXPECT_FALSE(progression->Dirty());
+  EXPECT_EQ(cloud.uploads.size(), 1u);
+  progression->SetCurrency(30);
+  EXPECT_EQ(cloud.uploads.size(), 2u);
+}
+
+TEST_F(ManagerSaveTest, QuittingSavesWithoutUploading) {
+  UseFakeCloud();
+  Started();
+  progression->SetLevelIndex(3);
+  engine::World::ApplicationQuit();
+  EXPECT_TRUE(FileExists("progression"));
+  EXPECT_TRUE(cloud.uploads.empty());
+
+  ProgressionData reloaded;
+  reloaded.name = "progression";
+  CloudData payload;
+  reloaded.Init(payload);
+  EXPECT_EQ(reloaded.LevelIndex(), 3);
+}
+
+TEST_F(ManagerSaveTest, WithoutACloudStoreThePlayerIsSignedOut) {
+  LogCapture log;
+  Started();
+  EXPECT_EQ(callbacks, 1);  // answered inside Init
+  progression->SetCurrency(5);
+  EXPECT_TRUE(FileExists("progression"));
+  EXPECT_TRUE(log.Contains("[CLOUD] Not authenticated, cannot read saved game."));
+}
+
+TEST_F(ManagerSaveTest, ASecondInitReportsAgainWithoutReloading) {
+  UseFakeCloud();
+  ManagerSave* manager = Started();
+  test->SetTestInt(9);  // in memory only
+  int again = 0;
+  manager->Init([&] { ++again; });
+  manager->Init(nullptr);  // a retry without a callback
+  EXPECT_EQ(test->TestInt(), 9);
+  EXPECT_EQ(again, 1);
+  EXPECT_EQ(successes, 3);
+  EXPECT_EQ(cloud.reads, 1);
+  progression->SetCurrency(1);
+  EXPECT_EQ(cloud.uploads.size(), 1u);  // one subscription, not one per Init
+}
+
+TEST_F(ManagerSaveTest, ASecondManagerRemovesItself) {
+  ManagerSave* first = MakeManager({progression});
+  ManagerSave* second = MakeManager({test});
+  engine::World::EndOfFrame();
+  EXPECT_EQ(ManagerSave::Instance(), first);
+  EXPECT_EQ(engine::World::FindObjectsOfType<ManagerSave>(true).size(), 1u);
+  (void)second;
+}
