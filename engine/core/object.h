@@ -175,18 +175,9 @@ class GameObject : public Object {
   Component* AddComponent(std::unique_ptr<Component> c);
 
   template <class T>
-  T* GetComponent() const {
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) return t;
-    return nullptr;
-  }
+  T* GetComponent() const;
   template <class T>
-  std::vector<T*> GetComponents() const {
-    std::vector<T*> out;
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) out.push_back(t);
-    return out;
-  }
+  std::vector<T*> GetComponents() const;
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T>
@@ -367,6 +358,21 @@ class World {
 inline void Destroy(GameObject* go) { World::Destroy(go); }
 inline void Destroy(Component* c) { World::Destroy(c); }
 inline void DontDestroyOnLoad(GameObject* go) { World::DontDestroyOnLoad(go); }
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+  std::vector<T*> out;
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) out.push_back(t);
+  return out;
+}
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
