@@ -1,0 +1,117 @@
+#include "game/core/internet_connection_utility.h"
+
+#include <limits>
+
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/core/time.h"
+#include "engine/platform/http.h"
+#include "game/core/task_tools.h"
+
+namespace {
+engine::Ref<InternetConnectionUtility> gInstance;
+}
+
+InternetConnectionUtility* InternetConnectionUtility::Instance() { return gInstance.get(); }
+
+std::vector<std::string> InternetConnectionUtility::DefaultUrls() {
+  return {
+      "https://www.google.com",
+      "https://www.cloudflare.com",
+      "https://www.microsoft.com",
+      "https://www.apple.com",
+  };
+}
+
+void InternetConnectionUtility::Awake() {
+  if (InternetConnectionUtility* existing = Instance(); existing && existing != this) {
+    SetEnabled(false);
+    engine::Destroy(gameObject());
+    return;
+  }
+  gInstance = this;
+  if (urlsToCheckConnection.empty()) {
+    engine::Log::Warning("[INTERNET] no addresses to check the connection with; using the defaults");
+    urlsToCheckConnection = DefaultUrls();
+  }
+  // Off until the initializer turns it on.
+  if (!activated_) SetEnabled(false);
+}
+
+void InternetConnectionUtility::OnDestroy() {
+  if (gInstance.get() == this) gInstance.reset();
+}
+
+void InternetConnectionUtility::ActivateService() {
+  if (activated_ && enabled()) return;
+  activated_ = true;
+  nextTimeToCheckConnection = std::numeric_limits<float>::lowest();
+  SetEnabled(true);
+}
+
+void InternetConnectionUtility::DeactivateService() {
+  activated_ = false;
+  SetEnabled(false);
+}
+
+void InternetConnectionUtility::Update() {
+  double now = engine::Time::realtimeSinceStartup();
+  if (double(nextTimeToCheckConnection) < now) {
+    nextTimeToCheckConnection = float(now + double(timeout + 1));
+    TaskTools::Forget(CheckInternetConnection());
+  }
+}
+
+engine::HttpTransport& InternetConnectionUtility::Transport() const {
+  return transport_ ? *transport_ : engine::Http::Default();
+}
+
+bool InternetConnectionUtility::NetworkPresent() const {
+  return networkPresent_ ? networkPresent_() : engine::Http::Default().NetworkPresent();
+}
+
+engine::Task<void> InternetConnectionUtility::CheckInternetConnection() {
+  // The probe may outlive this component (the answer can take up to the time-out): after
+  // every wait, look through a weak reference first.
+  engine::Ref<InternetConnectionUtility> self(this);
+  previousInvernetValue = internetAvailable;
+
+  bool network = false;
+  try {
+    network = NetworkPresent();
+  } catch (...) {
+    network = false;
+  }
+  if (!network) {
+    internetAvailable = false;
+    if (previousInvernetValue) OnInternetConnectionChanged.Raise(false);
+    co_return;
+  }
+
+  if (urlsToCheckConnection.empty()) urlsToCheckConnection = DefaultUrls();
+  const int count = int(urlsToCheckConnection.size());
+  if (urlIndex < 0 || urlIndex >= count) urlIndex = 0;
+
+  bool result = false;
+  try {
+    engine::TaskCompletionSource<bool> answer;
+    Transport().Head(urlsToCheckConnection[size_t(urlIndex)], double(timeout),
+                     [answer](const engine::HttpResult& r) mutable { answer.TrySetResult(r.ok); });
+    result = co_await answer.GetTask();
+  } catch (...) {
+    result = false;
+  }
+  if (!self) co_return;
+
+  internetAvailable = result;
+  if (!result) {
+    const int n = int(urlsToCheckConnection.size());
+    urlIndex = n > 0 ? (urlIndex + 1) % n : 0;
+  }
+  if (result != previousInvernetValue) OnInternetConnectionChanged.Raise(result);
+}
+
+void RegisterInternetConnectionUtilityTypes() {
+  engine::Reflect::Component<InternetConnectionUtility>("InternetConnectionUtility")
+      .Field("urlsToCheckConnection", &InternetConnectionUtility::urlsToCheckConnection);
+}
