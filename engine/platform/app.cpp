@@ -22,6 +22,8 @@
 namespace engine {
 
 namespace {
+// What the window shows where nothing is drawn: a dusk blue.
+constexpr float kClearColor[3] = {0.08f, 0.11f, 0.18f};
 AppOptions gOptions;
 bool gQuit = false;
 bool gStarted = false;
@@ -155,6 +157,15 @@ void App::Frame(float unscaledDt) {
     gWindow->BeginFrame();
     Render().Raise();
     World::OnGUI();
+    // Screenshots read the frame just drawn, before it is presented.
+    int64_t frame = Time::frameCount();
+    bool shot = !gOptions.screenshotPath.empty() &&
+                (gOptions.screenshotFrame >= 0 ? frame == gOptions.screenshotFrame
+                                               : gOptions.frames >= 0 && frame == gOptions.frames);
+    if (shot) {
+      if (gWindow->SaveScreenshot(gOptions.screenshotPath)) Log::Info("Screenshot written: {0}", gOptions.screenshotPath);
+      else Log::Error("Screenshot failed: {0}", gOptions.screenshotPath);
+    }
     gWindow->EndFrame();
   }
   World::EndOfFrame();
@@ -191,6 +202,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
       return 1;
     }
     window.SetFocusListener([](bool focus) { World::ApplicationFocus(focus); });
+    window.SetClearColor(kClearColor[0], kClearColor[1], kClearColor[2]);
     gWindow = &window;
   }
   if (!SceneManager::LoadSceneNow(0)) {
@@ -217,13 +229,6 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
     }
     Frame(dt);
     ++frame;
-    bool shotNow = !gOptions.screenshotPath.empty() && gWindow &&
-                   (gOptions.screenshotFrame >= 0 ? frame == gOptions.screenshotFrame
-                                                  : gOptions.frames >= 0 && frame == gOptions.frames);
-    if (shotNow) {
-      if (window.SaveScreenshot(gOptions.screenshotPath)) Log::Info("Screenshot written: {0}", gOptions.screenshotPath);
-      else Log::Error("Screenshot failed: {0}", gOptions.screenshotPath);
-    }
   }
   Log::Info("Frame loop ended after {0} frames", frame);
   gWindow = nullptr;

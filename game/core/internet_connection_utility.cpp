@@ -6,6 +6,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/platform/http.h"
+#include "engine/platform/settings.h"
 #include "game/core/task_tools.h"
 
 namespace {
@@ -15,12 +16,16 @@ engine::Ref<InternetConnectionUtility> gInstance;
 InternetConnectionUtility* InternetConnectionUtility::Instance() { return gInstance.get(); }
 
 std::vector<std::string> InternetConnectionUtility::DefaultUrls() {
-  return {
+  // The build setting "probe.urls" names the addresses; these are its fallback.
+  static const std::vector<std::string> fallback = {
       "https://www.google.com",
       "https://www.cloudflare.com",
       "https://www.microsoft.com",
       "https://www.apple.com",
   };
+  auto urls = engine::Settings::Main().GetStringList("probe.urls", fallback);
+  if (urls.empty()) return fallback;
+  return urls;
 }
 
 void InternetConnectionUtility::Awake() {
