@@ -13,6 +13,9 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/task.h"
 #include "engine/core/time.h"
+#include "engine/anim/tween.h"
+#include "engine/engine_types.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/files.h"
 #include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
@@ -138,6 +141,7 @@ bool App::Startup(const AppOptions& options, const std::function<void()>& regist
   OpenPrefs(DataFolder::Path());
   bool ok = Content::Init(gOptions.contentDir);
   ok = SceneManager::Init(gOptions.contentDir) && ok;
+  RegisterEngineTypes();
   if (registerTypes) registerTypes();
   gStarted = true;
   return ok;
@@ -152,6 +156,8 @@ void App::Frame(float unscaledDt) {
   TaskScheduler::Step();
   BeforeUpdate().Raise();
   World::Update();
+  Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
+  Physics::Step();
   AfterUpdate().Raise();
   if (gWindow) {
     gWindow->BeginFrame();
@@ -175,6 +181,7 @@ void App::Shutdown() {
   if (!gStarted) return;
   World::ApplicationQuit();
   World::Clear();
+  Tweens::Clear();
   Routines::Reset();
   TaskScheduler::DestroyAllSuspended();
   Content::Reset();

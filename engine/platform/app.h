@@ -10,7 +10,8 @@
 //
 // One frame:
 //   events -> time -> main-thread queue -> content completions -> task continuations ->
-//   BeforeUpdate hooks -> Start/Update/routines/LateUpdate -> AfterUpdate hooks ->
+//   BeforeUpdate hooks -> Start/Update/routines/LateUpdate -> tweens -> trigger step ->
+//   AfterUpdate hooks ->
 //   drawing (Render hooks, OnGUI) -> end of frame (deferred destruction, scene load).
 // Headless runs have no window, no GL and no audio device, and step time by a fixed frame time;
 // the real clock advances by the same step, so headless runs are repeatable.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/tween.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
@@ -24,8 +25,9 @@ void ManagerInitialization::Awake() {
     return;
   }
   instance_ = this;
-  // The developer console and the tween pools belong to the platform layer; the screen is
-  // kept awake for the whole run.
+  // There is no developer console to hide on the desktop. Tweens get room for the screens'
+  // animations; the screen is kept awake for the whole run.
+  engine::Tweens::SetCapacity(40, 10);
   engine::App::KeepScreenAwake(true);
   for (auto* list : {&preCoppaManagers, &postCoppaManagers}) {
     for (auto& ref : *list) {
