@@ -2,6 +2,8 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/reflect.h"
+#include "game/core/config/register_config_types.h"
+#include "game/core/core_services.h"
 #include "game/core/game_config.h"
 #include "game/core/internet_connection_utility.h"
 #include "game/core/manager_initialization.h"
@@ -19,7 +21,7 @@ void RegisterCoreTypes() {
       .Field("preCoppaManagers", &ManagerInitialization::preCoppaManagers)
       .Field("postCoppaManagers", &ManagerInitialization::postCoppaManagers);
   Reflect::Component<EntryPoint>("EntryPoint").Field("managerInitialization", &EntryPoint::managerInitialization);
-  Reflect::Component<GameConfig>("GameConfig");
+  RegisterConfigTypes();
   RegisterInternetConnectionUtilityTypes();
   RegisterSaveTypes();
 }
@@ -36,4 +38,5 @@ void NameLayers() {
 void RegisterGameTypes() {
   NameLayers();
   RegisterCoreTypes();
+  ConnectCoreServices();
 }

@@ -9,12 +9,13 @@
 #include "engine/core/time.h"
 #include "engine/platform/app.h"
 #include "engine/platform/prefs.h"
+#include "game/core/custom_prefs.h"
 #include "game/core/game_config.h"
 #include "game/core/internet_connection_utility.h"
 #include "game/core/task_tools.h"
 #include "sdk/crash_reporter.h"
 
-bool AgeGateScreen::GetCoppaStatus() { return engine::Prefs().GetInt("KT1_0COPPA_ACCEPTED", 0) == 1; }
+bool AgeGateScreen::GetCoppaStatus() { return CustomPrefs::GetBool(PrefKeys::CoppaAccepted, false); }
 
 ManagerInitialization::DelayedInitializator::DelayedInitializator(ManagerBase* manager, int retries)
     : Manager(manager), Retries(retries), waitTime(waitTimes[std::clamp(retries, 0, 5)]) {}

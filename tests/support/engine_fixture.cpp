@@ -11,6 +11,7 @@
 #include "engine/core/task.h"
 #include "engine/core/time.h"
 #include "engine/platform/app.h"
+#include "engine/platform/settings.h"
 #include "game/register_types.h"
 
 namespace testing_support {
@@ -112,6 +113,7 @@ void EngineFixture::TearDown() {
     engine::Content::Reset();
     engine::MainThread::Clear();
   }
+  engine::Settings::Main().Clear();
   engine::Time::Reset();
   engine::Log::SetStdoutLevel(engine::LogLevel::Info);
 }
