@@ -16,6 +16,9 @@
 #include "engine/anim/tween.h"
 #include "engine/engine_types.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/sdl_feed.h"
+#include "engine/ui/ui_draw.h"
 #include "engine/platform/files.h"
 #include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
@@ -143,6 +146,7 @@ bool App::Startup(const AppOptions& options, const std::function<void()>& regist
   ok = SceneManager::Init(gOptions.contentDir) && ok;
   RegisterEngineTypes();
   if (registerTypes) registerTypes();
+  InstallUi();
   gStarted = true;
   return ok;
 }
@@ -174,6 +178,7 @@ void App::Frame(float unscaledDt) {
     }
     gWindow->EndFrame();
   }
+  UiInput::EndFrame();
   World::EndOfFrame();
 }
 
@@ -210,6 +215,10 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
     }
     window.SetFocusListener([](bool focus) { World::ApplicationFocus(focus); });
     window.SetClearColor(kClearColor[0], kClearColor[1], kClearColor[2]);
+    UiFonts::LoadIntoImGui();
+    window.SetEventListener([&window](const SDL_Event& e) {
+      FeedUiFromSdl(e, window.DrawableWidth(), window.DrawableHeight());
+    });
     gWindow = &window;
   }
   if (!SceneManager::LoadSceneNow(0)) {
@@ -240,6 +249,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
   Log::Info("Frame loop ended after {0} frames", frame);
   gWindow = nullptr;
   Shutdown();
+  UiTextures::Clear();
   window.Close();
   return 0;
 }
