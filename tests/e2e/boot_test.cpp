@@ -52,6 +52,23 @@ TEST(Boot, HeadlessRunStartsUpLoadsTheMainSceneAndExitsCleanly) {
   EXPECT_LT(log.find("Start-up sequence finished"), log.find("Loading scene 1"));
 }
 
+TEST(Boot, TheVariantIsDrawnOnceAndKeptOnTheNextStart) {
+  testing_support::TempDir data;
+  data.Write("settings.json", testing_support::OfflineSettingsJson());
+  RunResult first = RunGame("--headless --frames 30 --data-dir " + data.path());
+  RunResult second = RunGame("--headless --frames 30 --data-dir " + data.path());
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  const std::string drawn = "[TEST AB] Enabled. NEW selected address for Zanthar data: ";
+  const std::string kept = "[TEST AB] Enabled. ALREADY selected address for Zanthar data: ";
+  size_t at = first.output.find(drawn);
+  ASSERT_NE(at, std::string::npos) << first.output;
+  std::string key = first.output.substr(at + drawn.size(), first.output.find('\n', at) - at - drawn.size());
+  EXPECT_NE(second.output.find(kept + key), std::string::npos) << second.output;
+  for (const RunResult* r : {&first, &second})
+    EXPECT_NE(r->output.find("Zanthar loaded successfully from Addressables."), std::string::npos);
+}
+
 TEST(Boot, BadArgumentsExitWithUsage) {
   RunResult r = RunGame("--frames nope");
   EXPECT_EQ(r.exitCode, 2);
