@@ -8,6 +8,7 @@
 #include "game/core/internet_connection_utility.h"
 #include "game/core/manager_initialization.h"
 #include "game/core/manager_save.h"
+#include "game/race/register_input_types.h"
 
 namespace {
 void RegisterCoreTypes() {
@@ -38,5 +39,6 @@ void NameLayers() {
 void RegisterGameTypes() {
   NameLayers();
   RegisterCoreTypes();
+  RegisterInputTypes();
   ConnectCoreServices();
 }

@@ -15,6 +15,7 @@
 #include "engine/core/time.h"
 #include "engine/anim/tween.h"
 #include "engine/engine_types.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/sdl_feed.h"
@@ -156,6 +157,7 @@ void App::Frame(float unscaledDt) {
   double realtime = gWindow ? double(SDL_GetTicks64()) / 1000.0 : gRealtime;
   Time::BeginFrame(unscaledDt, realtime);
   MainThread::Drain();
+  Input::BeginFrame();
   Content::Update();
   TaskScheduler::Step();
   BeforeUpdate().Raise();
@@ -187,6 +189,7 @@ void App::Shutdown() {
   World::ApplicationQuit();
   World::Clear();
   Tweens::Clear();
+  Input::Reset();
   Routines::Reset();
   TaskScheduler::DestroyAllSuspended();
   Content::Reset();
@@ -217,8 +220,10 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
     window.SetClearColor(kClearColor[0], kClearColor[1], kClearColor[2]);
     UiFonts::LoadIntoImGui();
     window.SetEventListener([&window](const SDL_Event& e) {
+      Input::HandleSdlEvent(e);
       FeedUiFromSdl(e, window.DrawableWidth(), window.DrawableHeight());
     });
+    Input::StartSdlDevices();
     gWindow = &window;
   }
   if (!SceneManager::LoadSceneNow(0)) {
@@ -249,6 +254,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
   Log::Info("Frame loop ended after {0} frames", frame);
   gWindow = nullptr;
   Shutdown();
+  Input::StopSdlDevices();
   UiTextures::Clear();
   window.Close();
   return 0;

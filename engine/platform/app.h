@@ -9,7 +9,7 @@
 // saves the preferences.
 //
 // One frame:
-//   events -> time -> main-thread queue -> content completions -> task continuations ->
+//   events -> time -> main-thread queue -> input -> content completions -> task continuations ->
 //   BeforeUpdate hooks -> Start/Update/routines/LateUpdate -> tweens -> trigger step ->
 //   AfterUpdate hooks ->
 //   drawing (Render hooks, OnGUI) -> end of frame (deferred destruction, scene load).

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the rider's input components with the reflection registry (for templates).
+void RegisterInputTypes();
