@@ -17,6 +17,8 @@
 #include "engine/engine_types.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/sdl_feed.h"
 #include "engine/ui/ui_draw.h"
@@ -226,11 +228,14 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
     Input::StartSdlDevices();
     gWindow = &window;
   }
+  RenderSystem::Init();
+  if (gOptions.headless) RenderSystem::SetScreenSize(gOptions.width, gOptions.height);
   if (!SceneManager::LoadSceneNow(0)) {
     Log::Error("The first scene did not load; stopping.");
     gWindow = nullptr;
-    window.Close();
     Shutdown();
+    RenderSystem::Shutdown();
+    window.Close();
     return 1;
   }
 
@@ -248,12 +253,20 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
       if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, window drag) is not a giant step
       if (frame == 0) dt = gOptions.fixedStep;
     }
+    uint64_t frameStart = SDL_GetPerformanceCounter();
     Frame(dt);
     ++frame;
+    if (gWindow) {
+      // The quality level's frame cap.
+      double spent = double(SDL_GetPerformanceCounter() - frameStart) / freq;
+      double wait = QualitySettings::FrameWait(spent);
+      if (wait > 0) SDL_Delay(uint32_t(wait * 1000.0));
+    }
   }
   Log::Info("Frame loop ended after {0} frames", frame);
   gWindow = nullptr;
   Shutdown();
+  RenderSystem::Shutdown();
   Input::StopSdlDevices();
   UiTextures::Clear();
   window.Close();
