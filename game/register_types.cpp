@@ -9,6 +9,7 @@
 #include "game/core/manager_initialization.h"
 #include "game/core/manager_save.h"
 #include "game/race/register_input_types.h"
+#include "game/race/register_race_types.h"
 
 namespace {
 void RegisterCoreTypes() {
@@ -40,5 +41,6 @@ void RegisterGameTypes() {
   NameLayers();
   RegisterCoreTypes();
   RegisterInputTypes();
+  RegisterRaceTypes();
   ConnectCoreServices();
 }

@@ -28,6 +28,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "game/race/vehicle_input_source.h"
 #include "engine/input/input_device.h"
 #include "game/race/input_actions.h"
 
@@ -43,7 +44,7 @@ class GameplayInputEvents {
   virtual engine::Event<>& PlayerResurrect() = 0;
 };
 
-class GameplayInputController : public engine::Component {
+class GameplayInputController : public engine::Component, public VehicleInputSource {
  public:
   enum class DeviceID : int { KeyboardMouse = 0, Touch = 1, Gamepad = 2 };
 
@@ -82,9 +83,9 @@ class GameplayInputController : public engine::Component {
   void SetTouchLeft(bool pressed) { touchLeft = pressed; }
   void SetTouchRight(bool pressed) { touchRight = pressed; }
 
-  bool Accelerate() const;
-  bool Brake() const;
-  float LateralMovement() const;
+  bool Accelerate() const override;
+  bool Brake() const override;
+  float LateralMovement() const override;
   float TouchLateralMovement() const;
   // The tilt term alone (0 unless the tilt setting is on).
   float TiltLateralMovement() const;

@@ -1,0 +1,41 @@
+#include "game/race/combo_logic.h"
+
+#include <algorithm>
+
+ComboLogic::ComboLogic(RiderEvents* player, float chainMaxTime, RaceEvents* race)
+    : chainMaxTime_(std::max(0.f, chainMaxTime)) {
+  if (player) {
+    subscriptions_ += player->OvertakeLeft().Subscribe([this] { OnOvertake(); });
+    subscriptions_ += player->OvertakeRight().Subscribe([this] { OnOvertake(); });
+    subscriptions_ += player->VehicleCrash().Subscribe([this] { ResetAll(); });
+  }
+  if (race) {
+    subscriptions_ += race->PlayerResurrect().Subscribe([this] { ResetChainTimer(); });
+    subscriptions_ += race->GameReset().Subscribe([this] { ResetAll(); });
+  }
+}
+
+void ComboLogic::Update(float deltaTime) {
+  chainTimer_ -= deltaTime;
+  if (chainTimer_ < 0.f) {
+    chainTimer_ = 0.f;
+    multiplier_ = 0;
+  }
+}
+
+float ComboLogic::ChainTimerPercentage() const {
+  if (chainMaxTime_ <= 0.f) return 0.f;
+  return chainTimer_ / chainMaxTime_;
+}
+
+void ComboLogic::OnOvertake() {
+  chainTimer_ = chainMaxTime_;
+  ++multiplier_;
+}
+
+void ComboLogic::ResetChainTimer() { chainTimer_ = chainMaxTime_; }
+
+void ComboLogic::ResetAll() {
+  chainTimer_ = 0.f;
+  multiplier_ = 0;
+}

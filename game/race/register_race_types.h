@@ -1,0 +1,4 @@
+#pragma once
+// Registers the race's components (the bike's physics, the bonus coin) and their tuning fields
+// with the engine's registry, so scene and template files can carry them.
+void RegisterRaceTypes();
