@@ -10,6 +10,7 @@
 #include "game/core/manager_save.h"
 #include "game/race/register_input_types.h"
 #include "game/race/register_race_types.h"
+#include "game/ui/register_ui_framework_types.h"
 
 namespace {
 void RegisterCoreTypes() {
@@ -40,6 +41,7 @@ void NameLayers() {
 void RegisterGameTypes() {
   NameLayers();
   RegisterCoreTypes();
+  RegisterUiFrameworkTypes();
   RegisterInputTypes();
   RegisterRaceTypes();
   ConnectCoreServices();

@@ -1,0 +1,288 @@
+#pragma once
+// UISystem: the screen navigator of the main scene.
+//
+// One navigator (UISystem::Instance) holds every screen instance it has seen: the screens placed
+// as its object's direct children (registered and hidden when it is created), then each screen
+// it loaded, in load order. Exactly one screen is current, or none.
+//
+// Opening a screen:
+//   - by class, SetScreen<T>(params..., [backAction]): nothing happens when the current screen
+//     is a T (T or derived from T). Otherwise the cached screen of exactly class T is used, or
+//     its template is loaded from the address UICatalog gives for T and instantiated under
+//     `screensParent`; then the switch by instance below runs. Returns a task that is complete
+//     at once when no load was needed, else when the loaded screen has been switched to. Only
+//     one load runs at a time: a switch by class requested meanwhile is dropped, with a warning.
+//     A failed load ends the task with the error; nothing is cached and the next request loads
+//     again. A template without a T on its root is reported and its instance released.
+//   - by instance, SetScreen(screen, params..., [backAction]): at once. Steps: the current
+//     screen's ExitScreen() (an error is logged and the switch goes on) and BaseExitScreen;
+//     PreviousScreen = the current one; for a full (non pop-up) screen the world cameras in
+//     `offCameras` go off when it has `turnOffCameras`, else on; BaseEnterScreen (its enter clip
+//     is skipped when the screen left is a pop-up); the back action is stored (back bases);
+//     CurrentScreen = the new screen; its EnterScreen(params...) (an error is logged, the screen
+//     stays current). Then the pop-up backgrounds: a pop-up records the screen it covers (they
+//     stay visible, non-interactive); a full screen hides every recorded background at once and
+//     clears the list. Last, ScreenChange(previous, current) is raised.
+//   Switching to the current instance does nothing. Switching to an empty screen leaves no
+//   screen current and keeps the backgrounds.
+//
+// ScreenChange is raised exactly once per switch that changed anything, and subscribers see the
+// state the event describes. A switch requested inside the new screen's EnterScreen (a screen
+// that hands over at once) first finishes the outer switch (backgrounds, its event), then runs:
+// subscribers get (A, B) and then (B, C), never a repeat.
+//
+// Every frame the current screen's UpdateScreen() runs; screens under a pop-up get no call.
+// A second navigator destroys its own object; the registered one stays. When the navigator is
+// destroyed it releases its load handles, which destroys the screens it instantiated.
+//
+// Main thread only. The template data: "screensParent" (a RectTransform), "offCameras" (a list of
+// {"ref": "Path"} to objects with a Camera), "uiCatalog" (the catalogue's address, which keeps it
+// in memory and registered).
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/content.h"
+#include "engine/core/event.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/task.h"
+#include "engine/ui/rect_transform.h"
+#include "game/ui/ui_catalog.h"
+#include "game/ui/ui_screen.h"
+
+namespace UI {
+
+using BackAction = std::function<void()>;
+
+template <class T>
+concept OneParamScreen = requires { typename T::EnterParam1; } &&
+                         std::is_base_of_v<UIScreenOneParam<typename T::EnterParam1>, T>;
+template <class T>
+concept TwoParamScreen = requires {
+  typename T::EnterParam1;
+  typename T::EnterParam2;
+} && std::is_base_of_v<UIScreenTwoParam<typename T::EnterParam1, typename T::EnterParam2>, T>;
+template <class T>
+concept ThreeParamScreen = requires {
+  typename T::EnterParam1;
+  typename T::EnterParam2;
+  typename T::EnterParam3;
+} && std::is_base_of_v<UIScreenThreeParam<typename T::EnterParam1, typename T::EnterParam2, typename T::EnterParam3>, T>;
+template <class T>
+concept BackOneParamScreen = requires { typename T::EnterParam1; } &&
+                             std::is_base_of_v<UIScreenBackOneParam<typename T::EnterParam1>, T>;
+template <class T>
+concept BackTwoParamScreen = requires {
+  typename T::EnterParam1;
+  typename T::EnterParam2;
+} && std::is_base_of_v<UIScreenBackTwoParam<typename T::EnterParam1, typename T::EnterParam2>, T>;
+template <class T>
+concept BackThreeParamScreen = requires {
+  typename T::EnterParam1;
+  typename T::EnterParam2;
+  typename T::EnterParam3;
+} && std::is_base_of_v<UIScreenBackThreeParam<typename T::EnterParam1, typename T::EnterParam2, typename T::EnterParam3>, T>;
+
+class UISystem : public engine::Component {
+ public:
+  // Authored.
+  engine::Ref<engine::RectTransform> screensParent;
+  std::vector<engine::Ref<engine::Component>> offCameras;
+  std::shared_ptr<UICatalog> uiCatalog;
+
+  static UISystem* Instance();
+  BaseUIScreen* CurrentScreen() const { return currentScreen_.get(); }
+  BaseUIScreen* PreviousScreen() const { return previousScreen_.get(); }
+
+  // (previous, current); raised last in every switch that changed anything.
+  static inline engine::Event<BaseUIScreen*, BaseUIScreen*> ScreenChange;
+
+  // ---- by class (rows 1 to 8)
+  template <class T>
+    requires std::is_base_of_v<UIScreen, T>
+  engine::Task<void> SetScreen() {
+    return ByClass<T>([](UISystem& s, T* t) { s.SetScreen(static_cast<UIScreen*>(t)); });
+  }
+  template <OneParamScreen T>
+  engine::Task<void> SetScreen(typename T::EnterParam1 p) {
+    return ByClass<T>([p = std::move(p)](UISystem& s, T* t) mutable {
+      s.SetScreen(static_cast<UIScreenOneParam<typename T::EnterParam1>*>(t), std::move(p));
+    });
+  }
+  template <TwoParamScreen T>
+  engine::Task<void> SetScreen(typename T::EnterParam1 p1, typename T::EnterParam2 p2) {
+    return ByClass<T>([p1 = std::move(p1), p2 = std::move(p2)](UISystem& s, T* t) mutable {
+      s.SetScreen(static_cast<UIScreenTwoParam<typename T::EnterParam1, typename T::EnterParam2>*>(t), std::move(p1), std::move(p2));
+    });
+  }
+  template <ThreeParamScreen T>
+  engine::Task<void> SetScreen(typename T::EnterParam1 p1, typename T::EnterParam2 p2, typename T::EnterParam3 p3) {
+    return ByClass<T>([p1 = std::move(p1), p2 = std::move(p2), p3 = std::move(p3)](UISystem& s, T* t) mutable {
+      s.SetScreen(static_cast<UIScreenThreeParam<typename T::EnterParam1, typename T::EnterParam2, typename T::EnterParam3>*>(t),
+                  std::move(p1), std::move(p2), std::move(p3));
+    });
+  }
+  template <class T>
+    requires std::is_base_of_v<UIScreenBack, T>
+  engine::Task<void> SetScreen(BackAction backAction) {
+    return ByClass<T>([b = std::move(backAction)](UISystem& s, T* t) mutable {
+      s.SetScreen(static_cast<UIScreenBack*>(t), std::move(b));
+    });
+  }
+  template <BackOneParamScreen T>
+  engine::Task<void> SetScreen(typename T::EnterParam1 p, BackAction backAction) {
+    return ByClass<T>([p = std::move(p), b = std::move(backAction)](UISystem& s, T* t) mutable {
+      s.SetScreen(static_cast<UIScreenBackOneParam<typename T::EnterParam1>*>(t), std::move(p), std::move(b));
+    });
+  }
+  template <BackTwoParamScreen T>
+  engine::Task<void> SetScreen(typename T::EnterParam1 p1, typename T::EnterParam2 p2, BackAction backAction) {
+    return ByClass<T>([p1 = std::move(p1), p2 = std::move(p2), b = std::move(backAction)](UISystem& s, T* t) mutable {
+      s.SetScreen(static_cast<UIScreenBackTwoParam<typename T::EnterParam1, typename T::EnterParam2>*>(t), std::move(p1),
+                  std::move(p2), std::move(b));
+    });
+  }
+  template <BackThreeParamScreen T>
+  engine::Task<void> SetScreen(typename T::EnterParam1 p1, typename T::EnterParam2 p2, typename T::EnterParam3 p3,
+                               BackAction backAction) {
+    return ByClass<T>([p1 = std::move(p1), p2 = std::move(p2), p3 = std::move(p3), b = std::move(backAction)](UISystem& s,
+                                                                                                           T* t) mutable {
+      s.SetScreen(static_cast<UIScreenBackThreeParam<typename T::EnterParam1, typename T::EnterParam2, typename T::EnterParam3>*>(t),
+                  std::move(p1), std::move(p2), std::move(p3), std::move(b));
+    });
+  }
+
+  // ---- by instance (rows 9 to 16)
+  void SetScreen(UIScreen* newScreen) {
+    Switch(newScreen, nullptr, [newScreen] { newScreen->EnterScreen(); });
+  }
+  template <class P>
+  void SetScreen(UIScreenOneParam<P>* newScreen, std::type_identity_t<P> p) {
+    Switch(newScreen, nullptr, [newScreen, &p] { newScreen->EnterScreen(std::move(p)); });
+  }
+  template <class P1, class P2>
+  void SetScreen(UIScreenTwoParam<P1, P2>* newScreen, std::type_identity_t<P1> p1, std::type_identity_t<P2> p2) {
+    Switch(newScreen, nullptr, [newScreen, &p1, &p2] { newScreen->EnterScreen(std::move(p1), std::move(p2)); });
+  }
+  template <class P1, class P2, class P3>
+  void SetScreen(UIScreenThreeParam<P1, P2, P3>* newScreen, std::type_identity_t<P1> p1, std::type_identity_t<P2> p2,
+                 std::type_identity_t<P3> p3) {
+    Switch(newScreen, nullptr, [newScreen, &p1, &p2, &p3] { newScreen->EnterScreen(std::move(p1), std::move(p2), std::move(p3)); });
+  }
+  void SetScreen(UIScreenBack* newScreen, BackAction backAction) {
+    Switch(newScreen, &backAction, [newScreen] { newScreen->EnterScreen(); });
+  }
+  template <class P>
+  void SetScreen(UIScreenBackOneParam<P>* newScreen, std::type_identity_t<P> p, BackAction backAction) {
+    Switch(newScreen, &backAction, [newScreen, &p] { newScreen->EnterScreen(std::move(p)); });
+  }
+  template <class P1, class P2>
+  void SetScreen(UIScreenBackTwoParam<P1, P2>* newScreen, std::type_identity_t<P1> p1, std::type_identity_t<P2> p2,
+                 BackAction backAction) {
+    Switch(newScreen, &backAction, [newScreen, &p1, &p2] { newScreen->EnterScreen(std::move(p1), std::move(p2)); });
+  }
+  template <class P1, class P2, class P3>
+  void SetScreen(UIScreenBackThreeParam<P1, P2, P3>* newScreen, std::type_identity_t<P1> p1, std::type_identity_t<P2> p2,
+                 std::type_identity_t<P3> p3, BackAction backAction) {
+    Switch(newScreen, &backAction,
+           [newScreen, &p1, &p2, &p3] { newScreen->EnterScreen(std::move(p1), std::move(p2), std::move(p3)); });
+  }
+
+  std::string GetCurrentScreenStr() const { return GetScreenStr(CurrentScreen()); }
+  std::string GetPreviousScreenStr() const { return GetScreenStr(PreviousScreen()); }
+
+  // Reads the "offCameras" field of a template.
+  static void ReadOffCameras(UISystem& self, const engine::Json& value, engine::LoadContext& ctx);
+
+  // Tests and tools.
+  bool IsLoading() const { return isLoading; }
+  size_t LoadedScreenCount() const { return loadedUIAssets.size(); }
+  size_t PopUpBackgroundCount() const { return popUpBackgrounds.size(); }
+  size_t LoadHandleCount() const { return opHandles.size(); }
+
+ protected:
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  struct SwitchFrame {
+    bool finished = false;
+  };
+  // Clears isLoading when a load ends, also by an error.
+  struct LoadingScope {
+    engine::Ref<UISystem> owner;
+    explicit LoadingScope(UISystem* s) : owner(s) { s->isLoading = true; }
+    ~LoadingScope() {
+      if (owner) owner->isLoading = false;
+    }
+  };
+
+  template <class T, class F>
+  engine::Task<void> ByClass(F run) {
+    if (dynamic_cast<T*>(CurrentScreen())) co_return;
+    engine::Ref<UISystem> self(this);
+    T* screen = co_await LoadState<T>();
+    if (!self || !screen) co_return;
+    run(*this, screen);
+  }
+
+  template <class T>
+  engine::Task<T*> LoadState() {
+    const std::string name = ScreenClassName<T>();
+    if (isLoading) {
+      engine::Log::Warning("[UI SYSTEM] Switch to {0} dropped: another screen is loading", name);
+      co_return nullptr;
+    }
+    engine::Ref<UISystem> self(this);
+    LoadingScope loading(this);
+    for (auto& s : loadedUIAssets)
+      if (s && typeid(*s.get()) == typeid(T)) co_return static_cast<T*>(s.get());
+    UICatalog* catalog = UICatalog::Instance();
+    if (!catalog) {
+      engine::Log::Error("UICatalog not found!");
+      co_return nullptr;
+    }
+    std::string address;
+    if (!catalog->TryGetAddress<T>(address)) {
+      engine::Log::Error("UI Asset of type {0} not found in UICatalog.", name);
+      co_return nullptr;
+    }
+    auto handle = engine::Content::InstantiateAsync(address, LoadParent());
+    co_await engine::Await::Completion(handle.AsTask());
+    if (!self) co_return nullptr;
+    if (handle.Status() != engine::AsyncStatus::Succeeded)
+      throw std::runtime_error("[UI SYSTEM] Could not load " + name + " from '" + address + "': " + handle.Error());
+    engine::GameObject* go = handle.Result().get();
+    T* screen = go ? go->GetComponent<T>() : nullptr;
+    if (!screen) {
+      engine::Log::Error("[UI SYSTEM] The template at '{0}' carries no {1}; its instance is released", address, name);
+      handle.Release();
+      co_return nullptr;
+    }
+    opHandles.push_back(handle);
+    loadedUIAssets.emplace_back(screen);
+    co_return screen;
+  }
+
+  engine::Transform* LoadParent();
+  void Switch(BaseUIScreen* newScreen, BackAction* backAction, const std::function<void()>& enter);
+  void FinishSwitch();
+  void FlushOuterSwitch();
+  void SetCamerasActive(bool active);
+  static std::string GetScreenStr(const BaseUIScreen* screen);
+
+  engine::Ref<BaseUIScreen> currentScreen_;
+  engine::Ref<BaseUIScreen> previousScreen_;
+  std::vector<engine::Ref<BaseUIScreen>> popUpBackgrounds;
+  std::vector<engine::Ref<BaseUIScreen>> loadedUIAssets;
+  std::vector<engine::AsyncHandle<engine::Ref<engine::GameObject>>> opHandles;
+  bool isLoading = false;
+  bool duplicate_ = false;
+  std::vector<SwitchFrame*> switchStack_;
+};
+
+}  // namespace UI
