@@ -11,6 +11,7 @@
 #include "game/race/register_input_types.h"
 #include "game/race/register_race_types.h"
 #include "game/ui/register_ui_framework_types.h"
+#include "game/world/register_world_types.h"
 
 namespace {
 void RegisterCoreTypes() {
@@ -44,5 +45,6 @@ void RegisterGameTypes() {
   RegisterUiFrameworkTypes();
   RegisterInputTypes();
   RegisterRaceTypes();
+  RegisterWorldTypes();
   ConnectCoreServices();
 }

@@ -1,0 +1,131 @@
+#include "game/world/traffic_lane.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "game/core/config/balance_records.h"
+#include "game/world/manager_traffic.h"
+#include "game/world/traffic_vehicle.h"
+#include "game/world/world_links.h"
+
+namespace {
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kTwoPi = 6.28318530717958647692f;
+}  // namespace
+
+TrafficLane::TrafficLane(ManagerTraffic& manager, float xPosition, float density, float variability,
+                         float initDistance, bool backwards)
+    : manager_(manager),
+      xPosition_(xPosition),
+      density_(density),
+      variability_(variability),
+      backwards_(backwards),
+      currentDistance_(initDistance) {
+  spawnedVehicles_.reserve(128);
+  returned_ = manager.TrafficVehicleReturned.Subscribe([this](TrafficVehicle* v) { RemoveVehicle(v); });
+}
+
+void TrafficLane::Destroy() {
+  returned_.Reset();
+  for (size_t i = 0; i < spawnedVehicles_.size(); ++i)
+    if (auto* v = spawnedVehicles_[i].get()) manager_.ReturnTrafficVehicle(v);
+  spawnedVehicles_.clear();
+}
+
+float TrafficLane::SampleLognormalGap(float density, float sigma, WorldRandom& random) {
+  if (!(density > 0.f)) return kInfinity;
+  float u1 = random.OpenLow01();
+  float u2 = random.Value01();
+  float normal = std::sqrt(-2.f * std::log(u1)) * std::cos(kTwoPi * u2);
+  return std::exp(std::log(1.f / density) - sigma * sigma * 0.5f + sigma * normal);
+}
+
+bool TrafficLane::CheckTooFar(const engine::GameObject& player, float playerMinOffset, float& distance) const {
+  distance = kInfinity;
+  for (auto& v : spawnedVehicles_)
+    if (v) {
+      distance = v->transform().position().z - player.transform().position().z;
+      break;
+    }
+  return distance > playerMinOffset;
+}
+
+void TrafficLane::AddVehicle(TrafficVehicle* vehicle, int index) {
+  index = std::clamp(index, 0, int(spawnedVehicles_.size()));
+  spawnedVehicles_.insert(spawnedVehicles_.begin() + index, engine::Ref<TrafficVehicle>(vehicle));
+}
+
+void TrafficLane::RemoveVehicle(TrafficVehicle* vehicle) {
+  for (auto it = spawnedVehicles_.begin(); it != spawnedVehicles_.end(); ++it)
+    if (it->get() == vehicle) {
+      spawnedVehicles_.erase(it);
+      return;
+    }
+}
+
+void TrafficLane::UpdateBoundaries(engine::GameObject& player, float playerMinOffset, float generationDistance,
+                                   float dt) {
+  float pz = player.transform().position().z;
+  if (WorldLinks::Get().PlayerInputEnabled() && !spawnedVehicles_.empty()) {
+    for (size_t i = spawnedVehicles_.size(); i-- > 0;) {
+      if (i >= spawnedVehicles_.size()) continue;  // an update removed more than itself
+      if (auto* v = spawnedVehicles_[i].get()) v->UpdateVehicle(dt);
+    }
+    if (!spawnedVehicles_.empty()) {
+      TrafficVehicle* front = spawnedVehicles_.back().get();
+      TrafficVehicle* rear = spawnedVehicles_.front().get();
+      if (front) currentDistance_ = front->transform().position().z + front->HalfExtents().z;
+      if (rear && pz - rear->transform().position().z > playerMinOffset) manager_.ReturnTrafficVehicle(rear);
+    }
+  }
+  if (currentDistance_ - pz < playerMinOffset) Generate(player, generationDistance);
+}
+
+void TrafficLane::Generate(engine::GameObject& player, float distance) {
+  float start = currentDistance_;
+  currentDistance_ += SampleLognormalGap(density_, variability_, manager_.random);
+  const DifficultyData* difficulty = WorldLinks::Get().DifficultyOrNull();
+  float minSpeed = difficulty ? difficulty->trafficMinSpeed : 0.f;
+  float maxSpeed = difficulty ? difficulty->trafficMaxSpeed : 0.f;
+
+  // The rider's bike as a box, grown by the clearance.
+  glm::vec3 playerCenter = player.transform().position(), playerHalf(0.f);
+  if (auto* c = player.GetComponentInChildren<engine::Collider>()) {
+    engine::Aabb b = CurrentWorldBox(*c);
+    playerCenter = b.center();
+    playerHalf = b.extents();
+  }
+  playerHalf += glm::vec3(manager_.playerClearance);
+  const glm::quat turned = glm::angleAxis(glm::radians(180.f), glm::vec3(0.f, 1.f, 0.f));
+
+  for (int pass = 1; currentDistance_ < start + distance; ++pass) {
+    float least = 0.f;
+    if (TrafficVehicle* v = manager_.GetRandomTrafficVehicle()) {
+      glm::vec3 e = v->HalfExtents(), r = v->BoundsRelativePosition();
+      least = 2.f * e.z;
+      glm::vec3 center(xPosition_, e.y, currentDistance_ + e.z);
+      glm::vec3 d = glm::abs(center - playerCenter);
+      bool onRider = d.x < e.x + playerHalf.x && d.y < e.y + playerHalf.y && d.z < e.z + playerHalf.z;
+      if (onRider) {
+        manager_.ReturnTrafficVehicle(v);
+      } else {
+        glm::quat rotation = backwards_ ? turned : glm::quat(1.f, 0.f, 0.f, 0.f);
+        v->transform().SetRotation(rotation);
+        v->transform().SetPosition(center + rotation * r);
+        v->Init(manager_.random.Range(minSpeed, maxSpeed));
+        spawnedVehicles_.emplace_back(v);
+      }
+    }
+    currentDistance_ += std::max(SampleLognormalGap(density_, variability_, manager_.random), least);
+    if (pass == kMaxGenerationPasses) {
+      engine::Log::Warning("[LANE] - Lane generation safe limit reached!");
+      break;
+    }
+  }
+  if (!spawnedVehicles_.empty()) firstGenerate_ = true;
+}

@@ -1,0 +1,315 @@
+// Traffic: lane layout, density, the gap sampler, generation during the countdown, the hold on a
+// rider far behind, and lane changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numeric>
+#include <vector>
+
+#include "engine/core/content.h"
+#include "engine/core/object.h"
+#include "engine/physics/physics.h"
+#include "game/core/config/balance_records.h"
+#include "game/world/manager_traffic.h"
+#include "game/world/register_world_types.h"
+#include "game/world/world_links.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using testing_support::EngineFixture;
+
+void AddWorldCatalog() {
+  std::ifstream in(testing_support::RepoContentDir() + "/catalog/world.json");
+  auto doc = engine::Json::parse(in);
+  for (auto& e : doc["entries"])
+    engine::Content::AddEntry({e["address"], e["guid"], e["type"], e["file"]});
+}
+
+class TrafficTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    StartEngine();
+    RegisterWorldTypes();
+    AddWorldCatalog();
+    difficulty.traffic = true;
+    difficulty.trafficDensity = {0.04f};
+    difficulty.trafficMinSpeed = 10.f;
+    difficulty.trafficMaxSpeed = 20.f;
+    auto& links = WorldLinks::Get();
+    links = {};
+    links.currentLevelData = [this] { return &level; };
+    links.currentDifficultyData = [this] { return &difficulty; };
+    links.playerInputEnabled = [this] { return input; };
+    rider = engine::GameObject::Create("Rider");
+    auto* box = rider->AddComponent<engine::BoxCollider>();
+    box->center = {0.f, 0.7f, 0.f};
+    box->size = {0.8f, 1.4f, 2.f};
+    auto* go = engine::GameObject::Create("Traffic");
+    auto data = std::make_shared<TrafficData>();
+    data->trafficVehicles = {{"traffic/sedan", ""}, {"traffic/truck", ""}};
+    traffic = go->AddComponent<ManagerTraffic>();
+    traffic->trafficData = data;
+    traffic->player = rider;
+    traffic->random.Seed(11);
+  }
+  void TearDown() override {
+    WorldLinks::Get() = {};
+    EngineFixture::TearDown();
+  }
+  // Runs the first frames: the pools fill.
+  void BuildPools() {
+    ASSERT_TRUE(StepUntil([&] {
+      return traffic->PooledCount(0) == traffic->PoolSizePerModel() &&
+             traffic->PooledCount(1) == traffic->PoolSizePerModel();
+    }, 20));
+  }
+  void Start() {
+    traffic->ResetTraffic();
+    traffic->EnableTraffic();
+  }
+  static float Rear(TrafficVehicle* v) { return v->BoxCenter().z - v->HalfExtents().z; }
+
+  LevelData level;
+  DifficultyData difficulty;
+  bool input = false;
+  engine::GameObject* rider = nullptr;
+  ManagerTraffic* traffic = nullptr;
+};
+
+// Lane centres are laneWidth apart around x = 0; on two-way roads the left half is oncoming.
+TEST_F(TrafficTest, LaneLayout) {
+  struct Case {
+    int lanes;
+    bool twoWays;
+    std::vector<float> x;
+    std::vector<bool> backwards;
+  };
+  const Case cases[] = {
+      {4, false, {-4.275f, -1.425f, 1.425f, 4.275f}, {false, false, false, false}},
+      {4, true, {-4.275f, -1.425f, 1.425f, 4.275f}, {true, true, false, false}},
+      {5, true, {-5.7f, -2.85f, 0.f, 2.85f, 5.7f}, {true, true, false, false, false}},
+      {1, true, {0.f}, {false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lanes) + (c.twoWays ? " two-way" : " one-way"));
+    traffic->laneCount = c.lanes;
+    level.twoWays = c.twoWays;
+    traffic->ResetTraffic();
+    ASSERT_EQ(traffic->Lanes().size(), size_t(c.lanes));
+    for (int i = 0; i < c.lanes; ++i) {
+      EXPECT_NEAR(traffic->Lanes()[size_t(i)]->XPosition(), c.x[size_t(i)], 1e-4f);
+      EXPECT_EQ(traffic->Lanes()[size_t(i)]->Backwards(), c.backwards[size_t(i)]);
+    }
+    EXPECT_FALSE(traffic->trafficEnabled);
+  }
+}
+
+// One or three values: a fixed density; exactly two: a ramp over interpolationTime, which every
+// reset starts again.
+TEST_F(TrafficTest, DensityRamp) {
+  struct Case {
+    std::vector<float> density;
+    float at;  // seconds of traffic time
+    float expected;
+  };
+  const Case cases[] = {
+      {{0.02f}, 5.f, 0.02f},
+      {{0.01f, 0.03f}, 0.f, 0.01f},
+      {{0.01f, 0.03f}, 5.f, 0.02f},
+      {{0.01f, 0.03f}, 20.f, 0.03f},
+      {{0.01f, 0.02f, 0.03f}, 5.f, 0.01f},
+  };
+  difficulty.interpolationTime = 10.f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.density.size()) + " values at " + std::to_string(c.at));
+    difficulty.trafficDensity = c.density;
+    Start();
+    for (float t = 0.f; t < c.at - 1e-3f; t += 0.5f) traffic->TrafficStep(0.5f);
+    traffic->TrafficStep(0.f);  // reads the density at c.at
+    EXPECT_NEAR(traffic->actualDensity, c.expected, 1e-5f);
+    for (auto& lane : traffic->Lanes()) EXPECT_NEAR(lane->Density(), c.expected / 4.f, 1e-5f);
+  }
+}
+
+// Gaps are log-normal with mean 1 / density and median 0.923 / density at sigma 0.4; they are
+// always finite for a positive density.
+TEST_F(TrafficTest, GapSampler) {
+  WorldRandom random(3);
+  const float density = 0.05f;
+  std::vector<float> gaps(200000);
+  for (auto& g : gaps) {
+    g = TrafficLane::SampleLognormalGap(density, 0.4f, random);
+    ASSERT_TRUE(std::isfinite(g) && g > 0.f);
+  }
+  double mean = std::accumulate(gaps.begin(), gaps.end(), 0.0) / double(gaps.size());
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  EXPECT_NEAR(mean * density, 1.0, 0.01);
+  EXPECT_NEAR(gaps[gaps.size() / 2] * density, 0.923, 0.01);
+  EXPECT_TRUE(std::isinf(TrafficLane::SampleLognormalGap(0.f, 0.4f, random)));
+}
+
+// During the countdown each lane fills from 100 m to 300 m without moving; vehicles never
+// overlap each other, nor the rider's bike, and a refused slot still moves the lane on.
+TEST_F(TrafficTest, CountdownFill) {
+  BuildPools();
+  difficulty.trafficDensity = {0.3f};  // dense: gaps about as short as a car
+  rider->transform().SetPosition({-1.425f, 0.f, 130.f});
+  Start();
+  traffic->TrafficStep(1.f / 60.f);
+  std::vector<std::vector<float>> rears;
+  for (auto& lane : traffic->Lanes()) {
+    const auto& list = lane->SpawnedVehicles();
+    ASSERT_FALSE(list.empty());
+    EXPECT_TRUE(lane->FirstGenerate());
+    std::vector<float> r;
+    for (size_t i = 0; i < list.size(); ++i) {
+      TrafficVehicle* v = list[i].get();
+      r.push_back(Rear(v));
+      EXPECT_NEAR(v->BoxCenter().x, lane->XPosition(), 1e-3f);
+      EXPECT_NEAR(v->BoxCenter().y - v->HalfExtents().y, 0.f, 1e-3f) << "stands on the road";
+      EXPECT_GT(Rear(v), 100.f);
+      EXPECT_LT(Rear(v), 300.f);
+      if (i) {
+        EXPECT_GE(Rear(v) - Rear(list[i - 1].get()), 2.f * list[i - 1]->HalfExtents().z - 1e-3f);
+      }
+      glm::vec3 d = glm::abs(v->BoxCenter() - glm::vec3(-1.425f, 0.7f, 130.f));
+      glm::vec3 room = v->HalfExtents() + glm::vec3(0.4f, 0.7f, 1.f);
+      EXPECT_FALSE(d.x < room.x && d.y < room.y && d.z < room.z) << "a car on the rider";
+    }
+    EXPECT_GT(r.back(), 250.f) << "the lane went on past the rider";
+    rears.push_back(r);
+  }
+  int placed = 0;
+  for (auto& lane : traffic->Lanes()) placed += lane->VehicleCount();
+  EXPECT_EQ(placed + traffic->PooledCount(0) + traffic->PooledCount(1), 2 * traffic->PoolSizePerModel())
+      << "every vehicle is either on a lane or in its pool";
+  for (int i = 0; i < 10; ++i) traffic->TrafficStep(0.1f);
+  for (size_t l = 0; l < rears.size(); ++l)
+    EXPECT_FLOAT_EQ(Rear(traffic->Lanes()[l]->SpawnedVehicles()[0].get()), rears[l][0]) << "moved without control";
+}
+
+// Forward traffic waits while the rider is more than 250 m behind all of it, and runs again once
+// within reach; empty forward lanes do not keep it waiting.
+TEST_F(TrafficTest, HoldAndResume) {
+  BuildPools();
+  input = true;
+  difficulty.trafficMinSpeed = difficulty.trafficMaxSpeed = 10.f;
+  Start();
+  traffic->TrafficStep(0.f);
+  rider->transform().SetPosition({0.f, 0.f, -400.f});
+  auto rearZ = [&](size_t lane) { return traffic->Lanes()[lane]->SpawnedVehicles()[0]->transform().position().z; };
+  float before = rearZ(0);
+  traffic->TrafficStep(1.f);
+  EXPECT_FLOAT_EQ(rearZ(0), before) << "held";
+  rider->transform().SetPosition({0.f, 0.f, before - 200.f});
+  traffic->TrafficStep(1.f);
+  EXPECT_NEAR(rearZ(0), before + 10.f, 1e-3f) << "runs again";
+
+  // Two-way road: the forward lanes run dry while the oncoming ones keep vehicles.
+  level.twoWays = true;
+  rider->transform().SetPosition({0.f, 0.f, 0.f});
+  Start();
+  traffic->TrafficStep(0.f);
+  for (size_t l = 2; l < 4; ++l) {
+    auto& lane = *traffic->Lanes()[l];
+    while (lane.VehicleCount() > 0) traffic->ReturnTrafficVehicle(lane.SpawnedVehicles()[0].get());
+    EXPECT_TRUE(lane.FirstGenerate());
+  }
+  rider->transform().SetPosition({0.f, 0.f, 200.f});
+  traffic->TrafficStep(0.f);
+  EXPECT_GT(traffic->Lanes()[2]->VehicleCount(), 0) << "an empty forward lane refills";
+  EXPECT_GT(traffic->Lanes()[3]->VehicleCount(), 0);
+}
+
+// The lane-change search: which vehicle, whether the side is free, where it goes in.
+TEST_F(TrafficTest, LaneChanges) {
+  BuildPools();
+  difficulty.trafficDensity = {0.f};
+  difficulty.changeLaneEnabled = true;
+  difficulty.changeLaneMinDistance = 20.f;
+  difficulty.changeLaneMaxDistance = 100.f;
+  difficulty.timeToChangeLane = 1.5f;
+  difficulty.changeLaneCooldown = 1.f;
+  traffic->laneCount = 3;
+  struct Car {
+    int lane;
+    float z;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Car> cars;  // the first is the candidate (lane 1); each lane's list in z order
+    float riderX;
+    int toLane;  // -1: stays
+    int atIndex;
+  };
+  const float w = 2.85f;
+  const Case cases[] = {
+      {"free left, rider left", {{1, 50.f}, {1, 200.f}}, -w, 0, 0},
+      {"free right, rider right", {{1, 50.f}, {1, 200.f}}, w, 2, 0},
+      {"rider straight behind", {{1, 50.f}, {1, 200.f}}, 0.f, -1, 0},
+      {"left blocked", {{1, 50.f}, {1, 200.f}, {0, 54.f}}, -w, -1, 0},
+      {"insertion after the cars behind", {{1, 50.f}, {1, 200.f}, {0, 5.f}, {0, 12.f}, {0, 150.f}}, -w, 0, 2},
+      {"frontmost never changes", {{1, 50.f}}, -w, -1, 0},
+      {"too far ahead", {{1, 150.f}, {1, 200.f}}, -w, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    std::vector<TrafficVehicle*> cars;
+    for (auto& car : c.cars) {
+      TrafficVehicle* v = traffic->GetRandomTrafficVehicle();
+      ASSERT_TRUE(v);
+      v->Init(15.f);
+      auto& lane = *traffic->Lanes()[size_t(car.lane)];
+      v->transform().SetRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+      v->transform().SetPosition(glm::vec3(lane.XPosition(), 0.f, car.z) + v->BoundsRelativePosition());
+      lane.AddVehicle(v, lane.VehicleCount());
+      cars.push_back(v);
+    }
+    rider->transform().SetPosition({c.riderX, 0.f, 0.f});
+    traffic->LaneChangeCheck(*rider);
+    TrafficVehicle* v = cars[0];
+    if (c.toLane < 0) {
+      EXPECT_FALSE(v->ChangingLane());
+      EXPECT_EQ(traffic->Lanes()[1]->SpawnedVehicles()[0].get(), v);
+    } else {
+      EXPECT_TRUE(v->ChangingLane());
+      const auto& list = traffic->Lanes()[size_t(c.toLane)]->SpawnedVehicles();
+      ASSERT_GT(list.size(), size_t(c.atIndex));
+      EXPECT_EQ(list[size_t(c.atIndex)].get(), v);
+      EXPECT_NE(traffic->Lanes()[1]->SpawnedVehicles()[0].get(), v);
+    }
+  }
+
+  // Two-way roads never change lanes, whatever the timer.
+  level.twoWays = true;
+  difficulty.trafficDensity = {0.1f};
+  input = true;
+  rider->transform().SetPosition({-w, 0.f, 0.f});
+  Start();
+  for (int i = 0; i < 30; ++i) traffic->TrafficStep(0.5f);
+  for (auto& lane : traffic->Lanes())
+    for (auto& v : lane->SpawnedVehicles()) EXPECT_FALSE(v->ChangingLane());
+}
+
+// A model whose pool is empty is never drawn, and with every pool empty nothing is placed.
+TEST_F(TrafficTest, EmptyPools) {
+  Start();
+  EXPECT_EQ(traffic->GetRandomTrafficVehicle(), nullptr);  // not built yet
+  traffic->TrafficStep(0.f);
+  for (auto& lane : traffic->Lanes()) EXPECT_EQ(lane->VehicleCount(), 0);
+  BuildPools();
+  std::vector<TrafficVehicle*> taken;
+  while (TrafficVehicle* v = traffic->GetRandomTrafficVehicle()) taken.push_back(v);
+  EXPECT_EQ(int(taken.size()), 2 * traffic->PoolSizePerModel());
+  traffic->ReturnTrafficVehicle(taken[0]);
+  traffic->ReturnTrafficVehicle(taken[0]);
+  EXPECT_TRUE(log.Contains("Trying to return a traffic vehicle that is not registered in the pools!"));
+  EXPECT_EQ(traffic->GetRandomTrafficVehicle(), taken[0]);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// One traffic vehicle: the front check, the lane change and its indicators, the shade, the paint.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "engine/core/content.h"
+#include "engine/core/object.h"
+#include "engine/physics/physics.h"
+#include "game/core/config/balance_records.h"
+#include "game/world/manager_traffic.h"
+#include "game/world/register_world_types.h"
+#include "game/world/world_links.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using testing_support::EngineFixture;
+
+// Stands in for the player's bike physics.
+struct FakeBike : engine::Component {};
+
+class TrafficVehicleTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    StartEngine();
+    RegisterWorldTypes();
+    std::ifstream in(testing_support::RepoContentDir() + "/catalog/world.json");
+    auto catalog = engine::Json::parse(in);
+    for (auto& e : catalog["entries"])
+      engine::Content::AddEntry({e["address"], e["guid"], e["type"], e["file"]});
+    engine::Physics::autoSyncTransforms = true;
+    auto& links = WorldLinks::Get();
+    links = {};
+    links.playerVehicleOf = [](const engine::Collider& c) -> engine::GameObject* {
+      auto* b = c.gameObject()->GetComponentInParent<FakeBike>();
+      return b ? b->gameObject() : nullptr;
+    };
+    links.paintMesh = [this](engine::GameObject&, Color32 c) { painted.push_back(c); };
+    auto* go = engine::GameObject::Create("Traffic");
+    data = std::make_shared<TrafficData>();
+    data->trafficVehicles = {{"traffic/sedan", ""}};
+    traffic = go->AddComponent<ManagerTraffic>();
+    traffic->trafficData = data;
+    traffic->generationDistance = 10.f;
+    traffic->playerMinOffset = 10.f;  // 3 vehicles
+    ASSERT_TRUE(StepUntil([&] { return traffic->PooledCount(0) == 3; }, 20));
+  }
+  void TearDown() override {
+    engine::Physics::autoSyncTransforms = false;
+    WorldLinks::Get() = {};
+    EngineFixture::TearDown();
+  }
+  // A vehicle from the pool whose box has its rear at z, on x = 0, facing +z or turned.
+  TrafficVehicle* Place(float rearZ, float speed, bool turned = false) {
+    TrafficVehicle* v = traffic->GetRandomTrafficVehicle();
+    glm::quat r = turned ? glm::angleAxis(glm::radians(180.f), glm::vec3(0, 1, 0)) : glm::quat(1, 0, 0, 0);
+    glm::vec3 e = v->HalfExtents();
+    v->transform().SetRotation(r);
+    v->transform().SetPosition(glm::vec3(0.f, e.y, rearZ + e.z) + r * v->BoundsRelativePosition());
+    v->Init(speed);
+    return v;
+  }
+  engine::GameObject* Bike(float rearZ, bool oncoming) {
+    auto* go = engine::GameObject::Create("Bike");
+    go->AddComponent<FakeBike>();
+    auto* box = go->AddComponent<engine::BoxCollider>();
+    box->center = {0.f, 0.7f, 1.f};
+    box->size = {0.8f, 1.4f, 2.f};
+    go->transform().SetPosition({0.f, 0.f, rearZ + (oncoming ? 2.f : 0.f)});
+    if (oncoming) go->transform().SetRotation(glm::angleAxis(glm::radians(180.f), glm::vec3(0, 1, 0)));
+    return go;
+  }
+
+  std::shared_ptr<TrafficData> data;
+  ManagerTraffic* traffic = nullptr;
+  std::vector<Color32> painted;
+};
+
+// What a vehicle does about what lies within 2 m of its front, nearest first.
+TEST_F(TrafficVehicleTest, FrontCheck) {
+  struct Case {
+    const char* name;
+    float carGap;   // gap to a slower car ahead; < 0: none
+    float bikeGap;  // gap to the bike ahead; < 0: none
+    bool oncomingBike;
+    bool returned;
+    float speed;
+  };
+  const Case cases[] = {
+      {"same-direction bike", -1.f, 0.5f, false, true, 20.f},
+      {"oncoming bike", -1.f, 0.5f, true, false, 20.f},
+      {"slower car", 0.5f, -1.f, false, false, 10.f},
+      {"car nearer than the bike", 0.3f, 1.5f, false, false, 10.f},
+      {"bike nearer than the car", 1.5f, 0.3f, false, true, 20.f},
+      {"nothing within 2 m", 2.5f, -1.f, false, false, 20.f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrafficVehicle* v = Place(0.f, 20.f);
+    float front = 2.f * v->HalfExtents().z;
+    TrafficVehicle* car = nullptr;
+    engine::GameObject* bike = nullptr;
+    if (c.carGap >= 0.f) car = Place(front + c.carGap, 10.f);
+    if (c.bikeGap >= 0.f) bike = Bike(front + c.bikeGap, c.oncomingBike);
+    v->UpdateVehicle(0.f);
+    EXPECT_EQ(!v->inUse, c.returned);
+    EXPECT_EQ(!v->gameObject()->activeSelf(), c.returned);
+    EXPECT_FLOAT_EQ(v->Speed(), c.speed);
+    if (c.carGap >= 0.f && c.carGap < 2.f && !c.returned) {
+      traffic->ReturnTrafficVehicle(car);
+      car = nullptr;
+      v->UpdateVehicle(0.f);
+      EXPECT_FLOAT_EQ(v->Speed(), 10.f) << "the slower speed is kept";
+    }
+    if (v->inUse) traffic->ReturnTrafficVehicle(v);
+    if (car) traffic->ReturnTrafficVehicle(car);
+    if (bike) engine::World::DestroyImmediate(bike);
+  }
+}
+
+// A 1.5 s change in 0.25 s steps: smoothstep x, the indicator on the first half of each second,
+// then the snap with both indicators off; a 0 s change snaps at once; placing a vehicle again
+// ends a change left over from its last trip.
+TEST_F(TrafficVehicleTest, LaneChange) {
+  TrafficVehicle* v = Place(0.f, 0.f);
+  const float x0 = v->transform().position().x;
+  v->ChangeLane(2.85f, 1.5f);
+  // (timer at the start of the step, indicator on)
+  const std::pair<float, bool> steps[] = {{0.f, true}, {0.25f, true}, {0.5f, true}, {0.75f, false},
+                                          {1.f, true},  {1.25f, true}};
+  for (auto [t, on] : steps) {
+    SCOPED_TRACE(t);
+    v->UpdateVehicle(0.25f);
+    float s = t / 1.5f;
+    EXPECT_NEAR(v->transform().position().x, x0 + 2.85f * s * s * (3.f - 2.f * s), 1e-4f);
+    EXPECT_EQ(v->rightBlinker->activeSelf(), on);
+    EXPECT_FALSE(v->leftBlinker->activeSelf());
+    EXPECT_TRUE(v->ChangingLane());
+  }
+  v->UpdateVehicle(0.25f);
+  EXPECT_NEAR(v->transform().position().x, x0 + 2.85f, 1e-5f);
+  EXPECT_FALSE(v->ChangingLane());
+  EXPECT_FALSE(v->rightBlinker->activeSelf());
+
+  v->ChangeLane(-2.85f, 0.f);
+  v->UpdateVehicle(0.1f);
+  EXPECT_NEAR(v->transform().position().x, x0, 1e-5f);
+  EXPECT_FALSE(v->ChangingLane());
+
+  v->ChangeLane(2.85f, 1.5f);
+  v->UpdateVehicle(0.25f);
+  EXPECT_TRUE(v->rightBlinker->activeSelf());
+  traffic->ReturnTrafficVehicle(v);
+  v = Place(0.f, 0.f);
+  EXPECT_FALSE(v->ChangingLane());
+  EXPECT_FALSE(v->rightBlinker->activeSelf());
+  float x = v->transform().position().x;
+  v->UpdateVehicle(0.25f);
+  EXPECT_FLOAT_EQ(v->transform().position().x, x) << "no slide towards an old lane";
+}
+
+// Under an overpass the vehicle darkens over about its own length's travel time, and brightens
+// again once out.
+TEST_F(TrafficVehicleTest, ShadeEases) {
+  WorldLinks::Get().sunForward = [] { return std::optional<glm::vec3>(glm::vec3(0.f, -1.f, 0.f)); };
+  auto* roof = engine::GameObject::Create("Overpass");
+  auto* box = roof->AddComponent<engine::BoxCollider>();
+  box->center = {0.f, 10.f, 0.f};
+  box->size = {20.f, 1.f, 40.f};
+  TrafficVehicle* v = Place(-5.f, 0.f);
+  v->Init(2.f * v->HalfExtents().z);  // shade time 1 s; it stays under the 40 m overpass
+  EXPECT_FLOAT_EQ(v->TimeToShadow(), 1.f);
+  float expected = 1.f;
+  for (int i = 0; i < 3; ++i) {
+    v->UpdateVehicle(0.25f);
+    expected *= 0.75f;
+    EXPECT_NEAR(v->LightExposure(), expected, 1e-5f);
+  }
+  engine::World::DestroyImmediate(roof);
+  v->UpdateVehicle(0.25f);
+  EXPECT_NEAR(v->LightExposure(), expected + (1.f - expected) * 0.25f, 1e-5f);
+}
+
+// Paint: an empty pool paints white once; drawing the colour already worn writes nothing.
+TEST_F(TrafficVehicleTest, Paint) {
+  TrafficVehicle* v = Place(0.f, 10.f);
+  EXPECT_EQ(v->LastAssignedColor(), Color32::White());
+  EXPECT_EQ(v->PaintCount(), 1);
+  EXPECT_EQ(painted.size(), v->meshesToPaint.size());
+  v->Init(12.f);
+  EXPECT_EQ(v->PaintCount(), 1);
+
+  data->trafficColorPool = {Color32{200, 10, 10, 255}};
+  v->Init(12.f);
+  v->Init(12.f);
+  EXPECT_EQ(v->PaintCount(), 2);
+  EXPECT_EQ(v->LastAssignedColor(), (Color32{200, 10, 10, 255}));
+}
+
+// Wheels turn forwards on the left and mirrored on the right.
+TEST_F(TrafficVehicleTest, WheelsSpin) {
+  TrafficVehicle* v = Place(0.f, 5.f);
+  ASSERT_EQ(v->wheels.size(), 4u);
+  v->UpdateVehicle(0.1f);
+  float degrees = 5.f * TrafficVehicle::kWheelDegreesPerMetre * 0.1f;
+  for (auto& w : v->wheels) {
+    float angle = glm::degrees(glm::angle(w->transform().localRotation));
+    glm::vec3 axis = glm::axis(w->transform().localRotation);
+    EXPECT_NEAR(angle, degrees, 1e-2f);
+    float sign = w->transform().position().x > v->transform().position().x ? -1.f : 1.f;
+    EXPECT_NEAR(axis.x, sign, 1e-4f) << w->name;
+  }
+}
+
+}  // namespace
