@@ -309,6 +309,22 @@ bool Content::TemplateDocument(const std::string& key, Json& doc, std::string& f
   return true;
 }
 
+AsyncHandle<bool> Content::LoadTemplateAsync(const std::string& key) {
+  auto op = std::make_shared<detail::AsyncOp<bool>>();
+  op->key = key;
+  op->work = [key, raw = op.get()](bool& out, std::string& error) {
+    Json doc;
+    std::string file;
+    if (!TemplateDocument(key, doc, file, error)) return false;
+    AddReference(key);
+    raw->onRelease = [key] { RemoveReference(key); };
+    out = true;
+    return true;
+  };
+  Enqueue(op);
+  return AsyncHandle<bool>(op);
+}
+
 GameObject* Content::InstantiateNow(const std::string& key, Transform* parent) {
   Json doc;
   std::string file, error;

@@ -170,6 +170,9 @@ class Content {
                                                        bool instantiateInWorldSpace = false);
   // The same, at once (scene building and tools). Throws LoadError.
   static GameObject* InstantiateNow(const std::string& key, Transform* parent = nullptr);
+  // Loads a template ahead of instantiating it (checks it is there and parses it) and holds a
+  // reference on it until the handle is released.
+  static AsyncHandle<bool> LoadTemplateAsync(const std::string& key);
   // The JSON document of a template, for nested instances.
   static bool TemplateDocument(const std::string& key, Json& doc, std::string& file, std::string& error);
 

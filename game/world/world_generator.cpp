@@ -26,24 +26,6 @@ std::string Join(const std::vector<std::string>& items) {
   return out;
 }
 
-// Loads a road-piece template by address: checks it is there and holds a reference on it until
-// the handle is released.
-engine::AsyncHandle<bool> LoadTemplateAsync(const std::string& key) {
-  auto op = std::make_shared<engine::detail::AsyncOp<bool>>();
-  op->key = key;
-  op->work = [key, raw = op.get()](bool& out, std::string& error) {
-    engine::Json doc;
-    std::string file;
-    if (!engine::Content::TemplateDocument(key, doc, file, error)) return false;
-    engine::Content::AddReference(key);
-    raw->onRelease = [key] { engine::Content::RemoveReference(key); };
-    out = true;
-    return true;
-  };
-  engine::Content::Enqueue(op);
-  return engine::AsyncHandle<bool>(op);
-}
-
 }  // namespace
 
 const EnvironmentConfig* WorldLinks::Environments() const {
@@ -217,7 +199,7 @@ engine::Task<bool> WorldGenerator::LoadPieces(std::string environmentId, std::ve
   for (const auto& ref : refs) {
     if (!ref.RuntimeKeyIsValid()) continue;
     const std::string key = ref.Key();
-    auto handle = LoadTemplateAsync(key);
+    auto handle = engine::Content::LoadTemplateAsync(key);
     environments_[environmentId].handles.push_back(handle);
     co_await handle.AsTask();
     if (!self) co_return false;
