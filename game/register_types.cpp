@@ -10,6 +10,7 @@
 #include "game/core/manager_save.h"
 #include "game/race/register_input_types.h"
 #include "game/race/register_race_types.h"
+#include "game/race/register_rig_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
 
@@ -46,5 +47,6 @@ void RegisterGameTypes() {
   RegisterInputTypes();
   RegisterRaceTypes();
   RegisterWorldTypes();
+  RegisterRigTypes();
   ConnectCoreServices();
 }

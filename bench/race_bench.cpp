@@ -1,0 +1,173 @@
+// A long headless league race with full traffic, from the real boot scene: the per-frame cost of
+// the whole race step (median and 99th percentile of the frame) and heap allocations per frame.
+//
+//   bench_race_bench [frames [contentDir]]   (default 3600 measured frames after a 20 s warm-up)
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/content.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
+#include "engine/input/scripted_device.h"
+#include "engine/platform/app.h"
+#include "game/core/manager_save.h"
+#include "game/core/progression_data.h"
+#include "game/race/gameplay_input_controller.h"
+#include "game/race/manager_gameplay.h"
+#include "game/race/player_controller.h"
+#include "game/race/register_rig_types.h"
+#include "game/register_types.h"
+#include "game/world/manager_traffic.h"
+#include "game/world/register_world_types.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(std::size_t n, std::align_val_t a) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  size_t align = std::max(size_t(a), sizeof(void*));
+  if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+void AddCatalog(const std::string& contentDir, const std::string& file) {
+  std::ifstream in(contentDir + "/" + file);
+  if (!in) return;
+  auto doc = engine::Json::parse(in, nullptr, false);
+  if (!doc.is_object() || !doc.contains("entries")) return;
+  for (auto& e : doc["entries"]) {
+    engine::ResourceLocation loc{e.value("address", ""), e.value("guid", ""), e.value("type", ""), e.value("file", "")};
+    if (!engine::Content::Find(loc.address)) engine::Content::AddEntry(loc);
+  }
+}
+
+bool StepUntil(const std::function<bool()>& done, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    if (done()) return true;
+    engine::App::Frame(1.f / 60.f);
+  }
+  return done();
+}
+
+double Percentile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(60, std::atoi(argv[1])) : 3600;
+  std::random_device rd;
+  auto dataDir = std::filesystem::temp_directory_path() / ("lanesplit-race-bench-" + std::to_string(rd()));
+  std::filesystem::create_directories(dataDir);
+  // Never reach out: the connectivity probe goes to a closed local port.
+  std::ofstream(dataDir / "settings.json")
+      << R"({"probe.urls": ["http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/"]})";
+  engine::Log::SetStdoutLevel(engine::LogLevel::Error);
+
+  // The repository's content folder, next to this file's folder (or the first argument after the frames).
+  const std::string contentDir =
+      argc > 2 ? std::string(argv[2]) : (std::filesystem::path(__FILE__).parent_path().parent_path() / "content").string();
+  engine::AppOptions o;
+  o.headless = true;
+  o.dataDir = dataDir.string();
+  o.contentDir = contentDir;
+  engine::App::Startup(o, RegisterGameTypes);
+  for (const char* f : {"catalog/world.json", "catalog/race.json", "catalog/models.json"}) AddCatalog(contentDir, f);
+  RegisterWorldTypes();
+  RegisterRigTypes();
+
+  int rc = 0;
+  do {
+    if (!engine::SceneManager::LoadSceneNow(0) ||
+        !StepUntil([] { return ManagerGameplay::Instance && ManagerGameplay::Instance->Started(); }, 60 * 60)) {
+      std::printf("race bench: the main scene did not come up (is the world content complete?)\n");
+      rc = 1;
+      break;
+    }
+    // A league race: untimed and never won, so it runs as long as the rider does not crash.
+    auto* manager = ManagerGameplay::Instance;
+    if (auto p = ManagerSave::Instance()->GetData<ProgressionData>()) p->SetFtueCompleted(true);
+    manager->SetCurrentGameCategory(std::make_shared<LeagueMode>());
+    bool reset = false;
+    auto task = manager->ResetGameplay([&] { reset = true; });
+    if (!StepUntil([&] { return reset; }, 60 * 60)) {
+      std::printf("race bench: the reset did not finish\n");
+      rc = 1;
+      break;
+    }
+    engine::ScriptedDevice kb = engine::ScriptedDevice::Keyboard();
+    manager->StartGameplay(true);
+    GameplayInputController::Instance->EnablePlayerInput();
+    kb.Press("w");
+    StepUntil([] { return false; }, 20 * 60);  // warm-up: pools and buffers reach their size
+
+    std::vector<double> micros;
+    micros.reserve(size_t(frames));
+    long long allocations = 0;
+    int measured = 0;
+    for (int i = 0; i < frames && manager->GameplayEnabled(); ++i) {
+      long long before = gAllocations.load(std::memory_order_relaxed);
+      auto t0 = std::chrono::steady_clock::now();
+      engine::App::Frame(1.f / 60.f);
+      auto t1 = std::chrono::steady_clock::now();
+      allocations += gAllocations.load(std::memory_order_relaxed) - before;
+      micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      ++measured;
+    }
+    if (measured == 0) {
+      std::printf("race bench: the race ended during the warm-up\n");
+      rc = 1;
+      break;
+    }
+    int cars = 0;
+    if (auto* traffic = ManagerTraffic::Instance)
+      for (auto& lane : traffic->Lanes()) cars += int(lane->VehicleCount());
+    std::printf("race bench: %d frames (level %s, %d cars on the road at the end, %d overtakes, z %.0f m)\n", measured,
+                manager->CurrentLevelData()->levelID.c_str(), cars, PlayerController::Instance->overtakesDone,
+                PlayerController::Instance->Position().z);
+    std::printf("  frame: median %.1f us, p99 %.1f us\n", Percentile(micros, 0.5), Percentile(micros, 0.99));
+    std::printf("  heap allocations per frame: %.3f (%lld in all)\n", double(allocations) / measured, allocations);
+  } while (false);
+
+  engine::App::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir, ec);
+  return rc;
+}

@@ -1,0 +1,367 @@
+#include "game/race/player_controller.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/render/components.h"
+#include "engine/ui/rect_transform.h"
+#include "game/core/game_config.h"
+#include "game/core/progression_data.h"
+#include "game/race/gameplay_input_controller.h"
+#include "game/race/manager_gameplay.h"
+#include "game/race/vehicle_physics.h"
+#include "game/world/manager_traffic.h"
+#include "game/world/traffic_vehicle.h"
+
+namespace {
+
+class ChangingGuard {
+ public:
+  ChangingGuard(PlayerController* owner) : owner_(owner) { owner->changingVehicle = true; }
+  ~ChangingGuard() {
+    if (owner_) owner_->changingVehicle = false;
+  }
+  ChangingGuard(const ChangingGuard&) = delete;
+  ChangingGuard& operator=(const ChangingGuard&) = delete;
+
+ private:
+  engine::Ref<PlayerController> owner_;
+};
+
+const VehicleInfo* FindVehicle(const std::string& id) {
+  GameConfig* config = GameConfig::Instance;
+  if (!config || !config->Initialized()) return nullptr;
+  return config->GetVehicleDatabase().TryGet(id);
+}
+
+bool RaceRunning() { return ManagerGameplay::Instance && ManagerGameplay::Instance->GameplayEnabled(); }
+
+}  // namespace
+
+void PlayerController::Awake() {
+  if (Instance && Instance != this) {
+    duplicate_ = true;
+    engine::World::Destroy(gameObject());
+    return;
+  }
+  Instance = this;
+  playerCollider_ = gameObject()->GetComponent<engine::BoxCollider>();
+  if (playerCollider_) {
+    playerCollider_->center = playerData.colliderCenter;
+    playerCollider_->size = playerData.colliderSize;
+  } else {
+    engine::Log::Error("[PLAYER] The rig has no box collider; it cannot touch anything");
+  }
+  if (projectionSource) projectionSource->transform().localPosition = playerData.projectorPosition;
+  physics_ = gameObject()->GetComponent<VehiclePhysics>();
+  inputController_ = gameObject()->GetComponent<GameplayInputController>();
+
+  lastOvertakes_.reserve(kMaxTracked);
+  allVehicles_.reserve(kMaxTracked);
+  currentOvertakes_.reserve(kMaxTracked);
+  overtakeHits_.reserve(kOvertakeHits);
+
+  // What the bike reads of the traffic and of the rider.
+  auto& links = VehiclePhysics::links;
+  links.laneWidth = [] { return ManagerTraffic::Instance ? ManagerTraffic::Instance->laneWidth : 2.85f; };
+  links.laneCount = [] { return ManagerTraffic::Instance ? ManagerTraffic::Instance->laneCount : 4; };
+  links.playerColliderWidth = [] {
+    auto* rider = Instance;
+    return rider && rider->PlayerCollider() ? rider->PlayerCollider()->size.x : 0.f;
+  };
+  links.isInvulnerable = [] { return Instance && Instance->IsInvulnerable(); };
+  links.isTrafficVehicle = [](const engine::Collider& c) {
+    return c.gameObject() && c.gameObject()->GetComponentInParent<TrafficVehicle>() != nullptr;
+  };
+}
+
+void PlayerController::Start() {
+  if (duplicate_) return;
+  EnsureComboLogic();
+  if (safetyCollider && ManagerTraffic::Instance) safetyCollider->size.x = ManagerTraffic::Instance->laneWidth;
+  if (physics_) crashSubscription_ = physics_->VehicleCrash.Subscribe([this] { OnVehicleCrash(); });
+  UpdateSafetyCollider();
+}
+
+void PlayerController::OnDestroy() {
+  if (duplicate_) return;
+  crashSubscription_.Reset();
+  StopCoroutine(invulnerableCo_);
+  invulnerableCo_ = engine::kNoRoutine;
+  if (vehicleHandle_.IsValid()) vehicleHandle_.Release();
+  if (Instance == this) Instance = nullptr;
+}
+
+ComboLogic& PlayerController::EnsureComboLogic() {
+  if (!comboLogic) comboLogic = std::make_shared<ComboLogic>(this, overtakeCooldown, ManagerGameplay::Instance);
+  return *comboLogic;
+}
+
+engine::Event<>& PlayerController::VehicleCrash() { return physics_ ? physics_->VehicleCrash : noCrash_; }
+
+glm::vec3 PlayerController::Position() const { return gameObject()->transform().position(); }
+
+float PlayerController::InvulnerableTimeAfterCrash() const {
+  const RaceData* data = RaceServices::Get().Data();
+  return data ? float(data->ActionPhase().ghostModeDuration) : 0.f;
+}
+
+// ------------------------------------------------------------------ vehicle
+
+bool PlayerController::CheckAvailability(const std::string& motoId) {
+  const VehicleInfo* info = FindVehicle(motoId);
+  if (!info || !info->garagePrefabRef.RuntimeKeyIsValid()) return false;
+  // Every vehicle's content ships with the game: there are no packs to wait for.
+  return true;
+}
+
+void PlayerController::SetColliderForCategory() {
+  if (!playerCollider_) return;
+  bool bonus = ManagerGameplay::Instance &&
+               dynamic_cast<BonusMode*>(ManagerGameplay::Instance->CurrentGameCategory()) != nullptr;
+  playerCollider_->size = bonus ? playerData.colliderSize * 2.f : playerData.colliderSize;
+}
+
+engine::Task<void> PlayerController::Init() {
+  SetColliderForCategory();
+  progressionData = RaceServices::Get().Progression();
+  if (!progressionData) {
+    engine::Log::Error("[PLAYER] There is no progression record; no vehicle is installed");
+    co_return;
+  }
+  const std::string selected = progressionData->SelectedVehicleID();
+  if (!CheckAvailability(selected)) {
+    engine::Log::Error("[ASSET PACK] Required asset packs for selected vehicle: " + selected + " are not downloaded");
+    progressionData->SetSelectedVehicleID(progressionData->GetDefaultOwnedVehicleID());
+    if (!CheckAvailability(progressionData->SelectedVehicleID()))
+      engine::Log::Error("[PLAYER] The fallback vehicle '{0}' is not available either", progressionData->SelectedVehicleID());
+  }
+  co_await SelectActualVehicle();
+}
+
+void PlayerController::ApplyPhysics(const std::string& vehicleId) {
+  const VehicleInfo* info = FindVehicle(vehicleId);
+  const RaceData* data = RaceServices::Get().Data();
+  if (!info || !physics_) return;
+  VehiclePhysics::Apply(&info->physicsData, physics_.get(), info->Torque(),
+                        data ? std::optional<float>(float(data->ActionPhase().initialSpeed)) : std::nullopt);
+}
+
+engine::Task<void> PlayerController::SelectActualVehicle() {
+  if (changingVehicle) co_return;
+  engine::Ref<PlayerController> self(this);
+  ChangingGuard guard(this);
+  if (!progressionData) progressionData = RaceServices::Get().Progression();
+  if (!progressionData) co_return;
+  const std::string id = progressionData->SelectedVehicleID();
+  const VehicleInfo* info = FindVehicle(id);
+  if (!info) {
+    engine::Log::Error("[PLAYER] Vehicle '{0}' is not in the catalogue; nothing is installed", id);
+    co_return;
+  }
+  if (id == currentVehicleID) {
+    ApplyPhysics(id);
+    co_return;
+  }
+  if (vehicleHandle_.IsValid()) vehicleHandle_.Release();  // destroys the model
+  playerGraphics_.reset();
+  playerRenderers_.clear();
+  playerHUDs_.clear();
+  if (info->gameplayPrefabRef.RuntimeKeyIsValid()) {
+    const std::string key = info->gameplayPrefabRef.Key();
+    vehicleHandle_ = engine::Content::InstantiateAsync(key, &transform());
+    co_await vehicleHandle_.AsTask();
+    if (!self) co_return;
+    if (auto model = vehicleHandle_.Result(); model && vehicleHandle_.Status() == engine::AsyncStatus::Succeeded) {
+      playerGraphics_ = model.get();
+      model->transform().localPosition = glm::vec3(0.f);
+      std::vector<engine::Renderer*> renderers;
+      model->GetComponentsInChildren<engine::Renderer>(renderers, true);
+      for (auto* r : renderers) playerRenderers_.emplace_back(r);
+      std::vector<engine::Canvas*> canvases;
+      model->GetComponentsInChildren<engine::Canvas>(canvases, true);
+      for (auto* c : canvases) playerHUDs_.emplace_back(c);
+      PlayerVehicleChanged.Raise(model.get());
+    } else {
+      engine::Log::Error("[PLAYER] The model of '{0}' did not load: {1}", id, vehicleHandle_.Error());
+    }
+  }
+  ApplyPhysics(id);
+  if (physics_) physics_->ResetVehicle();
+  currentVehicleID = id;
+}
+
+// ------------------------------------------------------------------ frame
+
+void PlayerController::Update() {
+  if (RaceRunning()) RiderStep(engine::Time::deltaTime());
+}
+
+void PlayerController::RiderStep(float deltaTime) {
+  EnsureComboLogic().Update(deltaTime);
+  OvertakeCheck();
+}
+
+bool PlayerController::Contains(const std::vector<engine::Ref<TrafficVehicle>>& set, const TrafficVehicle* v) {
+  for (const auto& r : set)
+    if (r.get() == v) return true;
+  return false;
+}
+
+bool PlayerController::OnRoad(const TrafficVehicle* v) {
+  return v && v->inUse && v->gameObject()->activeInHierarchy();
+}
+
+void PlayerController::CastSide(const glm::vec3& origin, const glm::vec3& direction) {
+  int n = engine::Physics::RaycastAll(origin, direction, kOvertakeRayLength, engine::Physics::kAllLayers,
+                                      engine::QueryTriggerInteraction::Collide, overtakeHits_, kOvertakeHits);
+  for (int i = 0; i < n; ++i) {
+    const engine::RaycastHit& hit = overtakeHits_[size_t(i)];
+    if (!hit.collider || !hit.collider->gameObject()) continue;
+    TrafficVehicle* vehicle = hit.collider->gameObject()->GetComponentInParent<TrafficVehicle>();
+    if (!vehicle) continue;
+    if (!Contains(allVehicles_, vehicle) && allVehicles_.size() < size_t(kMaxTracked)) allVehicles_.emplace_back(vehicle);
+    if (hit.distance <= overtakeSideDistance && !Contains(currentOvertakes_, vehicle) &&
+        currentOvertakes_.size() < size_t(kMaxTracked))
+      currentOvertakes_.emplace_back(vehicle);
+  }
+}
+
+void PlayerController::OvertakeCheck() {
+  if (!physics_ || physics_->SpeedKmh() < overtakeSpeedThreshold) return;
+  allVehicles_.clear();
+  currentOvertakes_.clear();
+  const glm::vec3 me = transform().position();
+  const glm::vec3 origin = me + glm::vec3(0.f, 1.f, 0.f);
+  CastSide(origin, glm::vec3(-1.f, 0.f, 0.f));
+  CastSide(origin, glm::vec3(1.f, 0.f, 0.f));
+  for (const auto& ref : lastOvertakes_) {
+    TrafficVehicle* vehicle = ref.get();
+    if (!OnRoad(vehicle) || Contains(allVehicles_, vehicle)) continue;
+    const glm::vec3 p = vehicle->transform().position();
+    if (p.z >= me.z) continue;
+    if (p.x < me.x) overtakeLeft.Raise();
+    else overtakeRight.Raise();
+    ++overtakesDone;
+  }
+  lastOvertakes_.assign(currentOvertakes_.begin(), currentOvertakes_.end());
+}
+
+void PlayerController::OnTriggerEnter(engine::Collider& other) {
+  if (!other.gameObject() || !other.gameObject()->GetComponent<DistanceTrigger>()) return;
+  ++checkpointCount;
+  onCheckpointReached.Raise();
+}
+
+// ------------------------------------------------------------------ crash, blink, invulnerability
+
+void PlayerController::OnVehicleCrash() {
+  ++crashCount;
+  if (ManagerGameplay::Instance) ManagerGameplay::Instance->StopGameplay();
+  if (physics_) physics_->ResetPhysics();
+  StopBlink();
+  StartBlink(InvulnerableTimeAfterCrash());
+}
+
+void PlayerController::Resurrect() {
+  ++continueCount;
+  StopBlink();
+  StartBlink(invulnerableTimeAfterResurrect);
+}
+
+void PlayerController::StopBlink() {
+  if (invulnerableCo_ != engine::kNoRoutine) {
+    StopCoroutine(invulnerableCo_);
+    invulnerableCo_ = engine::kNoRoutine;
+  }
+  ResetInvulnerability();
+}
+
+void PlayerController::StartBlink(float duration) {
+  if (!isActiveAndEnabled()) return;
+  invulnerableCo_ = StartCoroutine(Blink(duration));
+}
+
+engine::Coroutine PlayerController::Blink(float duration) {
+  blinkInvulnerable_ = true;
+  UpdateSafetyCollider();
+  float timer = 0.f;
+  float blinkTimer = 0.f;
+  while (timer < duration) {
+    if (RaceRunning()) {
+      const float dt = engine::Time::deltaTime();
+      timer += dt;
+      blinkTimer += dt;
+      if (blinkTimer >= kBlinkStep) {
+        blinkTimer = 0.f;
+        for (auto& r : playerRenderers_)
+          if (r) r->SetEnabled(!r->enabled());
+        for (auto& c : playerHUDs_)
+          if (c) c->SetEnabled(!c->enabled());
+      }
+    }
+    co_yield nullptr;
+  }
+  SetAllVisible();
+  blinkInvulnerable_ = false;
+  UpdateSafetyCollider();
+}
+
+void PlayerController::SetAllVisible() {
+  for (auto& r : playerRenderers_)
+    if (r) r->SetEnabled(true);
+  for (auto& c : playerHUDs_)
+    if (c) c->SetEnabled(true);
+}
+
+void PlayerController::SetInvulnerable(bool isInvulnerable) {
+  invulnerabilityCounter_ += isInvulnerable ? 1 : -1;
+  if (invulnerabilityCounter_ < 0) {
+    engine::Log::Warning("[PLAYER] Invulnerability ended more often than it began; kept at 0");
+    invulnerabilityCounter_ = 0;
+  }
+  UpdateSafetyCollider();
+}
+
+void PlayerController::ResetInvulnerability() {
+  blinkInvulnerable_ = false;
+  UpdateSafetyCollider();
+}
+
+void PlayerController::UpdateSafetyCollider() {
+  if (safetyCollider) safetyCollider->SetEnabled(!IsInvulnerable());
+}
+
+void PlayerController::ResetPlayer() {
+  if (physics_) physics_->ResetVehicle();
+  StopBlink();
+  invulnerabilityCounter_ = 0;
+  UpdateSafetyCollider();
+  SetAllVisible();
+  SetColliderForCategory();
+  crashCount = continueCount = checkpointCount = overtakesDone = boosterActivationCount = 0;
+  lastOvertakes_.clear();
+}
+
+void PlayerController::AddRenderer(engine::Renderer* renderer) {
+  if (!renderer) return;
+  for (auto& r : playerRenderers_)
+    if (r.get() == renderer) return;
+  playerRenderers_.emplace_back(renderer);
+}
+
+void PlayerController::RemoveRenderer(engine::Renderer* renderer) {
+  std::erase_if(playerRenderers_, [renderer](const engine::Ref<engine::Renderer>& r) { return r.get() == renderer; });
+}
+
+void PlayerController::AddPlayerHUD(engine::Canvas* canvas) {
+  if (!canvas) return;
+  for (auto& c : playerHUDs_)
+    if (c.get() == canvas) return;
+  playerHUDs_.emplace_back(canvas);
+}
+
+void PlayerController::RemovePlayerHUD(engine::Canvas* canvas) {
+  std::erase_if(playerHUDs_, [canvas](const engine::Ref<engine::Canvas>& c) { return c.get() == canvas; });
+}

@@ -1,0 +1,189 @@
+#pragma once
+// The player's rig: the selected vehicle's model and tuning, overtakes, checkpoints, crashes.
+//
+// PlayerController sits on the rig object of the main scene, next to the bike's physics and the
+// input controller. It installs the selected vehicle (model, physics, engine sound), detects
+// overtakes with two side rays, counts checkpoint contacts, handles crashes with a blinking
+// invulnerable phase, and keeps the run counters the end-of-race screens read.
+//
+// Overtakes (every frame while the race runs and the bike goes at least overtakeSpeedThreshold
+// km/h; below it the sets are frozen): two rays from 1 m above the rig, to world left and right,
+// 15 m long, triggers included, the nearest 6 hits each. A traffic vehicle hit within
+// overtakeSideDistance is alongside. A vehicle that was alongside in the previous check, that no
+// ray sees any more at any distance, that is still on the road and behind the rig, is overtaken:
+// OvertakeLeft when it is to the left of the rig, else OvertakeRight, and overtakesDone + 1. It
+// leaves the set in that check, so it is counted once. The sets are vectors with fixed capacity
+// and the hit buffer is reused: the check allocates nothing.
+//
+// Invulnerability has two independent shares: the blink after a crash or a continue (one at a
+// time: a new one replaces the running one), and a nesting count for the boosters
+// (SetInvulnerable). IsInvulnerable is either share; the safety collider (the lane-wide box
+// the traffic's front check sees) is on exactly while the rider is vulnerable. A crash or a
+// continue replaces only the blink, so a ghost booster stays protected across it; the count never
+// goes below 0. ResetPlayer ends both.
+//
+// The blink counts scaled game time only while the race runs and toggles every renderer and
+// canvas of the rig every 0.25 s; at its end all are visible again.
+//
+// Colliders: the rig's own box (PlayerCollider, a trigger, tag "Player") raises the crash,
+// checkpoint and coin contacts; the safety box sits on a child object, so every contact is heard
+// once.
+//
+// The booster is not built yet: the rig installs none, and BoosterOnActivate is null.
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/content.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/core/task.h"
+#include "engine/physics/physics.h"
+#include "game/core/config/content_refs.h"
+#include "game/race/combo_logic.h"
+#include "game/race/game_mode.h"
+
+class ProgressionData;
+class VehiclePhysics;
+class GameplayInputController;
+class TrafficVehicle;
+namespace engine {
+class Renderer;
+class Canvas;
+}  // namespace engine
+
+// The rig's collider and projector placement.
+struct PlayerData {
+  glm::vec3 colliderCenter{0.f, 0.6f, 0.f};
+  glm::vec3 colliderSize{0.6f, 1.2f, 2.f};
+  glm::vec3 projectorPosition{0.f, 0.712f, 1.65f};
+};
+
+// Marks a checkpoint or finish trigger.
+class DistanceTrigger : public engine::Component {};
+
+class PlayerController : public engine::Component, public RiderEvents {
+ public:
+  static inline PlayerController* Instance = nullptr;
+
+  static constexpr int kOvertakeHits = 6;
+  static constexpr float kOvertakeRayLength = 15.f;
+  static constexpr float kBlinkStep = 0.25f;
+  static constexpr int kMaxTracked = 2 * kOvertakeHits;
+
+  // ------------------------------------------------------------------ tuning (scene)
+  PlayerData playerData;
+  float overtakeSpeedThreshold = 100.f;
+  float overtakeSideDistance = 0.75f;
+  float overtakeCooldown = 5.f;
+  float invulnerableTimeAfterResurrect = 5.f;
+  engine::Ref<engine::BoxCollider> safetyCollider;
+  engine::Ref<engine::GameObject> projectionSource;
+  AudioClipRef clipOvertakeSfx;
+  AudioClipRef clipCrashSfx;
+
+  // ------------------------------------------------------------------ state
+  ProgressionData* progressionData = nullptr;
+  std::shared_ptr<ComboLogic> comboLogic;
+  std::string currentVehicleID;
+  bool changingVehicle = false;
+
+  int crashCount = 0;
+  int continueCount = 0;
+  int checkpointCount = 0;
+  int overtakesDone = 0;
+  int boosterActivationCount = 0;
+
+  engine::Event<> overtakeLeft;
+  engine::Event<> overtakeRight;
+  engine::Event<> onCheckpointReached;
+  engine::Event<engine::GameObject*> PlayerVehicleChanged;
+
+  // ------------------------------------------------------------------ reading
+  engine::BoxCollider* PlayerCollider() const { return playerCollider_.get(); }
+  engine::GameObject* PlayerGraphics() const { return playerGraphics_.get(); }
+  VehiclePhysics* Physics() const { return physics_.get(); }
+  bool IsInvulnerable() const { return blinkInvulnerable_ || invulnerabilityCounter_ > 0; }
+  int InvulnerabilityCounter() const { return invulnerabilityCounter_; }
+  bool Blinking() const { return engine::Routines::IsRunning(invulnerableCo_); }
+  const std::vector<engine::Ref<engine::Renderer>>& PlayerRenderers() const { return playerRenderers_; }
+  const std::vector<engine::Ref<engine::Canvas>>& PlayerHUDs() const { return playerHUDs_; }
+  // ActionPhaseConfig::ghostModeDuration (seconds), read at each crash.
+  float InvulnerableTimeAfterCrash() const;
+  // The vehicles alongside after the last check.
+  size_t AlongsideCount() const { return lastOvertakes_.size(); }
+
+  // ------------------------------------------------------------------ RiderEvents
+  engine::Event<>& OvertakeLeft() override { return overtakeLeft; }
+  engine::Event<>& OvertakeRight() override { return overtakeRight; }
+  engine::Event<>& OnCheckpointReached() override { return onCheckpointReached; }
+  engine::Event<>& VehicleCrash() override;
+  glm::vec3 Position() const override;
+  engine::Event<>* BoosterOnActivate() override { return nullptr; }
+
+  // ------------------------------------------------------------------ operations
+  engine::Task<void> Init();
+  engine::Task<void> SelectActualVehicle();
+  // The vehicle is in the catalogue and has a garage model to show.
+  static bool CheckAvailability(const std::string& motoId);
+  void ResetPlayer();
+  void Resurrect();
+  // Nests the boosters' invulnerability (never below 0).
+  void SetInvulnerable(bool isInvulnerable);
+  // Ends the blink's share: not blinking-invulnerable, safety collider per the booster share.
+  void ResetInvulnerability();
+  void AddRenderer(engine::Renderer* renderer);
+  void RemoveRenderer(engine::Renderer* renderer);
+  void AddPlayerHUD(engine::Canvas* canvas);
+  void RemovePlayerHUD(engine::Canvas* canvas);
+  // The combo logic, made on first use.
+  ComboLogic& EnsureComboLogic();
+
+  // The frame's work while the race runs (Update calls it with the scaled frame time).
+  void RiderStep(float deltaTime);
+  void OvertakeCheck();
+
+  void OnTriggerEnter(engine::Collider& other) override;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void OnVehicleCrash();
+  void StartBlink(float duration);
+  void StopBlink();
+  engine::Coroutine Blink(float duration);
+  void SetAllVisible();
+  void SetColliderForCategory();
+  void UpdateSafetyCollider();
+  void ApplyPhysics(const std::string& vehicleId);
+  void CastSide(const glm::vec3& origin, const glm::vec3& direction);
+  static bool Contains(const std::vector<engine::Ref<TrafficVehicle>>& set, const TrafficVehicle* v);
+  static bool OnRoad(const TrafficVehicle* v);
+
+  engine::Ref<engine::BoxCollider> playerCollider_;
+  engine::Ref<VehiclePhysics> physics_;
+  engine::Ref<GameplayInputController> inputController_;
+  engine::Ref<engine::GameObject> playerGraphics_;
+  engine::AsyncHandle<engine::Ref<engine::GameObject>> vehicleHandle_;
+  std::vector<engine::Ref<engine::Renderer>> playerRenderers_;
+  std::vector<engine::Ref<engine::Canvas>> playerHUDs_;
+
+  std::vector<engine::Ref<TrafficVehicle>> lastOvertakes_;
+  std::vector<engine::Ref<TrafficVehicle>> allVehicles_;
+  std::vector<engine::Ref<TrafficVehicle>> currentOvertakes_;
+  std::vector<engine::RaycastHit> overtakeHits_;
+
+  bool blinkInvulnerable_ = false;
+  int invulnerabilityCounter_ = 0;
+  engine::RoutineId invulnerableCo_ = engine::kNoRoutine;
+  engine::Subscription crashSubscription_;
+  engine::Event<> noCrash_;
+  bool duplicate_ = false;
+};

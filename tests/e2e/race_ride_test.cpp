@@ -1,0 +1,153 @@
+// Races from the real boot scene, headless: the main scene comes up as far as the main menu, a
+// race is started as the menu starts it, ridden with a scripted keyboard, won, reset, lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "engine/core/content.h"
+#include "engine/core/scene_manager.h"
+#include "engine/input/scripted_device.h"
+#include "game/core/manager_save.h"
+#include "game/core/progression_data.h"
+#include "game/race/gameplay_input_controller.h"
+#include "game/race/manager_gameplay.h"
+#include "game/race/player_controller.h"
+#include "game/race/register_rig_types.h"
+#include "game/race/vehicle_physics.h"
+#include "game/world/manager_traffic.h"
+#include "game/world/register_world_types.h"
+#include "game/world/world_generator.h"
+#include "tests/e2e/race_e2e_support.h"
+
+namespace {
+
+using race_e2e::RaceBoot;
+
+TEST_F(RaceBoot, TheMainSceneComesUpToTheMainMenuSwitch) {
+  RACE_BOOT_OR_SKIP();
+  EXPECT_TRUE(log.Contains("[UI] The switch to UIMainMenu fails"));
+  auto* manager = ManagerGameplay::Instance;
+  EXPECT_EQ(manager->CurrentGameCategory()->PlayListName(), "CareerMode");
+  EXPECT_EQ(manager->CurrentLevelData()->levelID, "ftue_01") << "a new player starts with the tutorial";
+  ASSERT_NE(manager->StartGate(), nullptr);
+  EXPECT_FALSE(manager->StartGate()->activeSelf()) << "the tutorial race has no start gate";
+  EXPECT_NE(manager->FinishTrigger(), nullptr);
+  EXPECT_NE(manager->BonusCoinTemplate(), nullptr);
+  EXPECT_FALSE(WorldGenerator::Instance->ActiveTracks().empty());
+  EXPECT_FALSE(manager->GameplayEnabled());
+}
+
+TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
+  RACE_BOOT_OR_SKIP();
+  auto* manager = ManagerGameplay::Instance;
+  auto* rider = PlayerController::Instance;
+  auto* traffic = ManagerTraffic::Instance;
+  auto* world = WorldGenerator::Instance;
+  auto progression = ManagerSave::Instance()->GetData<ProgressionData>();
+  ASSERT_TRUE(progression);
+
+  int returned = 0;
+  auto returnedSub = traffic->TrafficVehicleReturned.Subscribe([&](TrafficVehicle*) { ++returned; });
+  int maxInLanes = 0;
+  auto countTraffic = [&] {
+    int n = 0;
+    for (auto& lane : traffic->Lanes()) n += int(lane->VehicleCount());
+    maxInLanes = std::max(maxInLanes, n);
+  };
+
+  // The tutorial: a time trial, ridden flat out down the middle of the road.
+  engine::ScriptedDevice kb = engine::ScriptedDevice::Keyboard();
+  StartRaceAsTheMenuDoes();
+  kb.Press("w");
+  const float firstEnd = world->ActiveTracks().back()->GetEndPoint().z;
+  Track* firstPiece = world->ActiveTracks().front().get();
+  bool won = StepUntil([&] {
+    countTraffic();
+    return !manager->GameplayEnabled();
+  }, 200 * 60);
+  ASSERT_TRUE(won) << "the race did not end";
+  EXPECT_TRUE(manager->CurrentGameMode()->Win());
+  EXPECT_GT(world->ActiveTracks().back()->GetEndPoint().z, firstEnd + 500.f) << "road pieces are appended";
+  EXPECT_NE(world->ActiveTracks().front().get(), firstPiece) << "the rear piece was recycled";
+  EXPECT_TRUE(progression->FtueCompleted());
+  EXPECT_EQ(progression->LevelIndex(), 0) << "the tutorial keeps the career index";
+  EXPECT_FALSE(progression->Dirty()) << "the win was saved";
+  EXPECT_TRUE(log.Contains("[UI] The switch to UIWin fails"));
+
+  // The results screen resets for the next level.
+  ASSERT_TRUE(Reset());
+  EXPECT_EQ(manager->CurrentLevelData()->levelID, "career_01");
+  EXPECT_TRUE(manager->StartGate()->activeSelf());
+  EXPECT_EQ(manager->GameTime(), 0.f);
+  EXPECT_EQ(rider->overtakesDone, 0);
+  EXPECT_LT(rider->transform().position().z, 1.f) << "the rider is back at the start";
+  StartRaceAsTheMenuDoes();
+  kb.Release("w");
+  Step();
+  kb.Press("w");
+  ASSERT_TRUE(StepUntil([&] {
+    countTraffic();
+    return !manager->GameplayEnabled();
+  }, 200 * 60));
+  EXPECT_TRUE(manager->CurrentGameMode()->Win());
+  // The tutorial's traffic is sparse; over both races the traffic must have come and gone.
+  if (!TrafficMissing()) {
+    EXPECT_GT(maxInLanes, 0) << "traffic spawned";
+    EXPECT_GT(returned, 0) << "traffic recycled";
+    EXPECT_GT(rider->overtakesDone, 0) << "overtakes counted in the career race";
+  } else {
+    std::cerr << "NOTE: the traffic's content is incomplete; traffic and overtakes were not checked\n";
+  }
+  EXPECT_EQ(progression->LevelIndex(), 1) << "the career moved on";
+  EXPECT_FALSE(progression->Dirty());
+
+  // Time out: the first career level again, without throttle.
+  progression->SetLevelIndex(0);
+  ASSERT_TRUE(Reset());
+  EXPECT_EQ(manager->CurrentLevelData()->levelID, "career_01");
+  kb.Release("w");
+  StartRaceAsTheMenuDoes();
+  ASSERT_TRUE(StepUntil([&] { return !manager->GameplayEnabled(); }, 200 * 60));
+  EXPECT_TRUE(manager->CurrentGameMode()->Lose());
+  EXPECT_FALSE(manager->CurrentGameMode()->Win());
+  EXPECT_TRUE(log.Contains("Nivel fallido"));
+  EXPECT_TRUE(log.Contains("[UI] The switch to UITimeUp fails"));
+  EXPECT_EQ(progression->LevelIndex(), 0);
+}
+
+TEST_F(RaceBoot, ACrashIntoTrafficStopsTheRaceAndTheRiderBlinks) {
+  RACE_BOOT_OR_SKIP();
+  auto* manager = ManagerGameplay::Instance;
+  auto* rider = PlayerController::Instance;
+  auto* bike = VehiclePhysics::Instance;
+  // A player past the tutorial rides the first career level, which has real traffic.
+  ManagerSave::Instance()->GetData<ProgressionData>()->SetFtueCompleted(true);
+  ASSERT_TRUE(Reset());
+  ASSERT_EQ(manager->CurrentLevelData()->levelID, "career_01");
+  engine::ScriptedDevice kb = engine::ScriptedDevice::Keyboard();
+  StartRaceAsTheMenuDoes();
+  kb.Press("w");
+  Step(120);
+  // Into the lane right of the centre line, where the traffic runs.
+  kb.Press("d");
+  ASSERT_TRUE(StepUntil([&] { return bike->position.x > 1.2f || rider->crashCount > 0; }, 600));
+  kb.Release("d");
+  if (TrafficMissing()) GTEST_SKIP() << "the traffic's content is incomplete";
+  ASSERT_TRUE(StepUntil([&] { return rider->crashCount > 0; }, 120 * 60)) << "never caught up with a car";
+  EXPECT_FALSE(manager->GameplayEnabled());
+  EXPECT_TRUE(rider->IsInvulnerable());
+  EXPECT_TRUE(rider->Blinking());
+  EXPECT_FALSE(rider->safetyCollider->enabled());
+
+  // The HUD resumes after the crash fade; the blink runs out with the race.
+  manager->StartGameplay(false);
+  Step(4 * 60);
+  EXPECT_FALSE(rider->Blinking());
+  EXPECT_FALSE(rider->IsInvulnerable());
+  EXPECT_TRUE(rider->safetyCollider->enabled());
+  EXPECT_GE(rider->crashCount, 1);
+}
+
+}  // namespace
