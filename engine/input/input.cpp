@@ -21,6 +21,7 @@ struct SdlPad {
 struct State {
   std::vector<std::unique_ptr<InputDevice>> devices;
   std::vector<InputActionAsset*> assets;
+  std::vector<InputActionAsset*> walk;  // BeginFrame's copy of `assets`, reused every frame
   int nextId = 1;
   uint64_t generation = 1;  // never goes back: bindings compare against it
   uint64_t updates = 0;
@@ -304,8 +305,8 @@ void Input::BeginFrame() {
   ++s.updates;
   for (auto& d : s.devices) d->Sample();
   // An action's handler may create or destroy an asset: walk a copy, skip the ones gone.
-  auto assets = s.assets;
-  for (auto* a : assets) {
+  s.walk.assign(s.assets.begin(), s.assets.end());
+  for (auto* a : s.walk) {
     if (std::find(s.assets.begin(), s.assets.end(), a) != s.assets.end()) a->Update();
   }
   for (auto& d : s.devices) d->ClearLatches();

@@ -42,6 +42,7 @@ void GameplayInputController::Awake() {
   observerDisposable = engine::Input::ButtonPressed().Subscribe(
       [observer = observer_.get()](const engine::InputDevice* device) { observer->OnNext(device); });
   gyroSettingSubscription_ = GameConfig::OnControlSetToGyroChanged.Subscribe([this](bool gyro) {
+    tiltControl_ = gyro;
     if (gyro) SetGyroscopeInput();
     else SetNormalInput();
   });
@@ -77,7 +78,8 @@ void GameplayInputController::ClearTouch() {
 void GameplayInputController::EnablePlayerInput() {
   inputSystemActions->UI().Disable();
   inputSystemActions->Player().Enable();
-  if (GameConfig::ControlSetToGyro()) SetGyroscopeInput();
+  tiltControl_ = GameConfig::ControlSetToGyro();
+  if (tiltControl_) SetGyroscopeInput();
   else SetNormalInput();
   playerInputEnabled_ = true;
 }
@@ -113,7 +115,9 @@ float GameplayInputController::TouchLateralMovement() const {
 }
 
 float GameplayInputController::TiltLateralMovement() const {
-  if (!GameConfig::ControlSetToGyro()) return 0.f;
+  // The setting as last read or announced by its setter (reading the store every frame would
+  // build its prefixed key every frame).
+  if (!tiltControl_) return 0.f;
   glm::vec3 t = inputSystemActions->Player().Tilt().ReadVector3();
   if (Approximately(glm::length(t), 0.f)) return 0.f;
   float degrees = std::atan2(t.x, -t.y) * 180.f / 3.14159265358979f;

@@ -110,5 +110,6 @@ class GameplayInputController : public engine::Component, public VehicleInputSou
   std::unique_ptr<InputObserver> observer_;
   engine::Subscription observerDisposable;
   engine::Subscription gyroSettingSubscription_;
+  bool tiltControl_ = false;
   engine::SubscriptionSet gameplaySubscriptions_;
 };
