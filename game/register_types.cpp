@@ -13,6 +13,7 @@
 #include "game/race/register_rig_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
+#include "game/world/world_render_links.h"
 
 namespace {
 void RegisterCoreTypes() {
@@ -49,4 +50,5 @@ void RegisterGameTypes() {
   RegisterWorldTypes();
   RegisterRigTypes();
   ConnectCoreServices();
+  ConnectWorldToRenderer();
 }
