@@ -50,9 +50,11 @@ void ManagerTraffic::BuildPools() {
     }
     for (int i = 0; i < n; ++i) {
       size_t slot = handles_.size();
+      ++pendingLoads_;
       handles_.push_back(engine::Content::InstantiateAsync(key, &transform(), false));
       handles_[slot].OnCompleted([self, slot, m, key] {
         if (!self) return;
+        --self->pendingLoads_;
         auto& h = self->handles_[slot];
         engine::GameObject* go = h.Status() == engine::AsyncStatus::Succeeded ? h.Result().get() : nullptr;
         TrafficVehicle* v = go ? go->GetComponent<TrafficVehicle>() : nullptr;
@@ -163,7 +165,9 @@ void ManagerTraffic::TrafficStep(float dt) {
   engine::GameObject* p = Player();
   if (!p) return;
 
-  if (!lanes_.empty()) {
+  // The lanes wait for the pools: running them before the vehicles exist would only leave empty
+  // road behind.
+  if (!lanes_.empty() && PoolsReady()) {
     // Forward traffic waits for a rider far behind all of it; empty lanes have no say.
     bool hold = false;
     bool anyForward = false;

@@ -17,7 +17,9 @@
 //   3. on one-way roads with lane changes on, every changeLaneCooldown seconds one vehicle ahead
 //      of the rider (never a lane's frontmost) may move into the neighbouring lane on the rider's
 //      side, when the predicted boxes there keep 0.5 m apart.
-// A model whose pool is empty is never drawn; when every pool is empty the slot stays free.
+// A model whose pool is empty is never drawn. When every pool is empty the lane keeps the slot
+// and tries again on a later frame instead of moving on without a vehicle. Traffic does not run
+// until every pooled vehicle has been created (or has failed to load): PoolsReady.
 // The player is WorldGenerator::target unless `player` is set. Nothing allocates per frame.
 #include <memory>
 #include <string>
@@ -92,8 +94,10 @@ class ManagerTraffic : public engine::Component {
   int PoolSizePerModel() const;
   int PooledCount(int model) const { return model >= 0 && model < int(pools_.size()) ? int(pools_[size_t(model)].Count()) : 0; }
   int ModelCount() const { return int(pools_.size()); }
-  // The pools, built at once (the first frame does this; tests and tools may call it earlier).
+  // Starts building the pools (the first frame does this; tests and tools may call it earlier).
   void BuildPools();
+  // True once every instantiation the pools started has completed or failed.
+  bool PoolsReady() const { return poolsBuilt_ && pendingLoads_ == 0; }
 
  protected:
   void Awake() override;
@@ -108,5 +112,6 @@ class ManagerTraffic : public engine::Component {
   std::vector<int> candidateLanes_;
   std::vector<int> candidateIndex_;
   bool poolsBuilt_ = false;
+  int pendingLoads_ = 0;
   bool warnedEmptyPools_ = false;
 };

@@ -103,23 +103,31 @@ void TrafficLane::Generate(engine::GameObject& player, float distance) {
   playerHalf += glm::vec3(manager_.playerClearance);
   const glm::quat turned = glm::angleAxis(glm::radians(180.f), glm::vec3(0.f, 1.f, 0.f));
 
+  // Where the next vehicle's rear may go without a gap: the front of the last slot.
+  float clearFrom = start;
   for (int pass = 1; currentDistance_ < start + distance; ++pass) {
     float least = 0.f;
-    if (TrafficVehicle* v = manager_.GetRandomTrafficVehicle()) {
-      glm::vec3 e = v->HalfExtents(), r = v->BoundsRelativePosition();
-      least = 2.f * e.z;
-      glm::vec3 center(xPosition_, e.y, currentDistance_ + e.z);
-      glm::vec3 d = glm::abs(center - playerCenter);
-      bool onRider = d.x < e.x + playerHalf.x && d.y < e.y + playerHalf.y && d.z < e.z + playerHalf.z;
-      if (onRider) {
-        manager_.ReturnTrafficVehicle(v);
-      } else {
-        glm::quat rotation = backwards_ ? turned : glm::quat(1.f, 0.f, 0.f, 0.f);
-        v->transform().SetRotation(rotation);
-        v->transform().SetPosition(center + rotation * r);
-        v->Init(manager_.random.Range(minSpeed, maxSpeed));
-        spawnedVehicles_.emplace_back(v);
-      }
+    TrafficVehicle* v = manager_.GetRandomTrafficVehicle();
+    if (!v) {
+      // Nothing to place (every vehicle in use): the lane waits here instead of moving on over
+      // empty road; a later frame draws this slot again.
+      currentDistance_ = clearFrom;
+      break;
+    }
+    glm::vec3 e = v->HalfExtents(), r = v->BoundsRelativePosition();
+    least = 2.f * e.z;
+    clearFrom = currentDistance_ + least;
+    glm::vec3 center(xPosition_, e.y, currentDistance_ + e.z);
+    glm::vec3 d = glm::abs(center - playerCenter);
+    bool onRider = d.x < e.x + playerHalf.x && d.y < e.y + playerHalf.y && d.z < e.z + playerHalf.z;
+    if (onRider) {
+      manager_.ReturnTrafficVehicle(v);
+    } else {
+      glm::quat rotation = backwards_ ? turned : glm::quat(1.f, 0.f, 0.f, 0.f);
+      v->transform().SetRotation(rotation);
+      v->transform().SetPosition(center + rotation * r);
+      v->Init(manager_.random.Range(minSpeed, maxSpeed));
+      spawnedVehicles_.emplace_back(v);
     }
     currentDistance_ += std::max(SampleLognormalGap(density_, variability_, manager_.random), least);
     if (pass == kMaxGenerationPasses) {

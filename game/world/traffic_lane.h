@@ -9,8 +9,9 @@
 // generationDistance metres of new traffic when currentDistance is less than playerMinOffset ahead
 // of the rider. Gaps are log-normal with mean 1 / density (SampleLognormalGap); a vehicle's own
 // length is the least step. A vehicle that would overlap the rider's bike (its box grown by a
-// margin) is not placed, and the lane still advances. One generation call makes at most 101
-// passes.
+// margin) is not placed, and the lane still advances. When no vehicle is free the lane stops at
+// the slot it could not fill and fills it on a later frame, so it never moves on over empty road.
+// One generation call makes at most 101 passes.
 //
 // A lane listens to ManagerTraffic::TrafficVehicleReturned and forgets a vehicle that goes back to
 // the pools, also while it walks its own list (the walk goes by index, frontmost down).

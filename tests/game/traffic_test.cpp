@@ -302,6 +302,7 @@ TEST_F(TrafficTest, EmptyPools) {
   EXPECT_EQ(traffic->GetRandomTrafficVehicle(), nullptr);  // not built yet
   traffic->TrafficStep(0.f);
   for (auto& lane : traffic->Lanes()) EXPECT_EQ(lane->VehicleCount(), 0);
+  traffic->DisableTraffic();
   BuildPools();
   std::vector<TrafficVehicle*> taken;
   while (TrafficVehicle* v = traffic->GetRandomTrafficVehicle()) taken.push_back(v);
@@ -310,6 +311,50 @@ TEST_F(TrafficTest, EmptyPools) {
   traffic->ReturnTrafficVehicle(taken[0]);
   EXPECT_TRUE(log.Contains("Trying to return a traffic vehicle that is not registered in the pools!"));
   EXPECT_EQ(traffic->GetRandomTrafficVehicle(), taken[0]);
+}
+
+// A lane with no vehicle to place stays where it is, whether the pools are still being built or
+// every vehicle is in use, and fills that stretch as soon as vehicles are there: it never skips
+// ahead over empty road.
+TEST_F(TrafficTest, NoVehicleNoSkip) {
+  const float init = traffic->initDistance;
+  auto expectWaiting = [&](const char* why) {
+    SCOPED_TRACE(why);
+    for (auto& lane : traffic->Lanes()) {
+      EXPECT_EQ(lane->VehicleCount(), 0);
+      EXPECT_FLOAT_EQ(lane->CurrentDistance(), init);
+      EXPECT_FALSE(lane->FirstGenerate());
+    }
+  };
+  auto expectFilledFromTheStart = [&] {
+    for (auto& lane : traffic->Lanes()) {
+      ASSERT_GT(lane->VehicleCount(), 0);
+      EXPECT_LT(Rear(lane->SpawnedVehicles()[0].get()), init + traffic->generationDistance);
+    }
+  };
+  difficulty.trafficDensity = {0.2f};  // a vehicle every 20 m of a lane
+  // The pools are still loading: the trucks arrive some frames after the sedans. The manager's
+  // own frame runs the traffic.
+  engine::Content::SetTestDelay("traffic/truck", 5);
+  Start();
+  Step(3);
+  ASSERT_GT(traffic->PooledCount(0), 0);
+  ASSERT_EQ(traffic->PooledCount(1), 0);
+  EXPECT_FALSE(traffic->PoolsReady());
+  expectWaiting("pools loading");
+  ASSERT_TRUE(StepUntil([&] { return traffic->PoolsReady(); }, 20));
+  Step();
+  expectFilledFromTheStart();
+
+  // Every vehicle in use.
+  Start();
+  std::vector<TrafficVehicle*> taken;
+  while (TrafficVehicle* v = traffic->GetRandomTrafficVehicle()) taken.push_back(v);
+  Step(10);
+  expectWaiting("every vehicle in use");
+  for (auto* v : taken) traffic->ReturnTrafficVehicle(v);
+  Step();
+  expectFilledFromTheStart();
 }
 
 }  // namespace

@@ -215,4 +215,43 @@ TEST_F(TrafficVehicleTest, WheelsSpin) {
   }
 }
 
+// A lane puts a vehicle's body on its own centre line whatever the pools' parent object's
+// placement: forward lanes facing +z, oncoming ones turned, never mirrored across the road.
+TEST_F(TrafficVehicleTest, LanesPlaceVehiclesOnTheirCentreLine) {
+  LevelData level;
+  level.twoWays = true;
+  DifficultyData difficulty;
+  difficulty.traffic = true;
+  difficulty.trafficDensity = {4000.f};  // one vehicle per lane and pass
+  difficulty.trafficMinSpeed = difficulty.trafficMaxSpeed = 10.f;
+  auto& links = WorldLinks::Get();
+  links.currentLevelData = [&] { return &level; };
+  links.currentDifficultyData = [&] { return &difficulty; };
+  auto* rider = engine::GameObject::Create("Rider");
+  rider->transform().SetPosition({40.f, 0.f, 95.f});  // well off the road
+  traffic->player = rider;
+  traffic->laneCount = 3;  // one vehicle each
+  traffic->generationDistance = 1.f;
+  // The pooled vehicles are children of the manager's object: move and turn it.
+  traffic->transform().SetPosition({8.55f, 0.5f, -30.f});
+  traffic->transform().SetRotation(glm::angleAxis(glm::radians(180.f), glm::vec3(0, 1, 0)));
+  traffic->ResetTraffic();
+  traffic->EnableTraffic();
+  traffic->TrafficStep(1.f / 60.f);
+  ASSERT_EQ(traffic->Lanes().size(), 3u);
+  for (auto& lane : traffic->Lanes()) {
+    SCOPED_TRACE(lane->XPosition());
+    ASSERT_EQ(lane->VehicleCount(), 1);
+    TrafficVehicle* v = lane->SpawnedVehicles()[0].get();
+    ASSERT_TRUE(v->BoxCollider());
+    engine::Aabb body = CurrentWorldBox(*v->BoxCollider());
+    EXPECT_NEAR(body.center().x, lane->XPosition(), 1e-3f);
+    EXPECT_NEAR(body.min.y, 0.f, 1e-3f) << "on the road";
+    EXPECT_NEAR(v->BoxCenter().x, lane->XPosition(), 1e-3f);
+    EXPECT_NEAR(v->transform().forward().z, lane->Backwards() ? -1.f : 1.f, 1e-4f);
+  }
+  EXPECT_TRUE(traffic->Lanes()[0]->Backwards());
+  EXPECT_FALSE(traffic->Lanes()[2]->Backwards());
+}
+
 }  // namespace
