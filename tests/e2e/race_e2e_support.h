@@ -9,47 +9,44 @@
 #include "engine/core/scene_manager.h"
 #include "game/race/gameplay_input_controller.h"
 #include "game/race/manager_gameplay.h"
-#include "game/race/register_rig_types.h"
-#include "game/world/register_world_types.h"
+#include "game/world/manager_traffic.h"
+#include "game/world/world_generator.h"
 #include "tests/support/engine_fixture.h"
 
 namespace race_e2e {
 
 class RaceBoot : public testing_support::EngineFixture {
  protected:
-  // Catalogue files the main scene needs, added when the main catalogue does not list them yet.
-  static void AddCatalog(const std::string& file) {
-    std::ifstream in(testing_support::RepoContentDir() + "/" + file);
-    if (!in) return;
-    auto doc = engine::Json::parse(in, nullptr, false);
-    if (!doc.is_object() || !doc.contains("entries")) return;
-    for (auto& e : doc["entries"]) {
-      engine::ResourceLocation loc;
-      loc.address = e.value("address", "");
-      loc.guid = e.value("guid", "");
-      loc.type = e.value("type", "");
-      loc.file = e.value("file", "");
-      if (!engine::Content::Find(loc.address)) engine::Content::AddEntry(loc);
-    }
-  }
-
-  // Missing world content (files still being authored) reads as "skip", not as a failure.
-  bool WorldContentMissing() const {
-    return log.Contains("Failed to initialize World Generator") &&
-           (log.Contains("cannot read the picture") || log.Contains("no content at address 'mesh/"));
-  }
-  bool TrafficMissing() const { return log.Contains("Failed to load traffic vehicle"); }
-
   bool BootToMainScene() {
     StartEngine();
-    AddCatalog("catalog/world.json");
-    AddCatalog("catalog/race.json");
-    AddCatalog("catalog/models.json");
-    RegisterWorldTypes();
-    RegisterRigTypes();
     if (!engine::SceneManager::LoadSceneNow(0)) return false;
-    return StepUntil([] { return ManagerGameplay::Instance && ManagerGameplay::Instance->Started(); }, 60 * 60);
+    bool up = StepUntil([] { return ManagerGameplay::Instance && ManagerGameplay::Instance->Started(); }, 60 * 60);
+    // The same road and traffic on every run.
+    if (WorldGenerator::Instance) WorldGenerator::Instance->random.Seed(20261227);
+    if (ManagerTraffic::Instance) ManagerTraffic::Instance->random.Seed(4242);
+    return up;
   }
+
+  // Rides until the mode reports a win or a loss; after a crash the race goes on as the race
+  // HUD goes on with it (a second of fade, then a resume). False when neither comes in time.
+  bool RideToTheEnd(int maxFrames = 200 * 60) {
+    auto* manager = ManagerGameplay::Instance;
+    for (int frames = 0; frames < maxFrames;) {
+      if (!manager->GameplayEnabled()) {
+        GameMode* mode = manager->CurrentGameMode();
+        if (mode && (mode->Win() || mode->Lose())) return true;
+        Step(60);
+        frames += 60;
+        manager->StartGameplay(false);
+        continue;
+      }
+      Step();
+      ++frames;
+      if (onFrame) onFrame();
+    }
+    return false;
+  }
+  std::function<void()> onFrame;
 
   // The main menu's play button, then the race HUD's entry.
   void StartRaceAsTheMenuDoes() {
@@ -70,9 +67,4 @@ class RaceBoot : public testing_support::EngineFixture {
 
 }  // namespace race_e2e
 
-#define RACE_BOOT_OR_SKIP()                                                                 \
-  do {                                                                                      \
-    bool booted_ = BootToMainScene();                                                       \
-    if (!booted_ && WorldContentMissing()) GTEST_SKIP() << "the world's content is incomplete"; \
-    ASSERT_TRUE(booted_);                                                                   \
-  } while (0)
+#define RACE_BOOT() ASSERT_TRUE(BootToMainScene()) << "the main scene did not come up"

@@ -18,6 +18,7 @@
 #include "game/race/vehicle_physics.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
+#include "game/world/traffic_vehicle.h"
 #include "game/world/world_generator.h"
 #include "tests/e2e/race_e2e_support.h"
 
@@ -26,7 +27,7 @@ namespace {
 using race_e2e::RaceBoot;
 
 TEST_F(RaceBoot, TheMainSceneComesUpToTheMainMenuSwitch) {
-  RACE_BOOT_OR_SKIP();
+  RACE_BOOT();
   EXPECT_TRUE(log.Contains("[UI] The switch to UIMainMenu fails"));
   auto* manager = ManagerGameplay::Instance;
   EXPECT_EQ(manager->CurrentGameCategory()->PlayListName(), "CareerMode");
@@ -40,7 +41,7 @@ TEST_F(RaceBoot, TheMainSceneComesUpToTheMainMenuSwitch) {
 }
 
 TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
-  RACE_BOOT_OR_SKIP();
+  RACE_BOOT();
   auto* manager = ManagerGameplay::Instance;
   auto* rider = PlayerController::Instance;
   auto* traffic = ManagerTraffic::Instance;
@@ -63,11 +64,8 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   kb.Press("w");
   const float firstEnd = world->ActiveTracks().back()->GetEndPoint().z;
   Track* firstPiece = world->ActiveTracks().front().get();
-  bool won = StepUntil([&] {
-    countTraffic();
-    return !manager->GameplayEnabled();
-  }, 200 * 60);
-  ASSERT_TRUE(won) << "the race did not end";
+  onFrame = countTraffic;
+  ASSERT_TRUE(RideToTheEnd()) << "the race did not end";
   EXPECT_TRUE(manager->CurrentGameMode()->Win());
   EXPECT_GT(world->ActiveTracks().back()->GetEndPoint().z, firstEnd + 500.f) << "road pieces are appended";
   EXPECT_NE(world->ActiveTracks().front().get(), firstPiece) << "the rear piece was recycled";
@@ -87,19 +85,12 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   kb.Release("w");
   Step();
   kb.Press("w");
-  ASSERT_TRUE(StepUntil([&] {
-    countTraffic();
-    return !manager->GameplayEnabled();
-  }, 200 * 60));
+  ASSERT_TRUE(RideToTheEnd());
   EXPECT_TRUE(manager->CurrentGameMode()->Win());
   // The tutorial's traffic is sparse; over both races the traffic must have come and gone.
-  if (!TrafficMissing()) {
-    EXPECT_GT(maxInLanes, 0) << "traffic spawned";
-    EXPECT_GT(returned, 0) << "traffic recycled";
-    EXPECT_GT(rider->overtakesDone, 0) << "overtakes counted in the career race";
-  } else {
-    std::cerr << "NOTE: the traffic's content is incomplete; traffic and overtakes were not checked\n";
-  }
+  EXPECT_GT(maxInLanes, 0) << "traffic spawned";
+  EXPECT_GT(returned, 0) << "traffic recycled";
+  EXPECT_GT(rider->overtakesDone, 0) << "overtakes counted in the career race";
   EXPECT_EQ(progression->LevelIndex(), 1) << "the career moved on";
   EXPECT_FALSE(progression->Dirty());
 
@@ -118,7 +109,7 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
 }
 
 TEST_F(RaceBoot, ACrashIntoTrafficStopsTheRaceAndTheRiderBlinks) {
-  RACE_BOOT_OR_SKIP();
+  RACE_BOOT();
   auto* manager = ManagerGameplay::Instance;
   auto* rider = PlayerController::Instance;
   auto* bike = VehiclePhysics::Instance;
@@ -130,12 +121,26 @@ TEST_F(RaceBoot, ACrashIntoTrafficStopsTheRaceAndTheRiderBlinks) {
   StartRaceAsTheMenuDoes();
   kb.Press("w");
   Step(120);
-  // Into the lane right of the centre line, where the traffic runs.
-  kb.Press("d");
-  ASSERT_TRUE(StepUntil([&] { return bike->position.x > 1.2f || rider->crashCount > 0; }, 600));
+  // Steer at the nearest car ahead until the bike runs into it.
+  bool crashed = StepUntil([&] {
+    if (rider->crashCount > 0) return true;
+    float bestZ = 1e9f, targetX = bike->position.x;
+    for (auto* car : engine::World::FindObjectsOfType<TrafficVehicle>()) {
+      glm::vec3 p = car->transform().position();
+      if (p.z > bike->position.z + 3.f && p.z < bestZ) {
+        bestZ = p.z;
+        targetX = p.x;
+      }
+    }
+    float dx = targetX - bike->position.x;
+    if (dx > 0.15f) kb.Press("d"), kb.Release("a");
+    else if (dx < -0.15f) kb.Press("a"), kb.Release("d");
+    else kb.Release("a"), kb.Release("d");
+    return false;
+  }, 120 * 60);
+  kb.Release("a");
   kb.Release("d");
-  if (TrafficMissing()) GTEST_SKIP() << "the traffic's content is incomplete";
-  ASSERT_TRUE(StepUntil([&] { return rider->crashCount > 0; }, 120 * 60)) << "never caught up with a car";
+  ASSERT_TRUE(crashed) << "never caught up with a car";
   EXPECT_FALSE(manager->GameplayEnabled());
   EXPECT_TRUE(rider->IsInvulnerable());
   EXPECT_TRUE(rider->Blinking());
