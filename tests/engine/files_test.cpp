@@ -1,6 +1,8 @@
 #include "engine/platform/files.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/engine_fixture.h"
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,22 +22,9 @@ using engine::ReadResult;
 
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "lanesplit-files-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-  const std::string& path() const { return path_; }
+using TempFolder = testing_support::TempDir;
+using testing_support::LogCapture;
 
- private:
-  std::string path_;
-};
 
 // Sets (or unsets, with nullopt) an environment variable for the scope.
 class ScopedEnv {
@@ -55,10 +44,6 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-struct LogCapture {
-  std::vector<std::string> lines;
-  engine::LogSubscription sub{[this](engine::LogLevel, const std::string& m) { lines.push_back(m); }};
-};
 
 void WriteRaw(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -118,7 +103,7 @@ TEST(DataFolder, InitCreatesTheFolderAndJoinBuildsPathsInIt) {
   LogCapture log;
   EXPECT_FALSE(DataFolder::Set(tmp / "file/sub"));
   EXPECT_EQ(DataFolder::Path(), tmp / "xdg/lanesplit");
-  EXPECT_FALSE(log.lines.empty());
+  EXPECT_FALSE(log.Lines().empty());
 
   if (!before.empty()) DataFolder::Set(before);
   else DataFolder::Clear();
@@ -152,8 +137,8 @@ TEST(Files, FailedWriteLogsAndLeavesTheOldStateAlone) {
   for (const auto& c : cases) {
     LogCapture log;
     EXPECT_FALSE(Files::WriteAtomic(c.target, "new")) << c.name;
-    ASSERT_EQ(log.lines.size(), 1u) << c.name;
-    EXPECT_NE(log.lines[0].find("[FILES]"), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.Lines().size(), 1u) << c.name;
+    EXPECT_NE(log.Lines()[0].find("[FILES]"), std::string::npos) << log.Lines()[0];
   }
   EXPECT_EQ(ReadRaw(tmp / "a_folder/inside/keep"), "keep");
   EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{"a_folder"});  // no temporary left
@@ -184,7 +169,7 @@ TEST(Files, ReadAllTellsMissingFromUnreadable) {
     std::string out = "stale";
     EXPECT_EQ(Files::ReadAll(c.path, out), c.result) << c.name;
     EXPECT_EQ(out, c.content) << c.name;
-    EXPECT_EQ(!log.lines.empty(), c.logged) << c.name;
+    EXPECT_EQ(!log.Lines().empty(), c.logged) << c.name;
   }
 }
 
@@ -199,7 +184,7 @@ TEST(Files, CreateDirectoriesAndExists) {
   LogCapture log;
   EXPECT_FALSE(Files::CreateDirectories(tmp / "a/file"));
   EXPECT_FALSE(Files::CreateDirectories(tmp / "a/file/sub"));
-  EXPECT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.Lines().size(), 2u);
 }
 
 TEST(Files, JoinPath) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/engine_fixture.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,29 +17,10 @@ using engine::PreferenceStore;
 
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "lanesplit-prefs-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-  const std::string& path() const { return path_; }
+using TempFolder = testing_support::TempDir;
+using testing_support::LogCapture;
 
- private:
-  std::string path_;
-};
 
-struct LogCapture {
-  std::vector<std::string> warnings;
-  engine::LogSubscription sub{[this](engine::LogLevel level, const std::string& m) {
-    if (level != engine::LogLevel::Info) warnings.push_back(m);
-  }};
-};
 
 void WriteRaw(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -140,7 +123,7 @@ TEST(PreferenceStore, BrokenFileIsKeptAsideAndTheStoreStartsEmpty) {
     LogCapture log;
     PreferenceStore store(file);
     EXPECT_FALSE(store.HasKey("KT1_0a")) << name;
-    EXPECT_FALSE(log.warnings.empty()) << name;
+    EXPECT_FALSE(log.Warnings().empty()) << name;
     EXPECT_FALSE(fs::exists(file)) << name;
     EXPECT_EQ(ReadRaw(file + ".broken"), content) << name;
 
@@ -164,7 +147,7 @@ TEST(PreferenceStore, UnsupportedMembersAreDroppedWithAWarningAndTheRestLoads) {
   for (const char* dropped : {"flag", "list", "nothing", "huge", "hugeFloat"}) {
     EXPECT_FALSE(store.HasKey(dropped)) << dropped;
     bool named = false;
-    for (const auto& w : log.warnings) named |= w.find(std::string("\"") + dropped + "\"") != std::string::npos;
+    for (const auto& w : log.Warnings()) named |= w.find(std::string("\"") + dropped + "\"") != std::string::npos;
     EXPECT_TRUE(named) << dropped;
   }
   EXPECT_TRUE(fs::exists(file));  // a readable file is not moved aside
@@ -181,7 +164,7 @@ TEST(PreferenceStore, FailedSaveKeepsTheChangesPendingAndTheOldFile) {
   LogCapture log;
   EXPECT_FALSE(missingFolder.Save());
   EXPECT_TRUE(missingFolder.HasUnsavedChanges());
-  EXPECT_FALSE(log.warnings.empty());
+  EXPECT_FALSE(log.Warnings().empty());
 }
 
 TEST(PreferenceStore, ProcessWideStoreOpensOnTheGivenFolder) {

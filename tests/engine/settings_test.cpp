@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/engine_fixture.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,34 +17,10 @@ using StringList = std::vector<std::string>;
 
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "lanesplit-settings-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+using TempFolder = testing_support::TempDir;
+using testing_support::LogCapture;
 
- private:
-  std::string path_;
-};
 
-struct LogCapture {
-  std::vector<std::string> warnings;
-  engine::LogSubscription sub{[this](engine::LogLevel level, const std::string& m) {
-    if (level != engine::LogLevel::Info) warnings.push_back(m);
-  }};
-  bool Mentions(const std::string& text) const {
-    for (const auto& w : warnings) {
-      if (w.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
 
 void WriteRaw(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -104,7 +82,7 @@ TEST(Settings, MissingOrBrokenFilesFallBackAndSayWhy) {
     EXPECT_EQ(s.GetBool("devTools", false), c.devTools) << c.name;
     EXPECT_EQ(s.GetString("save.key", "fallback"), c.key) << c.name;
     EXPECT_FALSE(s.Has("stale")) << c.name;
-    EXPECT_EQ(!log.warnings.empty(), c.warned) << c.name;
+    EXPECT_EQ(!log.Warnings().empty(), c.warned) << c.name;
     EXPECT_FALSE(log.Mentions("hunter2")) << c.name;  // a parse error never quotes the text
   }
 }
@@ -133,7 +111,7 @@ TEST(Settings, WrongTypesGiveTheDefaultAndNameTheKeyButNotTheValue) {
   EXPECT_EQ(s.GetStringList("list.text", {"d"}), StringList{"d"});
   EXPECT_EQ(s.GetString("absent", "d"), "d");
 
-  EXPECT_EQ(log.warnings.size(), 7u);  // the absent key is silent; the rest warn once each
+  EXPECT_EQ(log.Warnings().size(), 7u);  // the absent key is silent; the rest warn once each
   EXPECT_TRUE(log.Mentions("\"save.key\""));
   EXPECT_TRUE(log.Mentions("\"secret.text\""));
   EXPECT_FALSE(log.Mentions("1234567"));

@@ -82,6 +82,20 @@ std::vector<std::string> LogCapture::Errors() const {
   return out;
 }
 
+std::vector<std::string> LogCapture::Warnings() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<std::string> out;
+  for (auto& [l, m] : impl_->lines)
+    if (l != engine::LogLevel::Info) out.push_back(m);
+  return out;
+}
+
+bool LogCapture::Mentions(const std::string& text) const {
+  for (const auto& w : Warnings())
+    if (w.find(text) != std::string::npos) return true;
+  return false;
+}
+
 std::string RepoContentDir() { return std::string(LANESPLIT_SOURCE_DIR) + "/content"; }
 
 void EngineFixture::SetUp() {

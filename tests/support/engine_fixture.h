@@ -21,6 +21,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
   std::string Join(const std::string& rel) const { return path_ + "/" + rel; }
+  std::string operator/(const std::string& rel) const { return Join(rel); }
   void Write(const std::string& rel, const std::string& text) const;
 
  private:
@@ -36,6 +37,10 @@ class LogCapture {
   int Count(const std::string& text) const;
   std::vector<std::string> Lines() const;
   std::vector<std::string> Errors() const;
+  // Warnings and errors, in order.
+  std::vector<std::string> Warnings() const;
+  // Whether a warning or an error contains `text`.
+  bool Mentions(const std::string& text) const;
 
  private:
   struct Impl;
