@@ -31,11 +31,15 @@
 #include "game/world/world_links.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/xvfb.h"
+#include "tests/visual/screen_probe.h"
 
 using namespace engine;
 using Json = nlohmann::json;
 
 namespace {
+
+using screen_probe::At;
+using screen_probe::ScreenOf;
 
 // The repository's content with the game's types, and the catalog entries of the 3D content
 // (added here too, so the test also runs before the main catalog includes them).
@@ -63,13 +67,7 @@ Json ReadJson(const std::string& rel) {
 
 Color Hex(const std::string& s) { return Color::FromHex(s).value_or(Color::White()); }
 
-struct Px {
-  int r = 0, g = 0, b = 0;
-  int Max() const { return std::max({r, g, b}); }
-  int Min() const { return std::min({r, g, b}); }
-  int Sum() const { return r + g + b; }
-};
-std::ostream& operator<<(std::ostream& o, const Px& p) { return o << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
+using screen_probe::Px;
 
 const char* const kEnvironments[] = {"city", "suburbs", "coast", "desert", "mountain"};
 const char* const kTraffic[] = {"sedan", "hatchback", "suv", "van", "pickup", "truck"};
@@ -216,25 +214,6 @@ class EnvironmentsVisualTest : public testsupport::XvfbTest {
     return im;
   }
 
-  static glm::ivec2 ScreenOf(const Camera& cam, glm::vec3 world, const Image& im) {
-    glm::vec4 c = cam.projectionMatrix(float(im.width) / float(im.height)) * cam.worldToCameraMatrix() * glm::vec4(world, 1);
-    glm::vec2 ndc = glm::vec2(c) / c.w;
-    return {int((ndc.x * 0.5f + 0.5f) * float(im.width)), int((0.5f - ndc.y * 0.5f) * float(im.height))};
-  }
-  static Px At(const Image& im, glm::ivec2 at) {
-    Px sum;
-    int n = 0;
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dx = -2; dx <= 2; ++dx) {
-        int x = std::clamp(at.x + dx, 0, im.width - 1), y = std::clamp(at.y + dy, 0, im.height - 1);
-        const uint8_t* p = &im.pixels[im.Offset(x, y)];
-        sum.r += p[0];
-        sum.g += p[1];
-        sum.b += p[2];
-        ++n;
-      }
-    return {sum.r / n, sum.g / n, sum.b / n};
-  }
 
   Window window;
 };

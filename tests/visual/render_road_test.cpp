@@ -15,15 +15,17 @@
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "tests/support/xvfb.h"
+#include "tests/visual/screen_probe.h"
 #include "tests/visual/render_test_scene.h"
 
 using namespace engine;
 
 namespace {
 
-struct Px {
-  int r = 0, g = 0, b = 0;
-};
+using screen_probe::At;
+using screen_probe::ScreenOf;
+
+using screen_probe::Px;
 
 class RenderVisualTest : public testsupport::XvfbTest {
  protected:
@@ -60,27 +62,6 @@ class RenderVisualTest : public testsupport::XvfbTest {
     return im;
   }
 
-  // The pixel where `world` lands on screen through `cam` (top-left origin).
-  static glm::ivec2 ScreenOf(const Camera& cam, glm::vec3 world, const Image& im) {
-    glm::vec4 c = cam.projectionMatrix(float(im.width) / float(im.height)) * cam.worldToCameraMatrix() * glm::vec4(world, 1);
-    glm::vec2 ndc = glm::vec2(c) / c.w;
-    return {int((ndc.x * 0.5f + 0.5f) * float(im.width)), int((0.5f - ndc.y * 0.5f) * float(im.height))};
-  }
-  // The average colour of the 5x5 block around `at`.
-  static Px At(const Image& im, glm::ivec2 at) {
-    Px sum;
-    int n = 0;
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dx = -2; dx <= 2; ++dx) {
-        int x = std::clamp(at.x + dx, 0, im.width - 1), y = std::clamp(at.y + dy, 0, im.height - 1);
-        const uint8_t* p = &im.pixels[im.Offset(x, y)];
-        sum.r += p[0];
-        sum.g += p[1];
-        sum.b += p[2];
-        ++n;
-      }
-    return {sum.r / n, sum.g / n, sum.b / n};
-  }
   static int Distance(Px a, glm::vec3 b) {
     return std::max({std::abs(a.r - int(b.r * 255.f + 0.5f)), std::abs(a.g - int(b.g * 255.f + 0.5f)), std::abs(a.b - int(b.b * 255.f + 0.5f))});
   }
