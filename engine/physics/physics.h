@@ -45,18 +45,13 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/bounds.h"
 #include "engine/core/object.h"
 
 namespace engine {
 
-// An axis-aligned box in world space.
-struct Aabb {
-  glm::vec3 min{0.f};
-  glm::vec3 max{0.f};
-  glm::vec3 center() const { return (min + max) * 0.5f; }
-  glm::vec3 size() const { return max - min; }
-  glm::vec3 extents() const { return (max - min) * 0.5f; }
-};
+// An axis-aligned box in world space (the engine's one box type).
+using Aabb = Bounds;
 
 // The base of every collider shape.
 struct Collider : public Component {

@@ -96,15 +96,6 @@ void MakeRevolved(Mesh& m, float rBottom, float rTop, float y0, float y1, int se
 const char* const kPrimitiveNames[] = {"Cube", "Plane", "Quad", "Cylinder", "Sphere", "Cone", "Dome"};
 }  // namespace
 
-Bounds Bounds::Transformed(const glm::mat4& m) const {
-  glm::vec3 c = glm::vec3(m * glm::vec4(center(), 1.f));
-  glm::vec3 e = extents();
-  glm::vec3 r(0.f);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i] += std::abs(m[j][i]) * e[j];
-  return {c - r, c + r};
-}
-
 Mesh::~Mesh() { detail::ReleaseMeshGpu(gpu); }
 
 void Mesh::RecalculateBounds() {

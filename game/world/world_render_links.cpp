@@ -23,7 +23,7 @@ void ConnectWorldToRenderer() {
     for (auto* r : renderers) {
       engine::Bounds b = r->bounds();
       if (b.size() == glm::vec3(0.f)) continue;
-      out.push_back(engine::Aabb{b.min, b.max});
+      out.push_back(b);
     }
   };
 }
