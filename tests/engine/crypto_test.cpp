@@ -1,3 +1,4 @@
+#include "tests/support/hex.h"
 #include "engine/platform/crypto.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,13 @@ using engine::Aes128Cbc;
 
 namespace {
 
+using testing_support::Hex;
+using testing_support::Unhex;
+
 const std::string kKey = "0123456789abcdef";
 const std::string kIv = "fedcba9876543210";
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
 
 }  // namespace
 

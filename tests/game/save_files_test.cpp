@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/files.h"
 #include "engine/platform/settings.h"
@@ -17,18 +18,12 @@ using testing_support::TempDir;
 
 namespace {
 
+using testing_support::Hex;
+using testing_support::Unhex;
+
 const std::string kKey = "k3y-for-tests-16";
 const std::string kIv = "iv-for-tests-016";
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 std::string ReadFile(const std::string& path) {
   std::string out;
