@@ -1,10 +1,11 @@
-#include "tests/support/hex.h"
 #include "engine/platform/crypto.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/support/hex.h"
 
 using engine::Aes128Cbc;
 
@@ -15,8 +16,6 @@ using testing_support::Unhex;
 
 const std::string kKey = "0123456789abcdef";
 const std::string kIv = "fedcba9876543210";
-
-
 
 }  // namespace
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/hex.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/files.h"
 #include "engine/platform/settings.h"
 #include "game/core/progression_data.h"
 #include "game/core/save_data.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/hex.h"
 
 namespace fs = std::filesystem;
 using testing_support::LogCapture;
@@ -19,7 +19,6 @@ using testing_support::TempDir;
 namespace {
 
 using testing_support::Hex;
-using testing_support::Unhex;
 
 const std::string kKey = "k3y-for-tests-16";
 const std::string kIv = "iv-for-tests-016";
