@@ -71,9 +71,10 @@ void Unregister(WaitNode& n) {
 
 WaitNode::~WaitNode() { Unregister(*this); }
 
-void SuspendOnTask(WaitNode& n, std::coroutine_handle<> h, TaskStateBase& state) {
+void SuspendOnTask(WaitNode& n, std::coroutine_handle<> h, TaskStateBase& state, OwnerBinding* owner) {
   Unregister(n);
   n.handle = h;
+  n.owner = owner;
   n.kind = WaitKind::Task;
   n.error = nullptr;
   n.waitingOn = &state;
@@ -85,10 +86,11 @@ void SuspendOnTask(WaitNode& n, std::coroutine_handle<> h, TaskStateBase& state)
 }
 
 void SuspendUntilStep(WaitNode& n, std::coroutine_handle<> h, WaitKind kind, double target,
-                      const std::function<bool()>* condition) {
+                      const std::function<bool()>* condition, OwnerBinding* owner) {
   Unregister(n);
   Scheduler& s = S();
   n.handle = h;
+  n.owner = owner;
   n.kind = kind;
   n.target = target;
   n.condition = condition;
@@ -156,13 +158,13 @@ bool StepAwaiter::await_ready() const noexcept {
   return !(seconds > 0.0);
 }
 
-void StepAwaiter::await_suspend(std::coroutine_handle<> h) {
+void StepAwaiter::Suspend(std::coroutine_handle<> h, engine::detail::OwnerBinding* owner) {
   double target = 0.0;
   if (kind == engine::detail::WaitKind::ScaledTime)
     target = double(Time::time()) + SaneSeconds(seconds);
   else if (kind == engine::detail::WaitKind::RealTime)
     target = Time::realtimeSinceStartup() + SaneSeconds(seconds);
-  engine::detail::SuspendUntilStep(node, h, kind, target, nullptr);
+  engine::detail::SuspendUntilStep(node, h, kind, target, nullptr, owner);
 }
 
 bool UntilAwaiter::await_ready() {
@@ -173,8 +175,8 @@ bool UntilAwaiter::await_ready() {
   return condition();
 }
 
-void UntilAwaiter::await_suspend(std::coroutine_handle<> h) {
-  engine::detail::SuspendUntilStep(node, h, engine::detail::WaitKind::Condition, 0.0, &condition);
+void UntilAwaiter::Suspend(std::coroutine_handle<> h, engine::detail::OwnerBinding* owner) {
+  engine::detail::SuspendUntilStep(node, h, engine::detail::WaitKind::Condition, 0.0, &condition, owner);
 }
 
 void UntilAwaiter::await_resume() {
@@ -216,6 +218,14 @@ void TaskScheduler::Step() {
   for (size_t i = 0; i < s.candidates.size(); ++i) {
     WaitNode* n = s.candidates[i];
     if (!n || n->stamp >= s.step) continue;
+    if (n->owner && n->owner->OwnerGone()) {
+      // Its wait is not looked at (a condition may read the owner): the frame goes, and with it
+      // this node; its task ends now and its awaiters resume at the next step.
+      detail::OwnerBinding* owner = n->owner;
+      detail::Unregister(*n);
+      owner->EndForGoneOwner();
+      continue;
+    }
     bool due = false;
     switch (n->kind) {
       case WaitKind::Ready:

@@ -29,11 +29,38 @@
 // - Everything here is main-thread only. Work finishing on another thread posts to
 //   engine::MainThread first.
 //
+// Owners. A task coroutine that works for an object (a component, a game object: anything with
+// a liveness block) binds itself to it before its first wait, and then never runs on after the
+// object is gone; no weak reference needs checking after each wait:
+//
+//     engine::Task<void> Garage::OpenAsync() {
+//       co_await engine::Await::OwnedBy(this);  // never suspends
+//       co_await door_.AsTask();
+//       lamp_->SetActive(true);                 // only ever runs while this Garage exists
+//     }
+//
+// - Once the owner is destroyed the body never resumes. The scheduler checks the owner whenever
+//   it looks at the coroutine's wait: at every Step for NextFrame, Seconds, RealSeconds and Until
+//   (the condition is not evaluated for a gone owner), and when the awaited task completes for a
+//   wait on a task. It then destroys the frame, so the locals' destructors run (scope guards do
+//   their work), and the task ends with TaskCanceledError (IsCanceled). Its awaiters resume at the
+//   next Step as for any completion.
+// - So a caller in another object that awaits the task sees the cancel, rethrown at its co_await.
+//   A coroutine bound to the same owner never sees it: it is ended itself before it resumes.
+// - OwnedBy(this).OrReturn(value), or OrReturn() for Task<void>, ends the task with that value
+//   instead, for callers that must see a normal ending.
+// - A wait that continues inline (on a task already completed) is no check: the owner can only
+//   go while its coroutine runs when the body itself destroys it at once (DestroyImmediate).
+// - A frame whose owner went while it waits on a task that never completes stays suspended until
+//   DestroyAllSuspended, like any frame waiting on such a task. Binding again replaces the owner.
+//
 // Invariants: every suspended coroutine sits in the scheduler's registry until it is resumed or
 // destroyed; an awaiter destroyed while suspended (its frame destroyed) leaves the registry and
-// the task it waited on. DestroyAllSuspended() frees every frame still suspended (shutdown, test
-// fixtures), for instance one that awaits a completion source nobody will complete. Step()
-// allocates nothing once its buffers have grown.
+// the task it waited on. Step() may destroy the frames of gone owners in the middle of its walk, as
+// it may resume others. DestroyAllSuspended() frees every frame still suspended (shutdown, test
+// fixtures), for instance one that awaits a completion source nobody will complete; their tasks
+// never complete, owner or not. Step() allocates nothing once its buffers have grown (ending a
+// task for a gone owner allocates its exception).
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -70,6 +97,7 @@ template <class T>
 using ValueOf = std::conditional_t<std::is_void_v<T>, NoValue, T>;
 
 struct TaskStateBase;
+class OwnerBinding;
 
 enum class WaitKind : uint8_t { Task, Ready, NextFrame, ScaledTime, RealTime, Condition };
 
@@ -89,6 +117,7 @@ struct WaitNode {
   const std::function<bool()>* condition = nullptr;
   std::exception_ptr error;                    // thrown by the condition; rethrown on resume
   TaskStateBase* waitingOn = nullptr;          // task waited on, while kind == Task
+  OwnerBinding* owner = nullptr;               // the promise of a coroutine bound to an owner
 
   // Scheduler list links.
   void* list = nullptr;
@@ -131,10 +160,34 @@ struct TaskState : TaskStateBase {
   }
 };
 
+// The part of a task promise that binds its coroutine to an owner (Await::OwnedBy).
+class OwnerBinding {
+ public:
+  bool Bound() const { return alive_ != nullptr; }
+  bool OwnerGone() const { return alive_ && !*alive_; }
+  // Destroys the suspended coroutine frame (this promise with it) and ends its task: canceled,
+  // or with the OrReturn value.
+  void EndForGoneOwner() { end_(*this); }
+
+ protected:
+  std::shared_ptr<const bool> alive_;  // the owner's liveness flag; null while unbound
+  void (*end_)(OwnerBinding&) = nullptr;
+};
+
+// The bound promise of the coroutine behind `h`, or null (unbound, or not a task coroutine).
+template <class P>
+OwnerBinding* BoundOwnerOf(std::coroutine_handle<P> h) {
+  if constexpr (std::is_base_of_v<OwnerBinding, P>) {
+    return h.promise().Bound() ? &h.promise() : nullptr;
+  } else {
+    return nullptr;
+  }
+}
+
 // Suspension points used by the awaiters below (task.cpp).
-void SuspendOnTask(WaitNode& node, std::coroutine_handle<> h, TaskStateBase& state);
+void SuspendOnTask(WaitNode& node, std::coroutine_handle<> h, TaskStateBase& state, OwnerBinding* owner);
 void SuspendUntilStep(WaitNode& node, std::coroutine_handle<> h, WaitKind kind, double target,
-                      const std::function<bool()>* condition);
+                      const std::function<bool()>* condition, OwnerBinding* owner);
 void Unregister(WaitNode& node);
 
 [[noreturn]] void ThrowEmptyTask();
@@ -155,7 +208,10 @@ struct TaskAwaiter {
 
   explicit TaskAwaiter(std::shared_ptr<TaskState<T>> s) : state(std::move(s)) {}
   bool await_ready() const { return CheckedState(state)->completed; }
-  void await_suspend(std::coroutine_handle<> h) { SuspendOnTask(node, h, *state); }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    SuspendOnTask(node, h, *state, BoundOwnerOf(h));
+  }
   T await_resume() {
     state->RethrowIfFaulted();
     if constexpr (!std::is_void_v<T>) {
@@ -178,20 +234,61 @@ struct CompletionAwaiter {
     if (!state) ThrowEmptyTask();
     return state->completed;
   }
-  void await_suspend(std::coroutine_handle<> h) { SuspendOnTask(node, h, *state); }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    SuspendOnTask(node, h, *state, BoundOwnerOf(h));
+  }
   void await_resume() const noexcept {}
 };
 
+// What Await::OwnedBy ends the task with when no OrReturn value is given.
+struct CancelWhenOwnerGone {};
+
 template <class T>
-class TaskPromiseBase {
+class TaskPromise;
+
+template <class T>
+class TaskPromiseBase : public OwnerBinding {
  public:
   std::suspend_never initial_suspend() const noexcept { return {}; }
   std::suspend_never final_suspend() const noexcept { return {}; }
   Task<T> get_return_object() { return Task<T>(state_); }
   void unhandled_exception() { state_->TryFault(std::current_exception()); }
 
+  // Await::OwnedBy: from here on the coroutine ends when the owner is gone, with `orReturn`
+  // (CancelWhenOwnerGone: canceled).
+  template <class V>
+  void BindOwner(std::shared_ptr<const bool> alive, V&& orReturn) {
+    using U = std::decay_t<V>;
+    orReturn_.reset();
+    if constexpr (!std::is_same_v<U, CancelWhenOwnerGone>) {
+      static_assert(std::is_void_v<T> == std::is_same_v<U, NoValue>,
+                    "OrReturn() without a value is for Task<void>, OrReturn(value) for Task<T>");
+      static_assert(std::is_constructible_v<ValueOf<T>, V&&>, "OrReturn: the value does not fit the task");
+      orReturn_.emplace(std::forward<V>(orReturn));
+    }
+    alive_ = std::move(alive);
+    end_ = &EndForGone;
+  }
+
  protected:
   std::shared_ptr<TaskState<T>> state_ = std::make_shared<TaskState<T>>();
+
+ private:
+  static void EndForGone(OwnerBinding& binding) {
+    auto& promise = static_cast<TaskPromise<T>&>(binding);
+    TaskPromiseBase& self = promise;
+    // Taken out first: both go with the frame.
+    std::shared_ptr<TaskState<T>> state = self.state_;
+    std::optional<ValueOf<T>> orReturn = std::move(self.orReturn_);
+    std::coroutine_handle<TaskPromise<T>>::from_promise(promise).destroy();
+    if (orReturn)
+      state->TrySet(std::move(*orReturn));
+    else
+      state->TryFault(std::make_exception_ptr(TaskCanceledError("A task was canceled: its owner is gone.")));
+  }
+
+  std::optional<ValueOf<T>> orReturn_;
 };
 
 template <class T>
@@ -325,8 +422,12 @@ struct StepAwaiter {
 
   StepAwaiter(engine::detail::WaitKind k, double s) : kind(k), seconds(s) {}
   bool await_ready() const noexcept;
-  void await_suspend(std::coroutine_handle<> h);
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    Suspend(h, engine::detail::BoundOwnerOf(h));
+  }
   void await_resume() const noexcept {}
+  void Suspend(std::coroutine_handle<> h, engine::detail::OwnerBinding* owner);
 };
 
 struct UntilAwaiter {
@@ -335,10 +436,57 @@ struct UntilAwaiter {
 
   explicit UntilAwaiter(std::function<bool()> c) : condition(std::move(c)) {}
   bool await_ready();
-  void await_suspend(std::coroutine_handle<> h);
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    Suspend(h, engine::detail::BoundOwnerOf(h));
+  }
   void await_resume();
+  void Suspend(std::coroutine_handle<> h, engine::detail::OwnerBinding* owner);
+};
+
+// co_await Await::OwnedBy(owner): binds the task coroutine to the owner; never suspends. V is
+// what the task ends with when the owner is gone (CancelWhenOwnerGone: canceled).
+template <class V>
+class [[nodiscard]] OwnerAwaiter {
+ public:
+  OwnerAwaiter(std::shared_ptr<const bool> alive, V orReturn)
+      : alive_(std::move(alive)), orReturn_(std::move(orReturn)) {}
+
+  // Ends the task with `value` instead of canceling it.
+  template <class U>
+  OwnerAwaiter<std::decay_t<U>> OrReturn(U&& value) && {
+    return OwnerAwaiter<std::decay_t<U>>(std::move(alive_), std::forward<U>(value));
+  }
+  // Task<void>: ends the task normally instead of canceling it.
+  OwnerAwaiter<engine::detail::NoValue> OrReturn() && {
+    return OwnerAwaiter<engine::detail::NoValue>(std::move(alive_), {});
+  }
+
+  bool await_ready() const noexcept { return false; }
+  template <class P>
+  bool await_suspend(std::coroutine_handle<P> h) {
+    static_assert(std::is_base_of_v<engine::detail::OwnerBinding, P>, "Await::OwnedBy binds task coroutines");
+    h.promise().BindOwner(std::move(alive_), std::move(orReturn_));
+    return false;
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  std::shared_ptr<const bool> alive_;
+  V orReturn_;
 };
 }  // namespace detail_await
+
+// Binds the awaiting task coroutine to `owner` (see Owners at the top): once the owner is gone
+// the body never runs again and the task ends canceled, or with .OrReturn(value). The owner is
+// anything whose lifeline() is a shared liveness block with a bool `alive` (engine::Object).
+template <class Owner>
+detail_await::OwnerAwaiter<engine::detail::CancelWhenOwnerGone> OwnedBy(const Owner* owner) {
+  if (!owner) throw std::logic_error("Await::OwnedBy: no owner");
+  const auto& life = owner->lifeline();
+  if (!life) throw std::logic_error("Await::OwnedBy: the owner has no liveness block");
+  return {std::shared_ptr<const bool>(life, &life->alive), {}};
+}
 
 // Resumes at the next TaskScheduler::Step().
 inline detail_await::StepAwaiter NextFrame() {

@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/core/time.h"
 
 namespace {
@@ -248,6 +250,176 @@ TEST_F(TaskTest, AnAwaiterDestroyedWhileSuspendedUnregistersItself) {
   tcs.SetResult();
   TaskScheduler::Step();
   EXPECT_EQ(resumed, 1);
+}
+
+// ------------------------------------------------------------------ tasks bound to an owner
+
+namespace owned {
+
+// What a bound coroutine waits on.
+enum class WaitOn { Task, Completion, Seconds, Condition };
+
+struct Probe {
+  TaskCompletionSource<> gate;
+  bool flag = false;
+  int checks = 0;   // condition evaluations
+  int resumed = 0;  // body runs after the wait
+  int unwound = 0;  // the body's scope guard ran
+};
+
+Task<int> BoundWait(const engine::Object* owner, WaitOn on, Probe* p) {
+  co_await engine::Await::OwnedBy(owner);
+  Guard g(&p->unwound);
+  switch (on) {
+    case WaitOn::Task: co_await p->gate.GetTask(); break;
+    case WaitOn::Completion: co_await engine::Await::Completion(p->gate.GetTask()); break;
+    case WaitOn::Seconds: co_await engine::Await::Seconds(2.f); break;
+    case WaitOn::Condition:
+      co_await engine::Await::Until([p] {
+        ++p->checks;
+        return p->flag;
+      });
+      break;
+  }
+  ++p->resumed;
+  co_return 1;
+}
+
+// Awaits `inner`, bound to `owner` when it is not null.
+Task<std::string> Outcome(const engine::Object* owner, Task<int> inner, int* resumed) {
+  if (owner) co_await engine::Await::OwnedBy(owner);
+  try {
+    int v = co_await inner;
+    ++*resumed;
+    co_return std::to_string(v);
+  } catch (const engine::TaskCanceledError&) {
+    ++*resumed;
+    co_return "canceled";
+  }
+}
+
+Task<int> OrFive(const engine::Object* owner, Task<void> gate) {
+  co_await engine::Await::OwnedBy(owner).OrReturn(5);
+  co_await gate;
+  co_return 1;
+}
+
+Task<void> OrEnd(const engine::Object* owner, Task<void> gate, int* resumed) {
+  co_await engine::Await::OwnedBy(owner).OrReturn();
+  co_await gate;
+  ++*resumed;
+}
+
+struct OnExit {
+  std::function<void()> run;
+  ~OnExit() { run(); }
+};
+
+Task<void> BoundRunningOnExit(const engine::Object* owner, std::function<void()> run) {
+  co_await engine::Await::OwnedBy(owner);
+  OnExit exit{std::move(run)};
+  co_await NextFrame();
+}
+
+}  // namespace owned
+
+TEST_F(TaskTest, ABoundTaskNeverResumesOnceItsOwnerIsGone) {
+  using owned::WaitOn;
+  // Frames of 0.5 s: the 2 s wait is not over after the second frame.
+  struct Case {
+    const char* name;
+    WaitOn on;
+    bool ownerGoes;
+    bool endsWithoutTheGate;  // ended at the first step after the owner went
+  };
+  const std::vector<Case> cases = {
+      {"task, owner lives", WaitOn::Task, false, false},
+      {"seconds, owner lives", WaitOn::Seconds, false, false},
+      {"condition, owner lives", WaitOn::Condition, false, false},
+      {"task, owner gone", WaitOn::Task, true, false},
+      {"completion, owner gone", WaitOn::Completion, true, false},
+      {"seconds, owner gone", WaitOn::Seconds, true, true},
+      {"condition, owner gone", WaitOn::Condition, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto owner = std::make_unique<engine::Object>();
+    owned::Probe p;
+    Task<int> t = owned::BoundWait(owner.get(), c.on, &p);
+    Frame();
+    ASSERT_FALSE(t.IsCompleted());
+    const int checks = p.checks;
+    if (c.ownerGoes) owner.reset();
+    Frame();
+    EXPECT_EQ(t.IsCompleted(), c.endsWithoutTheGate);
+    p.gate.SetResult();
+    p.flag = true;
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_TRUE(t.IsCompleted());
+    EXPECT_EQ(p.unwound, 1);
+    if (c.ownerGoes) {
+      EXPECT_TRUE(t.IsCanceled());
+      EXPECT_EQ(p.resumed, 0);
+      EXPECT_EQ(p.checks, checks) << "a condition is not evaluated for a gone owner";
+    } else {
+      EXPECT_EQ(t.Result(), 1);
+      EXPECT_EQ(p.resumed, 1);
+    }
+    EXPECT_EQ(TaskScheduler::SuspendedCount(), 0);
+  }
+}
+
+TEST_F(TaskTest, AwaitersOfABoundTaskSeeTheCancelUnlessBoundToTheSameOwner) {
+  auto owner = std::make_unique<engine::Object>();
+  engine::Object other;
+  owned::Probe p;
+  Task<int> inner = owned::BoundWait(owner.get(), owned::WaitOn::Task, &p);
+  int unboundResumed = 0, otherResumed = 0, sameResumed = 0;
+  Task<std::string> unbound = owned::Outcome(nullptr, inner, &unboundResumed);
+  Task<std::string> otherOwner = owned::Outcome(&other, inner, &otherResumed);
+  Task<std::string> sameOwner = owned::Outcome(owner.get(), inner, &sameResumed);
+  owner.reset();
+  p.gate.SetResult();
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(unbound.Result(), "canceled");
+  EXPECT_EQ(otherOwner.Result(), "canceled");
+  EXPECT_TRUE(sameOwner.IsCanceled());
+  EXPECT_EQ(sameResumed, 0) << "ended before it could see the cancel";
+  EXPECT_EQ(TaskScheduler::SuspendedCount(), 0);
+}
+
+TEST_F(TaskTest, OrReturnEndsABoundTaskNormallyWhenItsOwnerIsGone) {
+  auto owner = std::make_unique<engine::Object>();
+  TaskCompletionSource<> gate;
+  int resumed = 0, awaiterResumed = 0;
+  Task<int> value = owned::OrFive(owner.get(), gate.GetTask());
+  Task<void> nothing = owned::OrEnd(owner.get(), gate.GetTask(), &resumed);
+  Task<std::string> awaiter = owned::Outcome(nullptr, value, &awaiterResumed);
+  owner.reset();
+  gate.SetResult();
+  Frame();
+  Frame();
+  EXPECT_EQ(value.Result(), 5);
+  EXPECT_TRUE(nothing.IsCompleted());
+  EXPECT_FALSE(nothing.IsFaulted());
+  EXPECT_EQ(resumed, 0);
+  EXPECT_EQ(awaiter.Result(), "5");
+}
+
+TEST_F(TaskTest, AFrameEndedForAGoneOwnerMayEndOthersOfTheSameStep) {
+  auto owner = std::make_unique<engine::Object>();
+  int resumed = 0;
+  TaskCompletionSource<> never;
+  std::optional<Owned> later;
+  Task<void> bound = owned::BoundRunningOnExit(owner.get(), [&] { later.reset(); });
+  later.emplace(AwaitBoth(never.GetTask(), &resumed));  // waits for the next frame, after `bound`
+  EXPECT_EQ(TaskScheduler::SuspendedCount(), 2);
+  owner.reset();
+  Frame();
+  EXPECT_TRUE(bound.IsCanceled());
+  EXPECT_FALSE(later.has_value());
+  EXPECT_EQ(resumed, 0) << "destroyed with the first frame, before the walk reached it";
+  EXPECT_EQ(TaskScheduler::SuspendedCount(), 0);
 }
 
 }  // namespace
