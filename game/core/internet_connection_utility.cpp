@@ -76,9 +76,9 @@ bool InternetConnectionUtility::NetworkPresent() const {
 }
 
 engine::Task<void> InternetConnectionUtility::CheckInternetConnection() {
-  // The probe may outlive this component (the answer can take up to the time-out): after
-  // every wait, look through a weak reference first.
-  engine::Ref<InternetConnectionUtility> self(this);
+  // The probe may outlive this component (the answer can take up to the time-out): bound to it,
+  // the rest of the check never runs once it is gone.
+  co_await engine::Await::OwnedBy(this).OrReturn();
   previousInvernetValue = internetAvailable;
 
   bool network = false;
@@ -106,8 +106,6 @@ engine::Task<void> InternetConnectionUtility::CheckInternetConnection() {
   } catch (...) {
     result = false;
   }
-  if (!self) co_return;
-
   internetAvailable = result;
   if (!result) {
     const int n = int(urlsToCheckConnection.size());

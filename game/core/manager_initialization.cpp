@@ -90,15 +90,14 @@ engine::Task<void> ManagerInitialization::InitConfiguration() {
 }
 
 engine::Task<void> ManagerInitialization::RunAgeGate() {
+  co_await engine::Await::OwnedBy(this);
   if (AgeGateScreen::GetCoppaStatus()) co_return;
   if (!uiCoppa.RuntimeKeyIsValid()) {
     engine::Log::Warning("No age-gate screen set in the boot scene: age gate skipped");
     co_return;
   }
-  engine::Ref<ManagerInitialization> self(this);
   coppaHandle_ = engine::Content::InstantiateAsync(uiCoppa.Key(), &transform(), false);
   engine::Ref<engine::GameObject> created = co_await coppaHandle_.AsTask();
-  if (!self) co_return;
   if (!created) throw std::runtime_error("The age-gate screen '" + uiCoppa.Key() + "' could not be created");
   coppaInstance = created->GetComponent<AgeGateScreen>();
   if (!coppaInstance) throw std::runtime_error("The age-gate template has no age-gate screen component");
@@ -117,22 +116,17 @@ engine::Task<void> ManagerInitialization::RunConsent() {
 }
 
 engine::Task<void> ManagerInitialization::RunStartSequence() {
-  engine::Ref<ManagerInitialization> self(this);
+  co_await engine::Await::OwnedBy(this).OrReturn();
   co_await InitConfiguration();
-  if (!self) co_return;
   // The lists are copied: a manager destroyed meanwhile reads as null and is passed over.
   auto pre = preCoppaManagers;
   for (auto& m : pre)
     if (m) co_await InitManagerAsync(m.get());
-  if (!self) co_return;
   co_await RunAgeGate();
-  if (!self) co_return;
   co_await RunConsent();
-  if (!self) co_return;
   auto post = postCoppaManagers;
   for (auto& m : post)
     if (m) co_await InitManagerAsync(m.get());
-  if (!self) co_return;
   if (coppaInstance) engine::Destroy(coppaInstance->gameObject());
   if (coppaHandle_.IsValid()) coppaHandle_.Release();
   initialized_ = true;

@@ -106,13 +106,12 @@ void ManagerGameplay::OnDestroy() {
 // ------------------------------------------------------------------ start sequence
 
 engine::Task<void> ManagerGameplay::RunStart() {
+  co_await engine::Await::OwnedBy(this).OrReturn();
   engine::Ref<ManagerGameplay> self(this);
   auto& race = RaceServices::Get();
   co_await race.Screens().Loading();
-  if (!self) co_return;
 
   co_await engine::Await::Until([] { return RaceServices::Get().Data() != nullptr; });
-  if (!self) co_return;
   const GameSetupControl setup = SetupOf(race.Data());
   if (setup.leagueModeOnly) currentGameCategory_ = std::make_shared<LeagueMode>();
   else currentGameCategory_ = std::make_shared<CareerMode>();
@@ -126,16 +125,13 @@ engine::Task<void> ManagerGameplay::RunStart() {
   }
 
   co_await LoadTemplate(finishTriggerReference, finishTriggerHandle_);
-  if (!self) co_return;
   if (auto go = finishTriggerHandle_.Result()) finishTrigger_ = go->GetComponent<DistanceTrigger>();
   co_await LoadTemplate(checkpointTriggerReference, checkpointTriggerHandle_);
-  if (!self) co_return;
   if (auto go = checkpointTriggerHandle_.Result()) checkpointTrigger_ = go->GetComponent<DistanceTrigger>();
 
   if (startGateReference.RuntimeKeyIsValid()) {
     startGateHandle_ = engine::Content::InstantiateAsync(startGateReference.Key());
     co_await startGateHandle_.AsTask();
-    if (!self) co_return;
     if (auto gate = startGateHandle_.Result()) {
       gate->transform().SetPosition({0.f, 0.f, 36.f});
       gate->transform().SetRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
@@ -149,13 +145,11 @@ engine::Task<void> ManagerGameplay::RunStart() {
     if (UI::UISystem* ui = UI::UISystem::Instance()) {
       blackVeilHandle_ = engine::Content::InstantiateAsync(blackVeilReference.Key(), &ui->transform());
       co_await blackVeilHandle_.AsTask();
-      if (!self) co_return;
       if (auto veil = blackVeilHandle_.Result()) blackVeilInstance_ = veil.get();
     }
   }
 
   co_await LoadTemplate(bonusCoinReference, bonusCoinHandle_);
-  if (!self) co_return;
   if (auto go = bonusCoinHandle_.Result()) bonusCoin_ = go->GetComponent<BonusCoin>();
 
   RefreshLevelData();
@@ -164,15 +158,12 @@ engine::Task<void> ManagerGameplay::RunStart() {
     stageIndicatorHandle_ =
         engine::Content::InstantiateAsync(initialCheckpointStageIndicatorReference.Key(), &goInstancedGoal_->transform());
     co_await stageIndicatorHandle_.AsTask();
-    if (!self) co_return;
   }
 
   if (ManagerTraffic::Instance) ManagerTraffic::Instance->ResetTraffic();
   if (PlayerController::Instance) co_await PlayerController::Instance->Init();
-  if (!self) co_return;
 
   bool worldReady = co_await InitWorld();
-  if (!self) co_return;
   if (!worldReady) {
     engine::Log::Error("[ASSET PACK] Failed to initialize World Generator with initial environments. I'm sad");
     std::function<void()> retry = [self] {
@@ -183,21 +174,19 @@ engine::Task<void> ManagerGameplay::RunStart() {
     co_return;
   }
   co_await ResetAmbience();
-  if (!self) co_return;
   started_ = true;
   engine::Log::Info("[GAMEPLAY] The main scene is ready");
   co_await race.Screens().MainMenu();
 }
 
 engine::Task<void> ManagerGameplay::RetryAsyncManagersInit() {
+  co_await engine::Await::OwnedBy(this).OrReturn();
   engine::Ref<ManagerGameplay> self(this);
   auto& race = RaceServices::Get();
   bool ok = co_await ResetWorld();
-  if (!self) co_return;
   if (ok) {
     // The ambience was never set up by the failed start.
     co_await ResetAmbience();
-    if (!self) co_return;
     started_ = true;
     co_await race.Screens().MainMenu();
     co_return;
@@ -428,6 +417,7 @@ void ManagerGameplay::SetGameMode() {
 // ------------------------------------------------------------------ reset
 
 engine::Task<void> ManagerGameplay::ResetGameplay(std::function<void()> resetCallback) {
+  co_await engine::Await::OwnedBy(this).OrReturn();
   if (resettingGameplay_) {
     engine::Log::Info("[GAMEPLAY] A reset is already running; this one is dropped");
     co_return;
@@ -437,22 +427,18 @@ engine::Task<void> ManagerGameplay::ResetGameplay(std::function<void()> resetCal
   auto& race = RaceServices::Get();
 
   co_await race.Screens().Loading();
-  if (!self) co_return;
   gameTime_ = 0.f;
   SetGameplayEnabled(false);
   RefreshLevelData();
   if (PlayerController::Instance) PlayerController::Instance->ResetPlayer();
   if (ManagerTraffic::Instance) ManagerTraffic::Instance->ResetTraffic();
   bool rebuilt = co_await ResetWorld();
-  if (!self) co_return;
   if (links.unloadUnused) {
     co_await links.unloadUnused();
-    if (!self) co_return;
   }
   if (rebuilt) {
     ShowStartGate();
     co_await ResetAmbience();
-    if (!self) co_return;
     if (links.countPlay) links.countPlay();
     else GameConfig::SetTotalPlays(GameConfig::TotalPlays() + 1);
     if (resetCallback) resetCallback();

@@ -149,8 +149,8 @@ void PlayerController::ApplyPhysics(const std::string& vehicleId) {
 }
 
 engine::Task<void> PlayerController::SelectActualVehicle() {
+  co_await engine::Await::OwnedBy(this).OrReturn();
   if (changingVehicle) co_return;
-  engine::Ref<PlayerController> self(this);
   ChangingGuard guard(this);
   if (!progressionData) progressionData = RaceServices::Get().Progression();
   if (!progressionData) co_return;
@@ -172,7 +172,6 @@ engine::Task<void> PlayerController::SelectActualVehicle() {
     const std::string key = info->gameplayPrefabRef.Key();
     vehicleHandle_ = engine::Content::InstantiateAsync(key, &transform());
     co_await vehicleHandle_.AsTask();
-    if (!self) co_return;
     if (auto model = vehicleHandle_.Result(); model && vehicleHandle_.Status() == engine::AsyncStatus::Succeeded) {
       playerGraphics_ = model.get();
       model->transform().localPosition = glm::vec3(0.f);

@@ -223,21 +223,21 @@ class UISystem : public engine::Component {
 
   template <class T, class F>
   engine::Task<void> ByClass(F run) {
+    co_await engine::Await::OwnedBy(this).OrReturn();
     if (dynamic_cast<T*>(CurrentScreen())) co_return;
-    engine::Ref<UISystem> self(this);
     T* screen = co_await LoadState<T>();
-    if (!self || !screen) co_return;
+    if (!screen) co_return;
     run(*this, screen);
   }
 
   template <class T>
   engine::Task<T*> LoadState() {
+    co_await engine::Await::OwnedBy(this);
     const std::string name = ScreenClassName<T>();
     if (isLoading) {
       engine::Log::Warning("[UI SYSTEM] Switch to {0} dropped: another screen is loading", name);
       co_return nullptr;
     }
-    engine::Ref<UISystem> self(this);
     LoadingScope loading(this);
     for (auto& s : loadedUIAssets)
       if (s && typeid(*s.get()) == typeid(T)) co_return static_cast<T*>(s.get());
@@ -253,7 +253,6 @@ class UISystem : public engine::Component {
     }
     auto handle = engine::Content::InstantiateAsync(address, LoadParent());
     co_await engine::Await::Completion(handle.AsTask());
-    if (!self) co_return nullptr;
     if (handle.Status() != engine::AsyncStatus::Succeeded)
       throw std::runtime_error("[UI SYSTEM] Could not load " + name + " from '" + address + "': " + handle.Error());
     engine::GameObject* go = handle.Result().get();

@@ -82,12 +82,12 @@ int WorldGenerator::PooledCount(const std::string& id) const {
 }
 
 engine::Task<bool> WorldGenerator::ResetWorldGenerator() {
+  co_await engine::Await::OwnedBy(this).OrReturn(false);
   if (resetting_) {
     engine::Log::Warning("[WORLD] A road reset is already running; this one is refused");
     co_return false;
   }
   FlagGuard guard(resetting_);
-  engine::Ref<WorldGenerator> self(this);
 
   for (size_t i = activeTracks_.size(); i-- > 0;) ReturnTrack(activeTracks_[i].get());
   activeTracks_.clear();
@@ -106,7 +106,6 @@ engine::Task<bool> WorldGenerator::ResetWorldGenerator() {
   changeEnvironmentDistance_ = road.changeDistance;
 
   bool ok = co_await CreatePools(levelEnvironments_, WorldLinks::Get().TimeOfDay());
-  if (!self) co_return false;
   if (!ok) {
     engine::Log::Error("[ASSET PACK] Failed to create pools for new environments");
     co_return false;
@@ -146,7 +145,7 @@ void WorldGenerator::InitEnvironment(EnvironmentPools& pools, int lightmapIndexO
 }
 
 engine::Task<bool> WorldGenerator::CreatePools(std::vector<std::string> environmentIds, std::string timeOfDay) {
-  engine::Ref<WorldGenerator> self(this);
+  co_await engine::Await::OwnedBy(this);
   std::vector<std::string> loaded;
   for (auto& [id, pools] : environments_) loaded.push_back(id);
   engine::Log::Info("[ASSET PACK] Creating pools for environments: {0}", Join(environmentIds));
@@ -177,7 +176,6 @@ engine::Task<bool> WorldGenerator::CreatePools(std::vector<std::string> environm
         if (r.RuntimeKeyIsValid()) assetIds.push_back(r.Key());
     bool available = true;
     if (auto& check = WorldLinks::Get().checkAndDownloadPacks) available = co_await check(assetIds);
-    if (!self) co_return false;
     if (!available) {
       engine::Log::Error("[ASSET PACK] Failed to download required asset packs for environment: {0}", id);
       co_return false;
@@ -186,7 +184,7 @@ engine::Task<bool> WorldGenerator::CreatePools(std::vector<std::string> environm
     bool alive = co_await LoadPieces(id, standard, Track::PoolKind::Standard, kStandardInstances, offset);
     if (alive) alive = co_await LoadPieces(id, transition, Track::PoolKind::Transition, 1, offset);
     if (alive) alive = co_await LoadPieces(id, starting, Track::PoolKind::Starting, 1, offset);
-    if (!alive || !self) co_return false;
+    if (!alive) co_return false;
     offset += advance;
   }
   co_return true;
@@ -195,14 +193,13 @@ engine::Task<bool> WorldGenerator::CreatePools(std::vector<std::string> environm
 engine::Task<bool> WorldGenerator::LoadPieces(std::string environmentId, std::vector<PrefabRef> refs,
                                               Track::PoolKind kind, int instancesPerTemplate,
                                               int lightmapIndexOffset) {
-  engine::Ref<WorldGenerator> self(this);
+  co_await engine::Await::OwnedBy(this);
   for (const auto& ref : refs) {
     if (!ref.RuntimeKeyIsValid()) continue;
     const std::string key = ref.Key();
     auto handle = engine::Content::LoadTemplateAsync(key);
     environments_[environmentId].handles.push_back(handle);
     co_await handle.AsTask();
-    if (!self) co_return false;
     auto it = environments_.find(environmentId);
     if (it == environments_.end()) co_return false;
     EnvironmentPools& pools = it->second;
