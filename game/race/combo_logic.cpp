@@ -5,14 +5,18 @@
 ComboLogic::ComboLogic(RiderEvents* player, float chainMaxTime, RaceEvents* race)
     : chainMaxTime_(std::max(0.f, chainMaxTime)) {
   if (player) {
-    subscriptions_ += player->OvertakeLeft().Subscribe([this] { OnOvertake(); });
-    subscriptions_ += player->OvertakeRight().Subscribe([this] { OnOvertake(); });
-    subscriptions_ += player->VehicleCrash().Subscribe([this] { ResetAll(); });
+    riderSubscriptions_ += player->OvertakeLeft().Subscribe([this] { OnOvertake(); });
+    riderSubscriptions_ += player->OvertakeRight().Subscribe([this] { OnOvertake(); });
+    riderSubscriptions_ += player->VehicleCrash().Subscribe([this] { ResetAll(); });
   }
-  if (race) {
-    subscriptions_ += race->PlayerResurrect().Subscribe([this] { ResetChainTimer(); });
-    subscriptions_ += race->GameReset().Subscribe([this] { ResetAll(); });
-  }
+  ConnectRace(race);
+}
+
+void ComboLogic::ConnectRace(RaceEvents* race) {
+  raceSubscriptions_.Clear();
+  if (!race) return;
+  raceSubscriptions_ += race->PlayerResurrect().Subscribe([this] { ResetChainTimer(); });
+  raceSubscriptions_ += race->GameReset().Subscribe([this] { ResetAll(); });
 }
 
 void ComboLogic::Update(float deltaTime) {

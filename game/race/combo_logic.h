@@ -10,7 +10,9 @@
 // Invariants: 0 <= chainTimer <= chainMaxTime after every operation; Multiplier is 0 whenever the
 // chain is broken; ChainTimerPercentage is in 0..1 (0 for a window of length 0).
 //
-// One ComboLogic lives per rider; its subscriptions are tokens it owns, released with it.
+// One ComboLogic lives per rider; its subscriptions are tokens it owns, released with it. The
+// race it hears is replaced (ConnectRace) whenever the rider is connected to a race; the earlier
+// race's subscriptions are dropped first, so nothing is heard twice.
 #include "engine/core/event.h"
 #include "game/race/game_mode.h"
 
@@ -21,6 +23,9 @@ class ComboLogic {
   ComboLogic(RiderEvents* player, float chainMaxTime, RaceEvents* race);
   ComboLogic(const ComboLogic&) = delete;
   ComboLogic& operator=(const ComboLogic&) = delete;
+
+  // Hears the continue and reset events of `race` (null: none) instead of the earlier race's.
+  void ConnectRace(RaceEvents* race);
 
   void Update(float deltaTime);
   int Multiplier() const { return multiplier_; }
@@ -37,5 +42,6 @@ class ComboLogic {
   float chainMaxTime_;
   float chainTimer_ = 0.f;
   int multiplier_ = 0;
-  engine::SubscriptionSet subscriptions_;
+  engine::SubscriptionSet riderSubscriptions_;
+  engine::SubscriptionSet raceSubscriptions_;
 };

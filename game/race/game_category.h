@@ -7,7 +7,8 @@
 // finishing a level writes to the progression record, and which screen follows a win or a loss.
 // Category objects carry no progress: the ladder positions live in ProgressionData. The race
 // manager holds the current one; the category tabs and the level choice replace it with a new
-// object.
+// object. Whoever needs to know which kind of race it is asks the category (IsBonus), never its
+// class.
 //
 //   category     PlayListName   next level                       completing it
 //   CareerMode   "CareerMode"   tutorial until FtueCompleted,    tutorial: FtueCompleted, and
@@ -128,6 +129,8 @@ class GameCategory {
   virtual void WinStep() = 0;
   virtual void LoseStep() = 0;
   virtual std::string PlayListName() const = 0;
+  // A bonus race: coins to collect, due between career levels (the rider's box is doubled).
+  virtual bool IsBonus() const { return false; }
 };
 
 class CareerMode : public GameCategory {
@@ -168,6 +171,7 @@ class BonusMode : public GameCategory {
   void WinStep() override {}
   void LoseStep() override;
   std::string PlayListName() const override { return "BonusMode"; }
+  bool IsBonus() const override { return true; }
 };
 
 // Shows a road piece's object only for one category.

@@ -16,6 +16,8 @@
 // What a mode hears of the race manager and the rider goes through two small interfaces,
 // RaceEvents (ManagerGameplay) and RiderEvents (PlayerController), handed over in GameModeLinks;
 // every subscription is a token the mode owns, so a replaced mode never leaves a handler behind.
+// The rider is handed the same RaceEvents by the race manager (PlayerController::ConnectRace):
+// it hears the race through them and never reaches for the manager itself.
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +28,10 @@
 #include "engine/core/object.h"
 #include "game/core/config/balance_records.h"
 
-// The race manager's events (ManagerGameplay::GameReset, PlayerResurrect, GameplayStatusChange).
+class GameCategory;
+
+// The race manager's events (ManagerGameplay::GameReset, PlayerResurrect, GameplayStatusChange)
+// and the category of its race.
 class RaceEvents {
  public:
   virtual ~RaceEvents() = default;
@@ -34,6 +39,9 @@ class RaceEvents {
   virtual engine::Event<>& PlayerResurrect() = 0;
   // Raised with the new GameplayEnabled value, only when it changes.
   virtual engine::Event<bool>& GameplayStatusChange() = 0;
+  // The category of the current race (ManagerGameplay::CurrentGameCategory); null when there is
+  // none, which is also the answer of a race that has no categories.
+  virtual const GameCategory* CurrentGameCategory() const { return nullptr; }
 };
 
 // The rider's events and position (PlayerController and its vehicle).

@@ -86,7 +86,9 @@ void ManagerGameplay::Awake() {
 }
 
 void ManagerGameplay::Start() {
-  if (duplicate_ || !startOnFirstFrame) return;
+  if (duplicate_) return;
+  ConnectRider(PlayerController::Instance);
+  if (!startOnFirstFrame) return;
   TaskTools::Forget(RunStart());
 }
 
@@ -100,7 +102,17 @@ void ManagerGameplay::OnDestroy() {
                   &blackVeilHandle_, &bonusCoinHandle_})
     if (h->IsValid()) h->Release();
   if (GameplayInputController::GameplayEvents() == this) GameplayInputController::SetGameplayEvents(nullptr);
+  ConnectRider(nullptr);
   if (Instance == this) Instance = nullptr;
+}
+
+void ManagerGameplay::ConnectRider(PlayerController* rider) {
+  riderCrashSubscription_.Reset();
+  if (rider_ && rider_.get() != rider) rider_->ConnectRace(nullptr, false);
+  rider_ = rider;
+  if (!rider) return;
+  rider->ConnectRace(this, gameplayEnabled_);
+  riderCrashSubscription_ = rider->onCrash.Subscribe([this] { StopGameplay(); });
 }
 
 // ------------------------------------------------------------------ start sequence
@@ -326,7 +338,7 @@ void ManagerGameplay::RefreshLevelData() {
   const bool due = IsBonusEnabled();
   if (auto* career = dynamic_cast<CareerMode*>(currentGameCategory_.get())) {
     if (!career->JustCompletedTutorial() && due) currentGameCategory_ = std::make_shared<BonusMode>();
-  } else if (dynamic_cast<BonusMode*>(currentGameCategory_.get()) && !due) {
+  } else if (currentGameCategory_ && currentGameCategory_->IsBonus() && !due) {
     currentGameCategory_ = std::make_shared<CareerMode>();
   }
   if (!currentGameCategory_) {

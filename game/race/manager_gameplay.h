@@ -6,6 +6,11 @@
 // events (GameReset, PlayerResurrect, GameplayStatusChange) the rider, the input, the modes, the
 // HUD and the world hear.
 //
+// The rider (PlayerController::Instance, connected on the manager's first frame by ConnectRider)
+// is handed this manager as its RaceEvents and never reaches back for it: the manager hears the
+// rider's onCrash and stops the race, so a crash runs in the rider's order (count, stop, physics
+// reset, blink). Connecting a rider again, or another one, drops the earlier link first.
+//
 // Start (once, on the first frame, as an asynchronous sequence): loading screen; wait for the
 // configuration; the category (LeagueMode in league-only games, else CareerMode); the play-date
 // stamp and FtueCompleted (= leagueModeOnly or its value; the setter always raises
@@ -55,6 +60,7 @@
 class ProgressionData;
 class DistanceTrigger;
 class BonusCoin;
+class PlayerController;
 
 struct GameplayLinks {
   // WorldGenerator::Init and ResetWorldGenerator. Unset: WorldGenerator::Instance; false without one.
@@ -100,7 +106,7 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   const DifficultyData* CurrentDifficultyData() const { return hasDifficulty_ ? &currentDifficulty_ : nullptr; }
   const std::string& CurrentTimeOfDay() const { return currentTimeOfDay_; }
   GameMode* CurrentGameMode() const { return currentGameMode_.get(); }
-  GameCategory* CurrentGameCategory() const { return currentGameCategory_.get(); }
+  GameCategory* CurrentGameCategory() const override { return currentGameCategory_.get(); }
   // Replaces the category object; nothing else happens until the next level choice.
   void SetCurrentGameCategory(std::shared_ptr<GameCategory> category) { currentGameCategory_ = std::move(category); }
   bool GameplayEnabled() const { return gameplayEnabled_; }
@@ -113,6 +119,9 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   BonusCoin* BonusCoinTemplate() const { return bonusCoin_.get(); }
 
   // ------------------------------------------------------------------ operations
+  // Rides `rider` (null: none) in this race: it is handed this manager's events, and its crash
+  // stops the race. Replaces the rider connected before.
+  void ConnectRider(PlayerController* rider);
   void StartGameplay(bool minVelocityProgression);
   void StopGameplay();
   void ResurrectPlayer();
@@ -171,4 +180,6 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   engine::Ref<BonusCoin> bonusCoin_;
   engine::Ref<engine::GameObject> goInstancedGoal_;
   engine::Ref<engine::GameObject> blackVeilInstance_;
+  engine::Ref<PlayerController> rider_;
+  engine::Subscription riderCrashSubscription_;
 };

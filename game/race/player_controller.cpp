@@ -8,8 +8,8 @@
 #include "engine/ui/rect_transform.h"
 #include "game/core/game_config.h"
 #include "game/core/progression_data.h"
+#include "game/race/game_category.h"
 #include "game/race/gameplay_input_controller.h"
-#include "game/race/manager_gameplay.h"
 #include "game/race/vehicle_physics.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/traffic_vehicle.h"
@@ -34,8 +34,6 @@ const VehicleInfo* FindVehicle(const std::string& id) {
   if (!config || !config->Initialized()) return nullptr;
   return config->GetVehicleDatabase().TryGet(id);
 }
-
-bool RaceRunning() { return ManagerGameplay::Instance && ManagerGameplay::Instance->GameplayEnabled(); }
 
 }  // namespace
 
@@ -87,14 +85,23 @@ void PlayerController::Start() {
 void PlayerController::OnDestroy() {
   if (duplicate_) return;
   crashSubscription_.Reset();
+  ConnectRace(nullptr, false);
   StopCoroutine(invulnerableCo_);
   invulnerableCo_ = engine::kNoRoutine;
   if (vehicleHandle_.IsValid()) vehicleHandle_.Release();
   if (Instance == this) Instance = nullptr;
 }
 
+void PlayerController::ConnectRace(RaceEvents* race, bool running) {
+  raceStatusSubscription_.Reset();
+  race_ = race;
+  raceRunning_ = race && running;
+  if (race) raceStatusSubscription_ = race->GameplayStatusChange().Subscribe([this](bool on) { raceRunning_ = on; });
+  if (comboLogic) comboLogic->ConnectRace(race);
+}
+
 ComboLogic& PlayerController::EnsureComboLogic() {
-  if (!comboLogic) comboLogic = std::make_shared<ComboLogic>(this, overtakeCooldown, ManagerGameplay::Instance);
+  if (!comboLogic) comboLogic = std::make_shared<ComboLogic>(this, overtakeCooldown, race_);
   return *comboLogic;
 }
 
@@ -118,8 +125,8 @@ bool PlayerController::CheckAvailability(const std::string& motoId) {
 
 void PlayerController::SetColliderForCategory() {
   if (!playerCollider_) return;
-  bool bonus = ManagerGameplay::Instance &&
-               dynamic_cast<BonusMode*>(ManagerGameplay::Instance->CurrentGameCategory()) != nullptr;
+  const GameCategory* category = race_ ? race_->CurrentGameCategory() : nullptr;
+  const bool bonus = category && category->IsBonus();
   playerCollider_->size = bonus ? playerData.colliderSize * 2.f : playerData.colliderSize;
 }
 
@@ -194,7 +201,7 @@ engine::Task<void> PlayerController::SelectActualVehicle() {
 // ------------------------------------------------------------------ frame
 
 void PlayerController::Update() {
-  if (RaceRunning()) RiderStep(engine::Time::deltaTime());
+  if (raceRunning_) RiderStep(engine::Time::deltaTime());
 }
 
 void PlayerController::RiderStep(float deltaTime) {
@@ -257,7 +264,7 @@ void PlayerController::OnTriggerEnter(engine::Collider& other) {
 
 void PlayerController::OnVehicleCrash() {
   ++crashCount;
-  if (ManagerGameplay::Instance) ManagerGameplay::Instance->StopGameplay();
+  onCrash.Raise();
   if (physics_) physics_->ResetPhysics();
   StopBlink();
   StartBlink(InvulnerableTimeAfterCrash());
@@ -288,7 +295,7 @@ engine::Coroutine PlayerController::Blink(float duration) {
   float timer = 0.f;
   float blinkTimer = 0.f;
   while (timer < duration) {
-    if (RaceRunning()) {
+    if (raceRunning_) {
       const float dt = engine::Time::deltaTime();
       timer += dt;
       blinkTimer += dt;

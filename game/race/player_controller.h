@@ -6,6 +6,13 @@
 // overtakes with two side rays, counts checkpoint contacts, handles crashes with a blinking
 // invulnerable phase, and keeps the run counters the end-of-race screens read.
 //
+// The race: the rider knows the race only through the RaceEvents the race manager hands it
+// (ConnectRace, done on the manager's first frame). It tracks whether the race runs from the
+// GameplayStatusChange it hears, asks the race's category whether it is a bonus race (the rig's
+// box is then doubled, at Init and ResetPlayer), and hands the same race to its combo logic. It
+// never stops the race itself: a crash raises onCrash, which the manager answers by stopping the
+// race. A rider that is connected again drops the earlier race's subscriptions first.
+//
 // Overtakes (every frame while the race runs and the bike goes at least overtakeSpeedThreshold
 // km/h; below it the sets are frozen): two rays from 1 m above the rig, to world left and right,
 // 15 m long, triggers included, the nearest 6 hits each. A traffic vehicle hit within
@@ -21,6 +28,9 @@
 // the traffic's front check sees) is on exactly while the rider is vulnerable. A crash or a
 // continue replaces only the blink, so a ghost booster stays protected across it; the count never
 // goes below 0. ResetPlayer ends both.
+//
+// A crash (the bike's VehicleCrash), in this order: crashCount + 1, onCrash (the race stops),
+// the bike's physics reset, then a fresh blink of ActionPhaseConfig::ghostModeDuration.
 //
 // The blink counts scaled game time only while the race runs and toggles every renderer and
 // canvas of the rig every 0.25 s; at its end all are visible again.
@@ -101,6 +111,9 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::Event<> overtakeRight;
   engine::Event<> onCheckpointReached;
   engine::Event<engine::GameObject*> PlayerVehicleChanged;
+  // A crash, raised once it is counted and before the bike is reset and the blink starts; the
+  // race manager stops the race on it.
+  engine::Event<> onCrash;
 
   // ------------------------------------------------------------------ reading
   engine::BoxCollider* PlayerCollider() const { return playerCollider_.get(); }
@@ -115,6 +128,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   float InvulnerableTimeAfterCrash() const;
   // The vehicles alongside after the last check.
   size_t AlongsideCount() const { return lastOvertakes_.size(); }
+  // The race runs, as the last GameplayStatusChange of the connected race said (false without one).
+  bool RaceRunning() const { return raceRunning_; }
 
   // ------------------------------------------------------------------ RiderEvents
   engine::Event<>& OvertakeLeft() override { return overtakeLeft; }
@@ -125,6 +140,9 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::Event<>* BoosterOnActivate() override { return nullptr; }
 
   // ------------------------------------------------------------------ operations
+  // Rides in `race` from now on (null: no race); `running` is that race's status now. Replaces
+  // the earlier race and its subscriptions, the combo logic's included.
+  void ConnectRace(RaceEvents* race, bool running);
   engine::Task<void> Init();
   engine::Task<void> SelectActualVehicle();
   // The vehicle is in the catalogue and has a garage model to show.
@@ -184,6 +202,9 @@ class PlayerController : public engine::Component, public RiderEvents {
   int invulnerabilityCounter_ = 0;
   engine::RoutineId invulnerableCo_ = engine::kNoRoutine;
   engine::Subscription crashSubscription_;
+  RaceEvents* race_ = nullptr;
+  bool raceRunning_ = false;
+  engine::Subscription raceStatusSubscription_;
   engine::Event<> noCrash_;
   bool duplicate_ = false;
 };

@@ -20,9 +20,7 @@ void ManagerTraffic::Start() { BuildPools(); }
 void ManagerTraffic::OnDestroy() {
   for (auto& lane : lanes_) lane->Destroy();
   lanes_.clear();
-  for (auto& h : handles_)
-    if (h.IsValid()) h.Release();
-  handles_.clear();
+  pool.Release();
   if (Instance == this) Instance = nullptr;
 }
 
@@ -30,46 +28,7 @@ int ManagerTraffic::PoolSizePerModel() const {
   return int(std::ceil((generationDistance + 2.f * playerMinOffset) * 0.1f));
 }
 
-void ManagerTraffic::BuildPools() {
-  if (poolsBuilt_) return;
-  poolsBuilt_ = true;
-  if (!trafficData) {
-    engine::Log::Error("[TRAFFIC] No traffic data: the road will have no traffic");
-    return;
-  }
-  int n = PoolSizePerModel();
-  const auto& models = trafficData->TrafficVehicles();
-  pools_.resize(models.size());
-  engine::Ref<ManagerTraffic> self(this);
-  for (size_t m = 0; m < models.size(); ++m) {
-    pools_[m].Reserve(size_t(n));
-    const std::string key = models[m].Key();
-    if (!models[m].RuntimeKeyIsValid()) {
-      engine::Log::Error("Failed to load traffic vehicle from addressables: {0}", key);
-      continue;
-    }
-    for (int i = 0; i < n; ++i) {
-      size_t slot = handles_.size();
-      ++pendingLoads_;
-      handles_.push_back(engine::Content::InstantiateAsync(key, &transform(), false));
-      handles_[slot].OnCompleted([self, slot, m, key] {
-        if (!self) return;
-        --self->pendingLoads_;
-        auto& h = self->handles_[slot];
-        engine::GameObject* go = h.Status() == engine::AsyncStatus::Succeeded ? h.Result().get() : nullptr;
-        TrafficVehicle* v = go ? go->GetComponent<TrafficVehicle>() : nullptr;
-        if (!v) {
-          engine::Log::Error("Failed to load traffic vehicle from addressables: {0}", key);
-          return;
-        }
-        go->SetActive(false);
-        v->poolIndex = int(m);
-        v->inUse = false;
-        self->pools_[m].Enqueue(v);
-      });
-    }
-  }
-}
+void ManagerTraffic::BuildPools() { pool.Build(trafficData, &transform(), PoolSizePerModel()); }
 
 engine::GameObject* ManagerTraffic::Player() const {
   if (player) return player.get();
@@ -100,61 +59,16 @@ void ManagerTraffic::ResetTraffic() {
   for (int i = 0; i < laneCount; ++i) {
     float x = laneWidth * float(1 - laneCount) * 0.5f + laneWidth * float(i);
     bool backwards = twoWays && i < int(std::floor(float(laneCount) * 0.5f));
-    lanes_.push_back(std::make_unique<TrafficLane>(*this, x, actualDensity / float(laneCount), variability,
-                                                   initDistance, backwards));
+    lanes_.push_back(std::make_unique<TrafficLane>(pool, random, x, actualDensity / float(laneCount), variability,
+                                                   initDistance, backwards, playerClearance));
   }
-  warnedEmptyPools_ = false;
+  pool.ResetEmptyWarning();
   trafficEnabled = false;
 }
 
 void ManagerTraffic::ChangeDensity(float density) {
   if (laneCount < 1) return;
   for (auto& lane : lanes_) lane->ChangeDensity(density / float(laneCount));
-}
-
-TrafficVehicle* ManagerTraffic::GetRandomTrafficVehicle() {
-  if (pools_.empty()) return nullptr;
-  int m = random.Range(0, int(pools_.size()));
-  if (pools_[size_t(m)].Empty()) {
-    // That model is all in use (or not built yet): draw among the models that have one.
-    int available = 0;
-    for (auto& p : pools_) available += p.Empty() ? 0 : 1;
-    if (available == 0) {
-      if (!warnedEmptyPools_) engine::Log::Warning("[TRAFFIC] Every traffic vehicle is in use: the lanes leave gaps");
-      warnedEmptyPools_ = true;
-      return nullptr;
-    }
-    int k = random.Range(0, available);
-    for (size_t i = 0; i < pools_.size(); ++i)
-      if (!pools_[i].Empty() && k-- == 0) {
-        m = int(i);
-        break;
-      }
-  }
-  TrafficVehicle* v = nullptr;
-  while (!v && !pools_[size_t(m)].Empty()) v = pools_[size_t(m)].Dequeue().get();  // skips destroyed ones
-  if (!v) return nullptr;
-  v->inUse = true;
-  v->gameObject()->SetActive(true);
-  return v;
-}
-
-void ManagerTraffic::ReturnTrafficVehicle(TrafficVehicle* trafficVehicle) {
-  if (!trafficVehicle || !trafficVehicle->inUse || trafficVehicle->poolIndex < 0 ||
-      trafficVehicle->poolIndex >= int(pools_.size())) {
-    engine::Log::Error("Trying to return a traffic vehicle that is not registered in the pools!");
-    return;
-  }
-  trafficVehicle->gameObject()->SetActive(false);
-  trafficVehicle->inUse = false;
-  pools_[size_t(trafficVehicle->poolIndex)].Enqueue(trafficVehicle);
-  TrafficVehicleReturned.Raise(trafficVehicle);
-}
-
-Color32 ManagerTraffic::GetRandomTrafficColor() {
-  if (!trafficData || trafficData->TrafficColorPool().empty()) return Color32::White();
-  const auto& pool = trafficData->TrafficColorPool();
-  return pool[size_t(random.Range(0, int(pool.size())))];
 }
 
 void ManagerTraffic::Update() { TrafficStep(engine::Time::deltaTime()); }

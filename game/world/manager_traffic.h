@@ -1,11 +1,11 @@
 #pragma once
 // The traffic of a race.
 //
-// ManagerTraffic keeps a pool of ready-made vehicles per model of its TrafficData (created on its
-// first frame: ceil((generationDistance + 2 * playerMinOffset) * 0.1) per model, 70 with the
-// defaults, as inactive children), and divides the road into `laneCount` lanes `laneWidth` apart,
-// centred on x = 0 (lane 0 leftmost). On a two-way road the left floor(laneCount / 2) lanes carry
-// oncoming traffic. ResetTraffic rebuilds the lanes for the race's road and density and leaves
+// ManagerTraffic owns the traffic's TrafficPool (`pool`: ready-made vehicles per model of its
+// TrafficData, made on its first frame, ceil((generationDistance + 2 * playerMinOffset) * 0.1) per
+// model, 70 with the defaults, as inactive children), and divides the road into `laneCount` lanes
+// `laneWidth` apart, centred on x = 0 (lane 0 leftmost). On a two-way road the left
+// floor(laneCount / 2) lanes carry oncoming traffic. ResetTraffic rebuilds the lanes for the race's road and density and leaves
 // traffic off; the race turns it on and off (EnableTraffic, DisableTraffic).
 //
 // Each frame while traffic is on and the race's difficulty has traffic:
@@ -21,29 +21,22 @@
 // and tries again on a later frame instead of moving on without a vehicle. Traffic does not run
 // until every pooled vehicle has been created (or has failed to load): PoolsReady.
 // The player is WorldGenerator::target unless `player` is set. Nothing allocates per frame.
+//
+// The manager hands its pool and its random source to the lanes it makes; the pool hands itself
+// to every vehicle it makes. Lanes and vehicles never reach back for the manager. The pool
+// operations here (GetRandomTrafficVehicle, ReturnTrafficVehicle, GetRandomTrafficColor, the
+// counts, TrafficVehicleReturned) are the pool's own.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/asset.h"
-#include "engine/core/content.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
-#include "game/core/config/content_refs.h"
-#include "game/world/pool_queue.h"
 #include "game/world/traffic_lane.h"
+#include "game/world/traffic_pool.h"
 #include "game/world/traffic_vehicle.h"
 #include "game/world/world_links.h"
 #include "game/world/world_random.h"
-
-// The traffic's models and paint colours.
-class TrafficData : public engine::DataAsset {
- public:
-  std::vector<PrefabRef> trafficVehicles;
-  std::vector<Color32> trafficColorPool;
-  const std::vector<PrefabRef>& TrafficVehicles() const { return trafficVehicles; }
-  const std::vector<Color32>& TrafficColorPool() const { return trafficColorPool; }
-};
 
 class ManagerTraffic : public engine::Component {
  public:
@@ -72,17 +65,20 @@ class ManagerTraffic : public engine::Component {
   float changeLaneCooldownTimer = 0.f;
   bool trafficEnabled = false;
 
-  engine::Event<TrafficVehicle*> TrafficVehicleReturned;
   WorldRandom random;
+  // Draws with `random`, so it comes after it.
+  TrafficPool pool{random};
+  // The pool's VehicleReturned.
+  engine::Event<TrafficVehicle*>& TrafficVehicleReturned = pool.VehicleReturned;
 
   // ------------------------------------------------------------------ operations
   void ResetTraffic();
   void EnableTraffic() { trafficEnabled = true; }
   void DisableTraffic() { trafficEnabled = false; }
   void ChangeDensity(float density);
-  TrafficVehicle* GetRandomTrafficVehicle();
-  void ReturnTrafficVehicle(TrafficVehicle* trafficVehicle);
-  Color32 GetRandomTrafficColor();
+  TrafficVehicle* GetRandomTrafficVehicle() { return pool.Take(); }
+  void ReturnTrafficVehicle(TrafficVehicle* trafficVehicle) { pool.Return(trafficVehicle); }
+  Color32 GetRandomTrafficColor() { return pool.RandomColor(); }
   // One traffic frame of `dt` seconds (the frame step calls it with the scaled frame time).
   void TrafficStep(float dt);
   // The lane-change search, once.
@@ -92,12 +88,12 @@ class ManagerTraffic : public engine::Component {
   engine::GameObject* Player() const;
   // Vehicles per model the pools are built with.
   int PoolSizePerModel() const;
-  int PooledCount(int model) const { return model >= 0 && model < int(pools_.size()) ? int(pools_[size_t(model)].Count()) : 0; }
-  int ModelCount() const { return int(pools_.size()); }
+  int PooledCount(int model) const { return pool.PooledCount(model); }
+  int ModelCount() const { return pool.ModelCount(); }
   // Starts building the pools (the first frame does this; tests and tools may call it earlier).
   void BuildPools();
   // True once every instantiation the pools started has completed or failed.
-  bool PoolsReady() const { return poolsBuilt_ && pendingLoads_ == 0; }
+  bool PoolsReady() const { return pool.Ready(); }
 
  protected:
   void Awake() override;
@@ -106,12 +102,7 @@ class ManagerTraffic : public engine::Component {
   void OnDestroy() override;
 
  private:
-  std::vector<PoolQueue<engine::Ref<TrafficVehicle>>> pools_;
-  std::vector<engine::AsyncHandle<engine::Ref<engine::GameObject>>> handles_;
   std::vector<std::unique_ptr<TrafficLane>> lanes_;
   std::vector<int> candidateLanes_;
   std::vector<int> candidateIndex_;
-  bool poolsBuilt_ = false;
-  int pendingLoads_ = 0;
-  bool warnedEmptyPools_ = false;
 };

@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "game/core/config/balance_records.h"
-#include "game/world/manager_traffic.h"
+#include "game/world/traffic_pool.h"
 #include "game/world/traffic_vehicle.h"
 #include "game/world/world_links.h"
 
@@ -18,22 +18,24 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kTwoPi = 6.28318530717958647692f;
 }  // namespace
 
-TrafficLane::TrafficLane(ManagerTraffic& manager, float xPosition, float density, float variability,
-                         float initDistance, bool backwards)
-    : manager_(manager),
+TrafficLane::TrafficLane(TrafficPool& pool, WorldRandom& random, float xPosition, float density, float variability,
+                         float initDistance, bool backwards, float playerClearance)
+    : pool_(pool),
+      random_(random),
       xPosition_(xPosition),
       density_(density),
       variability_(variability),
       backwards_(backwards),
-      currentDistance_(initDistance) {
+      currentDistance_(initDistance),
+      playerClearance_(playerClearance) {
   spawnedVehicles_.reserve(128);
-  returned_ = manager.TrafficVehicleReturned.Subscribe([this](TrafficVehicle* v) { RemoveVehicle(v); });
+  returned_ = pool.VehicleReturned.Subscribe([this](TrafficVehicle* v) { RemoveVehicle(v); });
 }
 
 void TrafficLane::Destroy() {
   returned_.Reset();
   for (size_t i = 0; i < spawnedVehicles_.size(); ++i)
-    if (auto* v = spawnedVehicles_[i].get()) manager_.ReturnTrafficVehicle(v);
+    if (auto* v = spawnedVehicles_[i].get()) pool_.Return(v);
   spawnedVehicles_.clear();
 }
 
@@ -80,7 +82,7 @@ void TrafficLane::UpdateBoundaries(engine::GameObject& player, float playerMinOf
       TrafficVehicle* front = spawnedVehicles_.back().get();
       TrafficVehicle* rear = spawnedVehicles_.front().get();
       if (front) currentDistance_ = front->transform().position().z + front->HalfExtents().z;
-      if (rear && pz - rear->transform().position().z > playerMinOffset) manager_.ReturnTrafficVehicle(rear);
+      if (rear && pz - rear->transform().position().z > playerMinOffset) pool_.Return(rear);
     }
   }
   if (currentDistance_ - pz < playerMinOffset) Generate(player, generationDistance);
@@ -88,7 +90,7 @@ void TrafficLane::UpdateBoundaries(engine::GameObject& player, float playerMinOf
 
 void TrafficLane::Generate(engine::GameObject& player, float distance) {
   float start = currentDistance_;
-  currentDistance_ += SampleLognormalGap(density_, variability_, manager_.random);
+  currentDistance_ += SampleLognormalGap(density_, variability_, random_);
   const DifficultyData* difficulty = WorldLinks::Get().DifficultyOrNull();
   float minSpeed = difficulty ? difficulty->trafficMinSpeed : 0.f;
   float maxSpeed = difficulty ? difficulty->trafficMaxSpeed : 0.f;
@@ -100,14 +102,14 @@ void TrafficLane::Generate(engine::GameObject& player, float distance) {
     playerCenter = b.center();
     playerHalf = b.extents();
   }
-  playerHalf += glm::vec3(manager_.playerClearance);
+  playerHalf += glm::vec3(playerClearance_);
   const glm::quat turned = glm::angleAxis(glm::radians(180.f), glm::vec3(0.f, 1.f, 0.f));
 
   // Where the next vehicle's rear may go without a gap: the front of the last slot.
   float clearFrom = start;
   for (int pass = 1; currentDistance_ < start + distance; ++pass) {
     float least = 0.f;
-    TrafficVehicle* v = manager_.GetRandomTrafficVehicle();
+    TrafficVehicle* v = pool_.Take();
     if (!v) {
       // Nothing to place (every vehicle in use): the lane waits here instead of moving on over
       // empty road; a later frame draws this slot again.
@@ -121,15 +123,15 @@ void TrafficLane::Generate(engine::GameObject& player, float distance) {
     glm::vec3 d = glm::abs(center - playerCenter);
     bool onRider = d.x < e.x + playerHalf.x && d.y < e.y + playerHalf.y && d.z < e.z + playerHalf.z;
     if (onRider) {
-      manager_.ReturnTrafficVehicle(v);
+      pool_.Return(v);
     } else {
       glm::quat rotation = backwards_ ? turned : glm::quat(1.f, 0.f, 0.f, 0.f);
       v->transform().SetRotation(rotation);
       v->transform().SetPosition(center + rotation * r);
-      v->Init(manager_.random.Range(minSpeed, maxSpeed));
+      v->Init(random_.Range(minSpeed, maxSpeed));
       spawnedVehicles_.emplace_back(v);
     }
-    currentDistance_ += std::max(SampleLognormalGap(density_, variability_, manager_.random), least);
+    currentDistance_ += std::max(SampleLognormalGap(density_, variability_, random_), least);
     if (pass == kMaxGenerationPasses) {
       engine::Log::Warning("[LANE] - Lane generation safe limit reached!");
       break;

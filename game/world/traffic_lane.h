@@ -13,8 +13,10 @@
 // the slot it could not fill and fills it on a later frame, so it never moves on over empty road.
 // One generation call makes at most 101 passes.
 //
-// A lane listens to ManagerTraffic::TrafficVehicleReturned and forgets a vehicle that goes back to
-// the pools, also while it walks its own list (the walk goes by index, frontmost down).
+// A lane is handed the traffic's pool and random source by its owner (ManagerTraffic) and knows
+// nothing else of it: it takes its vehicles from the pool and returns them there, and listens to
+// the pool's VehicleReturned to forget a vehicle that goes back, also while it walks its own list
+// (the walk goes by index, frontmost down).
 #include <glm/glm.hpp>
 
 #include <vector>
@@ -23,15 +25,17 @@
 #include "engine/core/object.h"
 #include "game/world/world_random.h"
 
-class ManagerTraffic;
+class TrafficPool;
 class TrafficVehicle;
 
 class TrafficLane {
  public:
   static constexpr int kMaxGenerationPasses = 101;
 
-  TrafficLane(ManagerTraffic& manager, float xPosition, float density, float variability, float initDistance,
-              bool backwards);
+  // `playerClearance`: the room kept free around the rider's bike, on each side, when a vehicle is
+  // placed.
+  TrafficLane(TrafficPool& pool, WorldRandom& random, float xPosition, float density, float variability,
+              float initDistance, bool backwards, float playerClearance);
   TrafficLane(const TrafficLane&) = delete;
   TrafficLane& operator=(const TrafficLane&) = delete;
 
@@ -43,7 +47,7 @@ class TrafficLane {
   bool FirstGenerate() const { return firstGenerate_; }
   float CurrentDistance() const { return currentDistance_; }
 
-  // Unsubscribes and returns every vehicle to the pools.
+  // Unsubscribes and returns every vehicle to the pool.
   void Destroy();
   void UpdateBoundaries(engine::GameObject& player, float playerMinOffset, float generationDistance, float dt);
   // Distance of the rearmost vehicle ahead of the player (+inf when empty), and whether it
@@ -60,7 +64,8 @@ class TrafficLane {
  private:
   void Generate(engine::GameObject& player, float distance);
 
-  ManagerTraffic& manager_;
+  TrafficPool& pool_;
+  WorldRandom& random_;
   std::vector<engine::Ref<TrafficVehicle>> spawnedVehicles_;
   float xPosition_;
   float density_;
@@ -68,5 +73,6 @@ class TrafficLane {
   bool backwards_;
   bool firstGenerate_ = false;
   float currentDistance_;
+  float playerClearance_;
   engine::Subscription returned_;
 };

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "game/world/manager_traffic.h"
+#include "game/world/traffic_pool.h"
+#include "game/world/world_random.h"
 
 engine::Aabb CurrentWorldBox(const engine::Collider& collider) {
   glm::vec3 c, size;
@@ -123,7 +125,7 @@ void TrafficVehicle::FrontCheck() {
     if (!c || std::find(ownColliders_.begin(), ownColliders_.end(), c) != ownColliders_.end()) continue;
     engine::GameObject* bike = links.playerVehicleOf ? links.playerVehicleOf(*c) : nullptr;
     if (bike && glm::dot(forward, bike->transform().forward()) > 0.f) {
-      if (ManagerTraffic::Instance) ManagerTraffic::Instance->ReturnTrafficVehicle(this);
+      if (pool) pool->Return(this);
       else gameObject()->SetActive(false);
       return;
     }
@@ -163,7 +165,7 @@ void TrafficVehicle::ShadowCheck(float dt) {
 
 void TrafficVehicle::CheckAndPaintVehicle() {
   if (meshesToPaint.empty()) return;
-  Color32 colour = ManagerTraffic::Instance ? ManagerTraffic::Instance->GetRandomTrafficColor() : Color32::White();
+  Color32 colour = pool ? pool->RandomColor() : Color32::White();
   if (colour == lastAssignedColor_) return;
   Paint(colour);
 }

@@ -12,14 +12,18 @@
 //      duration x snaps to the end and both indicators go off;
 //   3. looks 2 m ahead from its front face, 1 m above its bottom (all layers, triggers included,
 //      nearest hit first, its own colliders skipped): the player's bike travelling the same way
-//      sends it back to its pool at once; a traffic vehicle makes it adopt the slower of the two
-//      speeds for good; the first of those two found decides;
+//      sends it back to its pool at once (a vehicle without a pool is only deactivated); a traffic
+//      vehicle makes it adopt the slower of the two speeds for good; the first of those two found
+//      decides;
 //   4. spins its wheels (Speed * 57.29578 * 2 degrees per second, negated on the right side);
 //   5. eases its light exposure towards 1 (only its own colliders between it and the sun) or 0
 //      (shaded) by frame time / timeToShadow, and hands it to the renderer as "_LightExposure".
 // Init (on every placement) sets the speed and the shade time (its own length / speed), ends any
-// lane change left from an earlier trip, and paints it: a colour from the traffic's colour pool,
-// written to its paintable meshes only when it differs from the colour it wears.
+// lane change left from an earlier trip, and paints it: a colour its pool picks (white without a
+// pool), written to its paintable meshes only when it differs from the colour it wears.
+//
+// The pool is the TrafficPool that made the vehicle and hands it out (`pool`, set by the pool and
+// cleared when the pool lets its vehicles go); the vehicle reaches no manager.
 //
 // Both ray buffers are allocated once per vehicle; nothing allocates per frame.
 #include <glm/glm.hpp>
@@ -29,6 +33,8 @@
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
 #include "game/world/world_links.h"
+
+class TrafficPool;
 
 // A collider's world box from its object's transform as it is now (not as the physics world last
 // read it).
@@ -72,7 +78,9 @@ class TrafficVehicle : public engine::Component {
   // Measures the vehicle (done once when created; again only for tools).
   void Measure();
 
-  // Pool bookkeeping of the traffic manager.
+  // Pool bookkeeping, written by the pool: the pool it belongs to, its model there, whether it is
+  // handed out.
+  TrafficPool* pool = nullptr;
   int poolIndex = -1;
   bool inUse = false;
 

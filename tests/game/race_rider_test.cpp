@@ -189,4 +189,55 @@ TEST_F(Rider, AGhostStaysProtectedAcrossACrashAndAContinueAndTheCountNeverGoesNe
   EXPECT_EQ(rider->continueCount, 0);
 }
 
+// The rider never stops the race itself: the manager hears its crash event. On a crash the race
+// stops after the crash is counted and before the blink starts.
+TEST_F(Rider, TheManagerStopsTheRaceOnTheRidersCrashBetweenTheCountAndTheBlink) {
+  manager->StartGameplay(true);
+  EXPECT_TRUE(rider->RaceRunning());
+  rider->onCrash.Raise();
+  EXPECT_FALSE(manager->GameplayEnabled());
+  EXPECT_FALSE(rider->RaceRunning()) << "the rider heard the race stop";
+
+  manager->StartGameplay(true);
+  std::string atStop;
+  auto sub = manager->GameplayStatusChange().Subscribe([&](bool on) {
+    if (!on) atStop = "crashes " + std::to_string(rider->crashCount) + (rider->Blinking() ? ", blinking" : ", no blink");
+  });
+  bike->VehicleCrash.Raise();
+  EXPECT_EQ(atStop, "crashes 1, no blink");
+  EXPECT_TRUE(rider->Blinking());
+}
+
+// Connecting the rider again replaces the earlier link; a rider without a race hears nothing and
+// stops nothing.
+TEST_F(Rider, ConnectingTheRiderAgainNeverStacksAndDisconnectingEndsTheLink) {
+  const size_t status = manager->GameplayStatusChange().SubscriberCount();
+  const size_t resets = manager->GameReset().SubscriberCount();
+  manager->ConnectRider(rider);
+  manager->ConnectRider(rider);
+  EXPECT_EQ(manager->GameplayStatusChange().SubscriberCount(), status);
+  EXPECT_EQ(manager->GameReset().SubscriberCount(), resets) << "the combo logic's too";
+  EXPECT_EQ(rider->onCrash.SubscriberCount(), 1u);
+
+  manager->ConnectRider(nullptr);
+  manager->StartGameplay(true);
+  EXPECT_FALSE(rider->RaceRunning());
+  rider->onCrash.Raise();
+  EXPECT_TRUE(manager->GameplayEnabled());
+  EXPECT_EQ(manager->GameReset().SubscriberCount(), resets - 1) << "the combo logic left the race";
+}
+
+// The rig's box is doubled in a bonus race: the rider asks the race's category.
+TEST_F(Rider, TheRigsBoxIsDoubledInABonusRace) {
+  const glm::vec3 size = rider->playerData.colliderSize;
+  const std::pair<std::shared_ptr<GameCategory>, float> cases[] = {
+      {std::make_shared<BonusMode>(), 2.f}, {std::make_shared<CareerMode>(), 1.f}, {nullptr, 1.f}};
+  for (const auto& [category, scale] : cases) {
+    SCOPED_TRACE(category ? category->PlayListName() : "no category");
+    manager->SetCurrentGameCategory(category);
+    rider->ResetPlayer();
+    EXPECT_EQ(rider->PlayerCollider()->size, size * scale);
+  }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// One traffic vehicle: the front check, the lane change and its indicators, the shade, the paint.
+// One traffic vehicle: the front check, the lane change and its indicators, the shade, the paint,
+// the pool it belongs to.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "game/core/config/balance_records.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
+#include "game/world/traffic_pool.h"
 #include "game/world/world_links.h"
 #include "tests/support/engine_fixture.h"
 
@@ -198,6 +200,47 @@ TEST_F(TrafficVehicleTest, Paint) {
   v->Init(12.f);
   EXPECT_EQ(v->PaintCount(), 2);
   EXPECT_EQ(v->LastAssignedColor(), (Color32{200, 10, 10, 255}));
+}
+
+// A vehicle is handed its pool: it goes back to the pool that made it and wears that pool's
+// colours, whatever other traffic there is, and no other pool takes it.
+TEST_F(TrafficVehicleTest, AVehicleGoesBackToThePoolThatMadeItAndWearsItsColours) {
+  const Color32 green{10, 200, 10, 255};
+  auto otherData = std::make_shared<TrafficData>();
+  otherData->trafficVehicles = data->trafficVehicles;
+  otherData->trafficColorPool = {green};
+  auto* holder = engine::GameObject::Create("OtherTraffic");
+  WorldRandom random(5);
+  TrafficPool pool(random);
+  pool.Build(otherData, &holder->transform(), 1);
+  ASSERT_TRUE(StepUntil([&] { return pool.Ready(); }, 20));
+  int toPool = 0, toManager = 0;
+  auto poolSub = pool.VehicleReturned.Subscribe([&](TrafficVehicle*) { ++toPool; });
+  auto managerSub = traffic->TrafficVehicleReturned.Subscribe([&](TrafficVehicle*) { ++toManager; });
+
+  TrafficVehicle* v = pool.Take();
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->pool, &pool);
+  v->transform().SetPosition(glm::vec3(0.f, v->HalfExtents().y, v->HalfExtents().z) + v->BoundsRelativePosition());
+  v->Init(20.f);
+  EXPECT_EQ(v->LastAssignedColor(), green);
+  auto* bike = Bike(2.f * v->HalfExtents().z + 0.5f, false);
+  v->UpdateVehicle(0.f);
+  EXPECT_FALSE(v->inUse);
+  EXPECT_EQ(pool.PooledCount(0), 1);
+  EXPECT_EQ(traffic->PooledCount(0), 3);
+  EXPECT_EQ(toPool, 1);
+  EXPECT_EQ(toManager, 0);
+
+  ASSERT_EQ(pool.Take(), v);
+  traffic->ReturnTrafficVehicle(v);
+  EXPECT_TRUE(log.Contains("Trying to return a traffic vehicle that is not registered in the pools!"));
+  EXPECT_TRUE(v->inUse) << "another pool does not take it";
+  EXPECT_EQ(traffic->PooledCount(0), 3);
+
+  pool.Release();
+  EXPECT_EQ(v->pool, nullptr) << "a released pool is forgotten by its vehicles";
+  engine::World::DestroyImmediate(bike);
 }
 
 // Wheels turn forwards on the left and mirrored on the right.
