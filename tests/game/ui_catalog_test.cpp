@@ -18,12 +18,12 @@ namespace {
 
 using UI::UICatalog;
 
-class UICatBase : public UI::UIScreen {
+class UICatBase : public UI::UIScreen<> {
  public:
   void Back() override {}
 };
 class UICatDerived : public UICatBase {};
-class UICatOther : public UI::UIScreenBack {};
+class UICatOther : public UI::UIScreenBack<> {};
 class CatNotAScreen : public engine::Component {};
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -33,9 +33,9 @@ class CatalogTest : public testing_support::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     RegisterUiFrameworkTypes();
-    UI::RegisterScreen<UICatBase, UI::UIScreen>("UICatBase");
+    UI::RegisterScreen<UICatBase, UI::UIScreen<>>("UICatBase");
     UI::RegisterScreen<UICatDerived, UICatBase>("UICatDerived");
-    UI::RegisterScreen<UICatOther, UI::UIScreenBack>("UICatOther");
+    UI::RegisterScreen<UICatOther, UI::UIScreenBack<>>("UICatOther");
     engine::Reflect::Component<CatNotAScreen>("CatNotAScreen");
   }
   static std::shared_ptr<UICatalog> Read(std::vector<std::string> keys, std::vector<std::string> values) {
