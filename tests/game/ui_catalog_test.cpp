@@ -3,7 +3,6 @@
 // registered instance.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,9 +139,7 @@ TEST_F(CatalogTest, OneRegisteredInstanceLoadedByAddress) {
 TEST_F(CatalogTest, TheShippedCatalogueLoads) {
   ASSERT_TRUE(engine::Content::Init(testing_support::RepoContentDir()));
   // The entries of content/catalog/ui.json, whether or not the main catalogue includes it yet.
-  std::ifstream in(testing_support::RepoContentDir() + "/catalog/ui.json");
-  engine::Json entries = engine::Json::parse(in)["entries"];
-  for (auto& e : entries) engine::Content::AddEntry({e["address"], e.value("guid", ""), e["type"], e["file"]});
+  testing_support::AddCatalogEntries("catalog/ui.json");
   auto shipped = engine::Content::LoadNow<UICatalog>("UICatalog");
   ASSERT_TRUE(shipped);
   ASSERT_TRUE(shipped->UIAssetCatalog);
