@@ -4,6 +4,7 @@
 // helpers of tests around it: temporary folders, whole files, log capture, catalogue entries.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,18 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 // Writes `bytes` to `path` as they are, replacing the file; the folder must exist.
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// Names the cases of a parameterised test after their `name`, each character a test name may not
+// hold replaced by '_'.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+    std::string n = info.param.name;
+    for (auto& ch : n)
+      if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+  }
+};
 
 // Collects log lines while alive.
 class LogCapture {
