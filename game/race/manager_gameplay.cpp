@@ -4,6 +4,7 @@
 #include "engine/core/time.h"
 #include "game/core/game_config.h"
 #include "game/core/progression_data.h"
+#include "game/core/scope_guard.h"
 #include "game/core/task_tools.h"
 #include "game/race/game_modes.h"
 #include "game/race/player_controller.h"
@@ -14,21 +15,6 @@
 #include "game/world/world_links.h"
 
 namespace {
-
-// Clears a flag when the scope ends, however it ends, unless its owner is gone.
-class FlagGuard {
- public:
-  FlagGuard(ManagerGameplay* owner, bool& flag) : owner_(owner), flag_(&flag) { flag = true; }
-  ~FlagGuard() {
-    if (owner_) *flag_ = false;
-  }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  engine::Ref<ManagerGameplay> owner_;
-  bool* flag_;
-};
 
 // The download-failed screen's back action.
 void BackToLoading() { TaskTools::Forget(RaceServices::Get().Screens().Loading()); }

@@ -165,27 +165,8 @@ void VehiclePhysics::Apply(const GarageConfig::PhysicsData* physicsData, Vehicle
     engine::Log::Error("Cannot configure vehicle physics because target VehiclePhysics is null.");
     return;
   }
-  const GarageConfig::PhysicsData& p = *physicsData;
   VehiclePhysics& v = *vehiclePhysics;
-  v.mass = p.mass;
-  v.torqueCurve = p.torqueCurve;
-  v.minRPM = p.minRPM;
-  v.maxRPM = p.maxRPM;
-  v.minTorque = p.minTorque;
-  v.maxTorque = p.maxTorque;
-  v.rpmAtMaxPower = p.rpmAtMaxPower;
-  v.rpmAtMaxTorque = p.rpmAtMaxTorque;
-  v.brakeTorque = p.brakeTorque;
-  v.airDensity = p.airDensity;
-  v.frontalArea = p.frontalArea;
-  v.frictionCoefficient = p.frictionCoefficient;
-  v.wheelRadius = p.wheelRadius;
-  v.primaryDriveRatio = p.primaryDriveRatio;
-  v.gearRatios = p.gearRatios;
-  v.finalDriveRatio = p.finalDriveRatio;
-  v.timeToMaxLateralThrottle = p.timeToMaxLateralThrottle;
-  v.lateralSpeed = p.lateralSpeed;
-  v.lateralSpeedCurve = p.lateralSpeedCurve;
+  static_cast<VehicleTuning&>(v) = *physicsData;
   // Each vehicle steers at its own rate, also when it is set up after the first frame.
   v.lateralThrottleSpeed = v.timeToMaxLateralThrottle > 0.f ? 1.f / v.timeToMaxLateralThrottle
                                                             : std::numeric_limits<float>::infinity();

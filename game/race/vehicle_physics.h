@@ -58,7 +58,7 @@ struct VehiclePhysicsLinks {
   std::function<bool(const engine::Collider&)> isTrafficVehicle;
 };
 
-class VehiclePhysics : public engine::Component {
+class VehiclePhysics : public engine::Component, public VehicleTuning {
  public:
   static inline VehiclePhysics* Instance = nullptr;
   static inline VehiclePhysicsLinks links;
@@ -67,25 +67,7 @@ class VehiclePhysics : public engine::Component {
   static bool Approximately(float a, float b);
 
   // ------------------------------------------------------------------ tuning
-  float mass = 188.f;
-  engine::AnimationCurve torqueCurve;
-  float minRPM = 1000.f;
-  float maxRPM = 7000.f;
-  float minTorque = 100.f;
-  float maxTorque = 500.f;
-  float rpmAtMaxPower = 0.f;
-  float rpmAtMaxTorque = 0.f;
-  float brakeTorque = 6000.f;
-  float airDensity = 1.29f;
-  float frontalArea = 0.5f;
-  float frictionCoefficient = 0.2f;
-  float wheelRadius = 0.35f;
-  float primaryDriveRatio = 1.681f;
-  std::vector<float> gearRatios = {2.571f, 1.947f, 1.619f, 1.381f, 1.19f, 1.037f};
-  float finalDriveRatio = 2.813f;
-  float timeToMaxLateralThrottle = 0.5f;
-  float lateralSpeed = 5.f;
-  engine::AnimationCurve lateralSpeedCurve;
+  // The vehicle's tuning is the base, VehicleTuning; these two belong to the rider.
   float lateralThrottleSpeedMultiplier = 2.2f;
   float minSpeedKmh = 20.f;
 
@@ -138,7 +120,7 @@ class VehiclePhysics : public engine::Component {
   void SetInputSource(const VehicleInputSource* source) { inputController = source; }
 
   // ------------------------------------------------------------------ control
-  // Copies a vehicle's tuning onto `vehiclePhysics` (every field the data carries), sets
+  // Copies a vehicle's tuning onto `vehiclePhysics` (all of its VehicleTuning), sets
   // maxTorque to the upgrade's torque and, when given, the speed floor. A missing argument is
   // logged and changes nothing.
   static void Apply(const GarageConfig::PhysicsData* physicsData, VehiclePhysics* vehiclePhysics, float upgradeTorque,

@@ -15,8 +15,8 @@ void RegisterUiFrameworkTypes() {
       .Field("isPopUp", &BaseUIScreen::isPopUp)
       .Field("turnOffCameras", &BaseUIScreen::turnOffCameras);
   Reflect::Abstract<BaseUIScreenBack>("BaseUIScreenBack").Base<BaseUIScreen>();
-  Reflect::Abstract<UIScreen>("UIScreen").Base<BaseUIScreen>();
-  Reflect::Abstract<UIScreenBack>("UIScreenBack").Base<BaseUIScreenBack>();
+  Reflect::Abstract<UIScreen<>>("UIScreen").Base<BaseUIScreen>();
+  Reflect::Abstract<UIScreenBack<>>("UIScreenBack").Base<BaseUIScreenBack>();
   Reflect::Component<UIAnimation>("UIAnimation")
       .Custom("clips", &UIAnimation::ReadClips)
       .Field("defaultClip", &UIAnimation::defaultClip)

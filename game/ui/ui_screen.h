@@ -6,15 +6,15 @@
 // while the screen is current, and a UIAnimation with an optional enter clip (`inAnimation`)
 // and an optional exit clip (`outAnimation`), named as the player holds them.
 //
-// Eight concrete bases; a game screen derives from exactly one of them (or from another game
-// screen), which fixes how it is opened and which EnterScreen the navigator calls:
-//   UIScreen                      EnterScreen()            and an abstract Back()
-//   UIScreenOneParam<P>           EnterScreen(P)
-//   UIScreenTwoParam<P1, P2>      EnterScreen(P1, P2)
-//   UIScreenThreeParam<P1,P2,P3>  EnterScreen(P1, P2, P3)
-// and the four back bases, opened with a back action that Back() runs:
-//   UIScreenBack, UIScreenBackOneParam<P>, UIScreenBackTwoParam<P1, P2>,
-//   UIScreenBackThreeParam<P1, P2, P3>
+// Two families of bases, each a template over the parameters of the screen's entry; a game
+// screen derives from exactly one of them (or from another game screen), which fixes how it is
+// opened and which EnterScreen the navigator calls:
+//   UIScreen<P...>       EnterScreen(P...); UIScreen<> has an empty EnterScreen() and an
+//                        abstract Back()
+//   UIScreenBack<P...>   EnterScreen(P...), opened with a back action that Back() runs;
+//                        UIScreenBack<> has an empty EnterScreen()
+// With parameters EnterScreen is abstract. UIScreenOneParam<P> ... UIScreenBackThreeParam<P1, P2,
+// P3> name the same bases by parameter count.
 //
 // Transitions (run by the navigator only):
 //   BaseEnterScreen(comeFromPopUp): stops both watchers, activates the object, puts it last
@@ -37,6 +37,7 @@
 // fields include the base's (inAnimation, outAnimation, isPopUp, turnOffCameras).
 #include <functional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "engine/core/object.h"
@@ -84,77 +85,77 @@ class BaseUIScreen : public engine::Component {
   engine::RoutineId delayedScreenDisableRoutine = engine::kNoRoutine;
 };
 
-class UIScreen : public BaseUIScreen {
- public:
-  virtual void EnterScreen() {}
-  virtual void Back() = 0;
-};
-
-template <class P>
-class UIScreenOneParam : public BaseUIScreen {
- public:
-  using EnterParam1 = P;
-  virtual void EnterScreen(P p) = 0;
-};
-
-template <class P1, class P2>
-class UIScreenTwoParam : public BaseUIScreen {
- public:
-  using EnterParam1 = P1;
-  using EnterParam2 = P2;
-  virtual void EnterScreen(P1 p1, P2 p2) = 0;
-};
-
-template <class P1, class P2, class P3>
-class UIScreenThreeParam : public BaseUIScreen {
- public:
-  using EnterParam1 = P1;
-  using EnterParam2 = P2;
-  using EnterParam3 = P3;
-  virtual void EnterScreen(P1 p1, P2 p2, P3 p3) = 0;
-};
+using BackAction = std::function<void()>;
 
 class BaseUIScreenBack : public BaseUIScreen {
  public:
   // Written by the navigator when the screen is opened with a back action; may be empty.
-  std::function<void()> backAction;
+  BackAction backAction;
 
   // Runs the back action, if any.
   void Back() {
     if (backAction) backAction();
   }
-  void BaseEnterScreenBack(std::function<void()> action) { backAction = std::move(action); }
+  void BaseEnterScreenBack(BackAction action) { backAction = std::move(action); }
   void BaseExitScreenBack() { backAction = nullptr; }
 };
 
+template <class... P>
+class UIScreen : public BaseUIScreen {
+ public:
+  virtual void EnterScreen(P... p) = 0;
+};
+template <>
+class UIScreen<> : public BaseUIScreen {
+ public:
+  virtual void EnterScreen() {}
+  virtual void Back() = 0;
+};
+
+template <class... P>
 class UIScreenBack : public BaseUIScreenBack {
+ public:
+  virtual void EnterScreen(P... p) = 0;
+};
+template <>
+class UIScreenBack<> : public BaseUIScreenBack {
  public:
   virtual void EnterScreen() {}
 };
 
 template <class P>
-class UIScreenBackOneParam : public BaseUIScreenBack {
- public:
-  using EnterParam1 = P;
-  virtual void EnterScreen(P p) = 0;
-};
-
+using UIScreenOneParam = UIScreen<P>;
 template <class P1, class P2>
-class UIScreenBackTwoParam : public BaseUIScreenBack {
- public:
-  using EnterParam1 = P1;
-  using EnterParam2 = P2;
-  virtual void EnterScreen(P1 p1, P2 p2) = 0;
-};
-
+using UIScreenTwoParam = UIScreen<P1, P2>;
 template <class P1, class P2, class P3>
-class UIScreenBackThreeParam : public BaseUIScreenBack {
- public:
-  using EnterParam1 = P1;
-  using EnterParam2 = P2;
-  using EnterParam3 = P3;
-  virtual void EnterScreen(P1 p1, P2 p2, P3 p3) = 0;
-};
+using UIScreenThreeParam = UIScreen<P1, P2, P3>;
+template <class P>
+using UIScreenBackOneParam = UIScreenBack<P>;
+template <class P1, class P2>
+using UIScreenBackTwoParam = UIScreenBack<P1, P2>;
+template <class P1, class P2, class P3>
+using UIScreenBackThreeParam = UIScreenBack<P1, P2, P3>;
+
+// What a screen of class T is opened with: the parameters of its base's EnterScreen, then, for
+// the back bases, the back action. Undefined for a class that is not a screen.
+template <class... P>
+std::tuple<P...> EnterArgsOf(const UIScreen<P...>*);
+template <class... P>
+std::tuple<P..., BackAction> EnterArgsOf(const UIScreenBack<P...>*);
+template <class T>
+using ScreenArgs = decltype(EnterArgsOf(static_cast<const T*>(nullptr)));
+
+namespace detail {
+template <class Args, class... A>
+inline constexpr bool kConvertsTo = false;
+template <class... P, class... A>
+  requires(sizeof...(P) == sizeof...(A))
+inline constexpr bool kConvertsTo<std::tuple<P...>, A...> = (std::is_convertible_v<A, P> && ...);
+}  // namespace detail
+
+// T is a screen, and arguments of the types A... convert, one by one, to what it is opened with.
+template <class T, class... A>
+concept OpensWith = requires { typename ScreenArgs<T>; } && detail::kConvertsTo<ScreenArgs<T>, A...>;
 
 // The class name of a screen: its registered type name, else the compiler's name for it.
 std::string ScreenClassName(const BaseUIScreen* screen);
@@ -165,7 +166,7 @@ std::string ScreenClassName() {
 }
 
 // Registers one of the parameterised bases (once) so that screens deriving from it inherit the
-// fields of BaseUIScreen.
+// fields of BaseUIScreen. UIScreen<> and UIScreenBack<> are registered with the framework.
 template <class B>
 void RegisterScreenBase() {
   if (engine::Reflect::Of<B>()) return;

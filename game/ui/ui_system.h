@@ -41,7 +41,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/content.h"
@@ -54,37 +56,6 @@
 #include "game/ui/ui_screen.h"
 
 namespace UI {
-
-using BackAction = std::function<void()>;
-
-template <class T>
-concept OneParamScreen = requires { typename T::EnterParam1; } &&
-                         std::is_base_of_v<UIScreenOneParam<typename T::EnterParam1>, T>;
-template <class T>
-concept TwoParamScreen = requires {
-  typename T::EnterParam1;
-  typename T::EnterParam2;
-} && std::is_base_of_v<UIScreenTwoParam<typename T::EnterParam1, typename T::EnterParam2>, T>;
-template <class T>
-concept ThreeParamScreen = requires {
-  typename T::EnterParam1;
-  typename T::EnterParam2;
-  typename T::EnterParam3;
-} && std::is_base_of_v<UIScreenThreeParam<typename T::EnterParam1, typename T::EnterParam2, typename T::EnterParam3>, T>;
-template <class T>
-concept BackOneParamScreen = requires { typename T::EnterParam1; } &&
-                             std::is_base_of_v<UIScreenBackOneParam<typename T::EnterParam1>, T>;
-template <class T>
-concept BackTwoParamScreen = requires {
-  typename T::EnterParam1;
-  typename T::EnterParam2;
-} && std::is_base_of_v<UIScreenBackTwoParam<typename T::EnterParam1, typename T::EnterParam2>, T>;
-template <class T>
-concept BackThreeParamScreen = requires {
-  typename T::EnterParam1;
-  typename T::EnterParam2;
-  typename T::EnterParam3;
-} && std::is_base_of_v<UIScreenBackThreeParam<typename T::EnterParam1, typename T::EnterParam2, typename T::EnterParam3>, T>;
 
 class UISystem : public engine::Component {
  public:
@@ -100,95 +71,25 @@ class UISystem : public engine::Component {
   // (previous, current); raised last in every switch that changed anything.
   static inline engine::Event<BaseUIScreen*, BaseUIScreen*> ScreenChange;
 
-  // ---- by class (rows 1 to 8)
-  template <class T>
-    requires std::is_base_of_v<UIScreen, T>
-  engine::Task<void> SetScreen() {
-    return ByClass<T>([](UISystem& s, T* t) { s.SetScreen(static_cast<UIScreen*>(t)); });
-  }
-  template <OneParamScreen T>
-  engine::Task<void> SetScreen(typename T::EnterParam1 p) {
-    return ByClass<T>([p = std::move(p)](UISystem& s, T* t) mutable {
-      s.SetScreen(static_cast<UIScreenOneParam<typename T::EnterParam1>*>(t), std::move(p));
-    });
-  }
-  template <TwoParamScreen T>
-  engine::Task<void> SetScreen(typename T::EnterParam1 p1, typename T::EnterParam2 p2) {
-    return ByClass<T>([p1 = std::move(p1), p2 = std::move(p2)](UISystem& s, T* t) mutable {
-      s.SetScreen(static_cast<UIScreenTwoParam<typename T::EnterParam1, typename T::EnterParam2>*>(t), std::move(p1), std::move(p2));
-    });
-  }
-  template <ThreeParamScreen T>
-  engine::Task<void> SetScreen(typename T::EnterParam1 p1, typename T::EnterParam2 p2, typename T::EnterParam3 p3) {
-    return ByClass<T>([p1 = std::move(p1), p2 = std::move(p2), p3 = std::move(p3)](UISystem& s, T* t) mutable {
-      s.SetScreen(static_cast<UIScreenThreeParam<typename T::EnterParam1, typename T::EnterParam2, typename T::EnterParam3>*>(t),
-                  std::move(p1), std::move(p2), std::move(p3));
-    });
-  }
-  template <class T>
-    requires std::is_base_of_v<UIScreenBack, T>
-  engine::Task<void> SetScreen(BackAction backAction) {
-    return ByClass<T>([b = std::move(backAction)](UISystem& s, T* t) mutable {
-      s.SetScreen(static_cast<UIScreenBack*>(t), std::move(b));
-    });
-  }
-  template <BackOneParamScreen T>
-  engine::Task<void> SetScreen(typename T::EnterParam1 p, BackAction backAction) {
-    return ByClass<T>([p = std::move(p), b = std::move(backAction)](UISystem& s, T* t) mutable {
-      s.SetScreen(static_cast<UIScreenBackOneParam<typename T::EnterParam1>*>(t), std::move(p), std::move(b));
-    });
-  }
-  template <BackTwoParamScreen T>
-  engine::Task<void> SetScreen(typename T::EnterParam1 p1, typename T::EnterParam2 p2, BackAction backAction) {
-    return ByClass<T>([p1 = std::move(p1), p2 = std::move(p2), b = std::move(backAction)](UISystem& s, T* t) mutable {
-      s.SetScreen(static_cast<UIScreenBackTwoParam<typename T::EnterParam1, typename T::EnterParam2>*>(t), std::move(p1),
-                  std::move(p2), std::move(b));
-    });
-  }
-  template <BackThreeParamScreen T>
-  engine::Task<void> SetScreen(typename T::EnterParam1 p1, typename T::EnterParam2 p2, typename T::EnterParam3 p3,
-                               BackAction backAction) {
-    return ByClass<T>([p1 = std::move(p1), p2 = std::move(p2), p3 = std::move(p3), b = std::move(backAction)](UISystem& s,
-                                                                                                           T* t) mutable {
-      s.SetScreen(static_cast<UIScreenBackThreeParam<typename T::EnterParam1, typename T::EnterParam2, typename T::EnterParam3>*>(t),
-                  std::move(p1), std::move(p2), std::move(p3), std::move(b));
-    });
+  // ---- by class: SetScreen<T>(params..., [backAction])
+  template <class T, class... A>
+    requires OpensWith<T, A...>
+  engine::Task<void> SetScreen(A&&... args) {
+    return ByClass<T>([entry = ScreenArgs<T>(std::forward<A>(args)...)](UISystem& s, T* t) mutable { s.Open(t, entry); });
   }
 
-  // ---- by instance (rows 9 to 16)
-  void SetScreen(UIScreen* newScreen) {
-    Switch(newScreen, nullptr, [newScreen] { newScreen->EnterScreen(); });
+  // ---- by instance: SetScreen(screen, params..., [backAction])
+  template <class... P, class... A>
+    requires OpensWith<UIScreen<P...>, A...>
+  void SetScreen(UIScreen<P...>* newScreen, A&&... args) {
+    ScreenArgs<UIScreen<P...>> entry(std::forward<A>(args)...);
+    Open(newScreen, entry);
   }
-  template <class P>
-  void SetScreen(UIScreenOneParam<P>* newScreen, std::type_identity_t<P> p) {
-    Switch(newScreen, nullptr, [newScreen, &p] { newScreen->EnterScreen(std::move(p)); });
-  }
-  template <class P1, class P2>
-  void SetScreen(UIScreenTwoParam<P1, P2>* newScreen, std::type_identity_t<P1> p1, std::type_identity_t<P2> p2) {
-    Switch(newScreen, nullptr, [newScreen, &p1, &p2] { newScreen->EnterScreen(std::move(p1), std::move(p2)); });
-  }
-  template <class P1, class P2, class P3>
-  void SetScreen(UIScreenThreeParam<P1, P2, P3>* newScreen, std::type_identity_t<P1> p1, std::type_identity_t<P2> p2,
-                 std::type_identity_t<P3> p3) {
-    Switch(newScreen, nullptr, [newScreen, &p1, &p2, &p3] { newScreen->EnterScreen(std::move(p1), std::move(p2), std::move(p3)); });
-  }
-  void SetScreen(UIScreenBack* newScreen, BackAction backAction) {
-    Switch(newScreen, &backAction, [newScreen] { newScreen->EnterScreen(); });
-  }
-  template <class P>
-  void SetScreen(UIScreenBackOneParam<P>* newScreen, std::type_identity_t<P> p, BackAction backAction) {
-    Switch(newScreen, &backAction, [newScreen, &p] { newScreen->EnterScreen(std::move(p)); });
-  }
-  template <class P1, class P2>
-  void SetScreen(UIScreenBackTwoParam<P1, P2>* newScreen, std::type_identity_t<P1> p1, std::type_identity_t<P2> p2,
-                 BackAction backAction) {
-    Switch(newScreen, &backAction, [newScreen, &p1, &p2] { newScreen->EnterScreen(std::move(p1), std::move(p2)); });
-  }
-  template <class P1, class P2, class P3>
-  void SetScreen(UIScreenBackThreeParam<P1, P2, P3>* newScreen, std::type_identity_t<P1> p1, std::type_identity_t<P2> p2,
-                 std::type_identity_t<P3> p3, BackAction backAction) {
-    Switch(newScreen, &backAction,
-           [newScreen, &p1, &p2, &p3] { newScreen->EnterScreen(std::move(p1), std::move(p2), std::move(p3)); });
+  template <class... P, class... A>
+    requires OpensWith<UIScreenBack<P...>, A...>
+  void SetScreen(UIScreenBack<P...>* newScreen, A&&... args) {
+    ScreenArgs<UIScreenBack<P...>> entry(std::forward<A>(args)...);
+    Open(newScreen, entry);
   }
 
   std::string GetCurrentScreenStr() const { return GetScreenStr(CurrentScreen()); }
@@ -265,6 +166,22 @@ class UISystem : public engine::Component {
     opHandles.push_back(handle);
     loadedUIAssets.emplace_back(screen);
     co_return screen;
+  }
+
+  // The switch by instance, with the entry's arguments already converted (they are moved out).
+  template <class... P>
+  void Open(UIScreen<P...>* newScreen, std::tuple<P...>& entry) {
+    Switch(newScreen, nullptr, [newScreen, &entry] {
+      std::apply([newScreen](P&... p) { newScreen->EnterScreen(std::move(p)...); }, entry);
+    });
+  }
+  template <class... P>
+  void Open(UIScreenBack<P...>* newScreen, std::tuple<P..., BackAction>& entry) {
+    Switch(newScreen, &std::get<sizeof...(P)>(entry), [newScreen, &entry] {
+      [&]<size_t... I>(std::index_sequence<I...>) {
+        newScreen->EnterScreen(std::move(std::get<I>(entry))...);
+      }(std::index_sequence_for<P...>{});
+    });
   }
 
   engine::Transform* LoadParent();

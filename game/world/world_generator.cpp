@@ -8,17 +8,11 @@
 #include "game/core/config/balance_records.h"
 #include "game/core/config/environment_config.h"
 #include "game/core/game_config.h"
+#include "game/core/scope_guard.h"
 #include "game/world/environment_borders.h"
 #include "game/world/world_links.h"
 
 namespace {
-
-// Clears a flag on every way out of a scope (exceptions included).
-struct FlagGuard {
-  bool& flag;
-  explicit FlagGuard(bool& f) : flag(f) { flag = true; }
-  ~FlagGuard() { flag = false; }
-};
 
 std::string Join(const std::vector<std::string>& items) {
   std::string out;

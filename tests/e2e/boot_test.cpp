@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/engine_fixture.h"
@@ -30,20 +28,12 @@ RunResult RunGame(const std::string& args) {
   return r;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-
 TEST(Boot, HeadlessRunStartsUpLoadsTheMainSceneAndExitsCleanly) {
   testing_support::TempDir data;
   data.Write("settings.json", testing_support::OfflineSettingsJson());
   RunResult r = RunGame("--headless --frames 600 --data-dir " + data.path());
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  std::string log = ReadFile(data.Join("lanesplit.log"));
+  std::string log = testing_support::ReadFile(data.Join("lanesplit.log"));
   for (const char* line : {"[SCENE] Loading scene 0 (boot)", "Start-up sequence finished",
                            "[SCENE] Loading scene 1 (main)", "Frame loop ended after 600 frames"}) {
     EXPECT_NE(log.find(line), std::string::npos) << "missing log line: " << line << "\n" << log;

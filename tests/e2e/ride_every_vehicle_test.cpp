@@ -19,15 +19,6 @@ namespace {
 
 class RideEveryVehicle : public testing_support::EngineFixture {
  protected:
-  template <class T>
-  std::shared_ptr<T> Load(const std::string& key) {
-    auto handle = engine::Content::LoadAssetAsync<T>(key);
-    EXPECT_TRUE(StepUntil([&] { return handle.IsDone(); }));
-    EXPECT_EQ(handle.Status(), engine::AsyncStatus::Succeeded) << key << ": " << handle.Error();
-    auto asset = handle.Result();
-    handle.Release();
-    return asset;
-  }
 };
 
 struct Ride {
@@ -42,8 +33,8 @@ struct Ride {
 TEST_F(RideEveryVehicle, ShiftsThroughItsGearsAndSettlesAtItsCatalogueTopSpeed) {
   StartEngine();
   RegisterConfigTypes();
-  auto garage = Load<GarageConfig>("config/garage");
-  auto balance = Load<Zanthar>("baseline");
+  auto garage = LoadAsset<GarageConfig>("config/garage");
+  auto balance = LoadAsset<Zanthar>("baseline");
   ASSERT_TRUE(garage && balance);
   BalanceRecords records = ParseBalance(*balance);
   VehicleDatabase db = VehicleDatabaseBuilder::Build(balance->garage_export, garage->VehicleItems(),

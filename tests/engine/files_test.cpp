@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@ namespace {
 
 using TempFolder = testing_support::TempDir;
 using testing_support::LogCapture;
+using testing_support::WriteFile;
 
 
 // Sets (or unsets, with nullopt) an environment variable for the scope.
@@ -44,10 +44,6 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-
-void WriteRaw(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string ReadRaw(const std::string& path) {
   std::string out;
@@ -99,7 +95,7 @@ TEST(DataFolder, InitCreatesTheFolderAndJoinBuildsPathsInIt) {
   EXPECT_EQ(DataFolder::Join("KT1_0/a.sav"), tmp / "xdg/lanesplit/KT1_0/a.sav");
 
   // A data folder that cannot be created leaves the current one in place.
-  WriteRaw(tmp / "file", "x");
+  WriteFile(tmp / "file", "x");
   LogCapture log;
   EXPECT_FALSE(DataFolder::Set(tmp / "file/sub"));
   EXPECT_EQ(DataFolder::Path(), tmp / "xdg/lanesplit");
@@ -128,7 +124,7 @@ TEST(Files, FailedWriteLogsAndLeavesTheOldStateAlone) {
     std::string target;
   };
   fs::create_directories(tmp / "a_folder/inside");
-  WriteRaw(tmp / "a_folder/inside/keep", "keep");
+  WriteFile(tmp / "a_folder/inside/keep", "keep");
   const std::vector<Case> cases = {
       {"missing folder", tmp / "missing/record.sav"},
       {"target is a folder", tmp / "a_folder"},
@@ -146,8 +142,8 @@ TEST(Files, FailedWriteLogsAndLeavesTheOldStateAlone) {
 
 TEST(Files, ReadAllTellsMissingFromUnreadable) {
   TempFolder tmp;
-  WriteRaw(tmp / "empty", "");
-  WriteRaw(tmp / "data", std::string("a\0b", 3));
+  WriteFile(tmp / "empty", "");
+  WriteFile(tmp / "data", std::string("a\0b", 3));
   fs::create_directories(tmp / "dir");
   struct Case {
     const char* name;
@@ -179,7 +175,7 @@ TEST(Files, CreateDirectoriesAndExists) {
   EXPECT_TRUE(Files::CreateDirectories(tmp / "a/b/c"));
   EXPECT_TRUE(Files::CreateDirectories(tmp / "a/b/c"));  // already there
   EXPECT_TRUE(Files::Exists(tmp / "a/b/c"));
-  WriteRaw(tmp / "a/file", "x");
+  WriteFile(tmp / "a/file", "x");
   EXPECT_TRUE(Files::Exists(tmp / "a/file"));
   LogCapture log;
   EXPECT_FALSE(Files::CreateDirectories(tmp / "a/file"));

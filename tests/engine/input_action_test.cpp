@@ -233,12 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"right stick", {}, {{"rightStick", {0.f, -0.6f}}}, {}, "UI/Navigate", {0, -0.6f}},
         ValueCase{"dpad", {}, {{"dpad/left", kOn}}, {}, "UI/Navigate", {-1, 0}},
         ValueCase{"joystick up", {}, {}, {{"stick", {0, 1}}}, "UI/Navigate", {0, 1}}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (auto& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    testing_support::CaseName());
 
 TEST_F(InputActions, OneKeyServesBothMaps) {
   ScriptedDevice kb = ScriptedDevice::Keyboard();

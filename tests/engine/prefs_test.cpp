@@ -5,12 +5,10 @@
 #include "tests/support/engine_fixture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/platform/files.h"
 
 namespace fs = std::filesystem;
 using engine::PreferenceStore;
@@ -19,18 +17,8 @@ namespace {
 
 using TempFolder = testing_support::TempDir;
 using testing_support::LogCapture;
-
-
-
-void WriteRaw(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadRaw(const std::string& path) {
-  std::string out;
-  engine::Files::ReadAll(path, out);
-  return out;
-}
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 }  // namespace
 
@@ -119,25 +107,25 @@ TEST(PreferenceStore, BrokenFileIsKeptAsideAndTheStoreStartsEmpty) {
   for (const auto& [name, content] : cases) {
     TempFolder tmp;
     const std::string file = tmp / "prefs.json";
-    WriteRaw(file, content);
+    WriteFile(file, content);
     LogCapture log;
     PreferenceStore store(file);
     EXPECT_FALSE(store.HasKey("KT1_0a")) << name;
     EXPECT_FALSE(log.Warnings().empty()) << name;
     EXPECT_FALSE(fs::exists(file)) << name;
-    EXPECT_EQ(ReadRaw(file + ".broken"), content) << name;
+    EXPECT_EQ(ReadFile(file + ".broken"), content) << name;
 
     store.SetInt("fresh", 1);
     ASSERT_TRUE(store.Save()) << name;
     EXPECT_EQ(PreferenceStore(file).GetInt("fresh"), 1) << name;
-    EXPECT_EQ(ReadRaw(file + ".broken"), content) << name;  // the saved file did not touch it
+    EXPECT_EQ(ReadFile(file + ".broken"), content) << name;  // the saved file did not touch it
   }
 }
 
 TEST(PreferenceStore, UnsupportedMembersAreDroppedWithAWarningAndTheRestLoads) {
   TempFolder tmp;
   const std::string file = tmp / "prefs.json";
-  WriteRaw(file, R"({"ok": 5, "flag": true, "list": [1], "nothing": null, "huge": 4294967296,
+  WriteFile(file, R"({"ok": 5, "flag": true, "list": [1], "nothing": null, "huge": 4294967296,
                      "hugeFloat": 1e300, "f": -0.5, "s": "x"})");
   LogCapture log;
   PreferenceStore store(file);

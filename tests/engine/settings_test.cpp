@@ -5,7 +5,6 @@
 #include "tests/support/engine_fixture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,7 @@ namespace {
 
 using TempFolder = testing_support::TempDir;
 using testing_support::LogCapture;
-
-
-
-void WriteRaw(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::WriteFile;
 
 const char* kContent = R"({
   "save.key": "content-key-0001",
@@ -39,8 +33,8 @@ const char* kContent = R"({
 
 TEST(Settings, OverrideFileReplacesKeysOneByOne) {
   TempFolder tmp;
-  WriteRaw(tmp / "content.json", kContent);
-  WriteRaw(tmp / "override.json", R"({"devTools": true, "probe.urls": ["http://127.0.0.1:1"],
+  WriteFile(tmp / "content.json", kContent);
+  WriteFile(tmp / "override.json", R"({"devTools": true, "probe.urls": ["http://127.0.0.1:1"],
                                       "cloud.timeoutSeconds": null, "extra": "x"})");
   Settings s;
   ASSERT_TRUE(s.Load(tmp / "content.json", tmp / "override.json"));
@@ -54,9 +48,9 @@ TEST(Settings, OverrideFileReplacesKeysOneByOne) {
 
 TEST(Settings, MissingOrBrokenFilesFallBackAndSayWhy) {
   TempFolder tmp;
-  WriteRaw(tmp / "content.json", kContent);
-  WriteRaw(tmp / "broken.json", "{\"save.key\": \"hunter2-secret-0\", \"devTools\": tru");
-  WriteRaw(tmp / "array.json", "[\"devTools\"]");
+  WriteFile(tmp / "content.json", kContent);
+  WriteFile(tmp / "broken.json", "{\"save.key\": \"hunter2-secret-0\", \"devTools\": tru");
+  WriteFile(tmp / "array.json", "[\"devTools\"]");
   struct Case {
     const char* name;
     std::string content;

@@ -5,26 +5,12 @@
 #include <vector>
 
 #include "game/race/combo_logic.h"
+#include "tests/support/race_fakes.h"
 
 namespace {
 
-struct FakeRace : RaceEvents {
-  engine::Event<> gameReset, playerResurrect;
-  engine::Event<bool> statusChange;
-  engine::Event<>& GameReset() override { return gameReset; }
-  engine::Event<>& PlayerResurrect() override { return playerResurrect; }
-  engine::Event<bool>& GameplayStatusChange() override { return statusChange; }
-};
-
-struct FakeRider : RiderEvents {
-  engine::Event<> left, right, checkpoint, crash;
-  engine::Event<>& OvertakeLeft() override { return left; }
-  engine::Event<>& OvertakeRight() override { return right; }
-  engine::Event<>& OnCheckpointReached() override { return checkpoint; }
-  engine::Event<>& VehicleCrash() override { return crash; }
-  glm::vec3 Position() const override { return glm::vec3(0.f); }
-  engine::Event<>* BoosterOnActivate() override { return nullptr; }
-};
+using testing_support::FakeRace;
+using testing_support::FakeRider;
 
 enum class Step { Left, Right, Time, Crash, Continue, Reset };
 

@@ -23,23 +23,14 @@ class ConfigContent : public testing_support::EngineFixture {
     RegisterConfigTypes();
   }
 
-  template <class T>
-  std::shared_ptr<T> Load(const std::string& key) {
-    auto handle = engine::Content::LoadAssetAsync<T>(key);
-    EXPECT_TRUE(StepUntil([&] { return handle.IsDone(); }));
-    EXPECT_EQ(handle.Status(), engine::AsyncStatus::Succeeded) << key << ": " << handle.Error();
-    auto asset = handle.Result();
-    handle.Release();
-    return asset;
-  }
 };
 
 TEST_F(ConfigContent, EveryShippedVariantIsConsistent) {
-  auto garage = Load<GarageConfig>("config/garage");
-  auto environments = Load<EnvironmentConfig>("config/environments");
-  auto boosters = Load<BoostersConfig>("config/boosters");
-  auto visuals = Load<BoosterVisualConsultant>("config/booster_visuals");
-  auto ab = Load<TestAbConfig>("config/test_ab");
+  auto garage = LoadAsset<GarageConfig>("config/garage");
+  auto environments = LoadAsset<EnvironmentConfig>("config/environments");
+  auto boosters = LoadAsset<BoostersConfig>("config/boosters");
+  auto visuals = LoadAsset<BoosterVisualConsultant>("config/booster_visuals");
+  auto ab = LoadAsset<TestAbConfig>("config/test_ab");
   ASSERT_TRUE(garage && environments && boosters && visuals && ab);
 
   // Every variant the test can choose, and the base, is in the catalog as balance data.
@@ -63,7 +54,7 @@ TEST_F(ConfigContent, EveryShippedVariantIsConsistent) {
 
   for (auto& address : variants) {
     SCOPED_TRACE(address);
-    auto data = Load<Zanthar>(address);
+    auto data = LoadAsset<Zanthar>(address);
     ASSERT_TRUE(data);
     BalanceRecords records = ParseBalance(*data);
     std::vector<Upgrade> upgrades = ParseUpgrades(*data);
@@ -84,10 +75,10 @@ TEST_F(ConfigContent, EveryShippedVariantIsConsistent) {
 }
 
 TEST_F(ConfigContent, CheckerFindsBrokenIds) {
-  auto garage = Load<GarageConfig>("config/garage");
-  auto environments = Load<EnvironmentConfig>("config/environments");
-  auto boosters = Load<BoostersConfig>("config/boosters");
-  auto data = Load<Zanthar>("baseline");
+  auto garage = LoadAsset<GarageConfig>("config/garage");
+  auto environments = LoadAsset<EnvironmentConfig>("config/environments");
+  auto boosters = LoadAsset<BoostersConfig>("config/boosters");
+  auto data = LoadAsset<Zanthar>("baseline");
   ASSERT_TRUE(garage && environments && boosters && data);
   data->levels_export[0].difficulty = "legendary";
   data->levels_export[1].environments = "city;moon";

@@ -11,28 +11,12 @@
 #include "game/core/torvel.h"
 #include "game/race/game_modes.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/race_fakes.h"
 
 namespace {
 
-struct FakeRace : RaceEvents {
-  engine::Event<> gameReset, playerResurrect;
-  engine::Event<bool> statusChange;
-  engine::Event<>& GameReset() override { return gameReset; }
-  engine::Event<>& PlayerResurrect() override { return playerResurrect; }
-  engine::Event<bool>& GameplayStatusChange() override { return statusChange; }
-};
-
-struct FakeRider : RiderEvents {
-  engine::Event<> left, right, checkpoint, crash;
-  std::unique_ptr<engine::Event<>> booster;
-  glm::vec3 position{0.f};
-  engine::Event<>& OvertakeLeft() override { return left; }
-  engine::Event<>& OvertakeRight() override { return right; }
-  engine::Event<>& OnCheckpointReached() override { return checkpoint; }
-  engine::Event<>& VehicleCrash() override { return crash; }
-  glm::vec3 Position() const override { return position; }
-  engine::Event<>* BoosterOnActivate() override { return booster.get(); }
-};
+using testing_support::FakeRace;
+using testing_support::FakeRider;
 
 class GameModes : public ::testing::Test {
  protected:

@@ -115,12 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         LateralCase{"tilt plus stick", {}, 0.3f, false, false, true, -2.5f, -0.2f},
         LateralCase{"tilt off", {}, 0.f, false, false, false, 10.f, 0.f},
         LateralCase{"tilt on, sensor silent", {}, 0.f, false, false, true, NAN, 0.f}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (auto& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    testing_support::CaseName());
 
 TEST_F(GameplayInput, ModeSwitches) {
   auto& acts = *gic->inputSystemActions;

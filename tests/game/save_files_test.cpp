@@ -19,16 +19,10 @@ using testing_support::TempDir;
 namespace {
 
 using testing_support::Hex;
+using testing_support::ReadFile;
 
 const std::string kKey = "k3y-for-tests-16";
 const std::string kIv = "iv-for-tests-016";
-
-
-std::string ReadFile(const std::string& path) {
-  std::string out;
-  engine::Files::ReadAll(path, out);
-  return out;
-}
 
 std::string EncryptWith(const std::string& text, const std::string& key) {
   return *engine::Aes128Cbc::Encrypt(text, key, kIv);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numeric>
 #include <vector>
 
@@ -19,14 +18,8 @@
 
 namespace {
 
+using testing_support::AddWorldCatalog;
 using testing_support::EngineFixture;
-
-void AddWorldCatalog() {
-  std::ifstream in(testing_support::RepoContentDir() + "/catalog/world.json");
-  auto doc = engine::Json::parse(in);
-  for (auto& e : doc["entries"])
-    engine::Content::AddEntry({e["address"], e["guid"], e["type"], e["file"]});
-}
 
 class TrafficTest : public EngineFixture {
  protected:

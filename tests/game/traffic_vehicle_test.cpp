@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <vector>
 
 #include "engine/core/content.h"
@@ -29,10 +28,7 @@ class TrafficVehicleTest : public EngineFixture {
     EngineFixture::SetUp();
     StartEngine();
     RegisterWorldTypes();
-    std::ifstream in(testing_support::RepoContentDir() + "/catalog/world.json");
-    auto catalog = engine::Json::parse(in);
-    for (auto& e : catalog["entries"])
-      engine::Content::AddEntry({e["address"], e["guid"], e["type"], e["file"]});
+    testing_support::AddWorldCatalog();
     engine::Physics::autoSyncTransforms = true;
     auto& links = WorldLinks::Get();
     links = {};

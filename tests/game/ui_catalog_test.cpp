@@ -3,7 +3,6 @@
 // registered instance.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +17,12 @@ namespace {
 
 using UI::UICatalog;
 
-class UICatBase : public UI::UIScreen {
+class UICatBase : public UI::UIScreen<> {
  public:
   void Back() override {}
 };
 class UICatDerived : public UICatBase {};
-class UICatOther : public UI::UIScreenBack {};
+class UICatOther : public UI::UIScreenBack<> {};
 class CatNotAScreen : public engine::Component {};
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -33,9 +32,9 @@ class CatalogTest : public testing_support::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     RegisterUiFrameworkTypes();
-    UI::RegisterScreen<UICatBase, UI::UIScreen>("UICatBase");
+    UI::RegisterScreen<UICatBase, UI::UIScreen<>>("UICatBase");
     UI::RegisterScreen<UICatDerived, UICatBase>("UICatDerived");
-    UI::RegisterScreen<UICatOther, UI::UIScreenBack>("UICatOther");
+    UI::RegisterScreen<UICatOther, UI::UIScreenBack<>>("UICatOther");
     engine::Reflect::Component<CatNotAScreen>("CatNotAScreen");
   }
   static std::shared_ptr<UICatalog> Read(std::vector<std::string> keys, std::vector<std::string> values) {
@@ -140,9 +139,7 @@ TEST_F(CatalogTest, OneRegisteredInstanceLoadedByAddress) {
 TEST_F(CatalogTest, TheShippedCatalogueLoads) {
   ASSERT_TRUE(engine::Content::Init(testing_support::RepoContentDir()));
   // The entries of content/catalog/ui.json, whether or not the main catalogue includes it yet.
-  std::ifstream in(testing_support::RepoContentDir() + "/catalog/ui.json");
-  engine::Json entries = engine::Json::parse(in)["entries"];
-  for (auto& e : entries) engine::Content::AddEntry({e["address"], e.value("guid", ""), e["type"], e["file"]});
+  testing_support::AddCatalogEntries("catalog/ui.json");
   auto shipped = engine::Content::LoadNow<UICatalog>("UICatalog");
   ASSERT_TRUE(shipped);
   ASSERT_TRUE(shipped->UIAssetCatalog);

@@ -23,14 +23,14 @@ void Note(const std::string& s) {
   if (gTrace) gTrace->push_back(s);
 }
 
-class UINavMenu : public UI::UIScreen {
+class UINavMenu : public UI::UIScreen<> {
  public:
   void EnterScreen() override { Note("enter Menu"); }
   void ExitScreen() override { Note("exit Menu"); }
   void UpdateScreen() override { Note("update Menu"); }
   void Back() override {}
 };
-class UINavTimeUp : public UI::UIScreen {
+class UINavTimeUp : public UI::UIScreen<> {
  public:
   void EnterScreen() override { Note("enter TimeUp"); }
   void Back() override {}
@@ -39,7 +39,7 @@ class UINavLeague : public UINavTimeUp {
  public:
   void EnterScreen() override { Note("enter League"); }
 };
-class UINavPopUp : public UI::UIScreen {
+class UINavPopUp : public UI::UIScreen<> {
  public:
   void EnterScreen() override { Note("enter " + gameObject()->name); }
   void UpdateScreen() override { Note("update " + gameObject()->name); }
@@ -57,7 +57,7 @@ class UINavThree : public UI::UIScreenThreeParam<int, int, std::string> {
  public:
   void EnterScreen(int a, int b, std::string c) override { Note("enter Three " + std::to_string(a + b) + c); }
 };
-class UINavStore : public UI::UIScreenBack {
+class UINavStore : public UI::UIScreenBack<> {
  public:
   void EnterScreen() override { Note("enter Store"); }
 };
@@ -77,7 +77,7 @@ class UINavBackThree : public UI::UIScreenBackThreeParam<int, int, int> {
   void EnterScreen(int a, int b, int c) override { Note("enter BackThree " + std::to_string(a + b + c)); }
 };
 // Hands over to the menu from inside its own entry.
-class UINavHandOver : public UI::UIScreen {
+class UINavHandOver : public UI::UIScreen<> {
  public:
   void EnterScreen() override {
     Note("enter HandOver");
@@ -85,37 +85,37 @@ class UINavHandOver : public UI::UIScreen {
   }
   void Back() override {}
 };
-class UINavFaulty : public UI::UIScreen {
+class UINavFaulty : public UI::UIScreen<> {
  public:
   void EnterScreen() override { throw std::runtime_error("no entry"); }
   void ExitScreen() override { throw std::runtime_error("no exit"); }
   void Back() override {}
 };
 // Neither placed nor loadable: one has no catalogue entry, the other a template without it.
-class UINavLost : public UI::UIScreen {
+class UINavLost : public UI::UIScreen<> {
  public:
   void Back() override {}
 };
-class UINavHollow : public UI::UIScreenBack {};
+class UINavHollow : public UI::UIScreenBack<> {};
 class FakeCamera : public engine::Component {};
 
 void RegisterNavScreens() {
   using UI::RegisterScreen;
-  RegisterScreen<UINavMenu, UI::UIScreen>("UINavMenu");
-  RegisterScreen<UINavTimeUp, UI::UIScreen>("UINavTimeUp");
+  RegisterScreen<UINavMenu, UI::UIScreen<>>("UINavMenu");
+  RegisterScreen<UINavTimeUp, UI::UIScreen<>>("UINavTimeUp");
   RegisterScreen<UINavLeague, UINavTimeUp>("UINavLeague");
-  RegisterScreen<UINavPopUp, UI::UIScreen>("UINavPopUp");
+  RegisterScreen<UINavPopUp, UI::UIScreen<>>("UINavPopUp");
   RegisterScreen<UINavGarage, UI::UIScreenOneParam<std::string>>("UINavGarage");
   RegisterScreen<UINavUnlock, UI::UIScreenTwoParam<int, bool>>("UINavUnlock");
   RegisterScreen<UINavThree, UI::UIScreenThreeParam<int, int, std::string>>("UINavThree");
-  RegisterScreen<UINavStore, UI::UIScreenBack>("UINavStore");
+  RegisterScreen<UINavStore, UI::UIScreenBack<>>("UINavStore");
   RegisterScreen<UINavRetry, UI::UIScreenBackOneParam<UI::BackAction>>("UINavRetry");
   RegisterScreen<UINavBackTwo, UI::UIScreenBackTwoParam<int, int>>("UINavBackTwo");
   RegisterScreen<UINavBackThree, UI::UIScreenBackThreeParam<int, int, int>>("UINavBackThree");
-  RegisterScreen<UINavHandOver, UI::UIScreen>("UINavHandOver");
-  RegisterScreen<UINavFaulty, UI::UIScreen>("UINavFaulty");
-  RegisterScreen<UINavLost, UI::UIScreen>("UINavLost");
-  RegisterScreen<UINavHollow, UI::UIScreenBack>("UINavHollow");
+  RegisterScreen<UINavHandOver, UI::UIScreen<>>("UINavHandOver");
+  RegisterScreen<UINavFaulty, UI::UIScreen<>>("UINavFaulty");
+  RegisterScreen<UINavLost, UI::UIScreen<>>("UINavLost");
+  RegisterScreen<UINavHollow, UI::UIScreenBack<>>("UINavHollow");
 }
 
 // A screen object of one type; `extra` adds fields of the screen base.
@@ -388,12 +388,12 @@ TEST_F(NavigationTest, EmptyScreensAndTheSameInstance) {
   Take();
   nav->SetScreen(p1);
   EXPECT_EQ(Take(), Trace{}) << "the same instance does nothing";
-  nav->SetScreen(static_cast<UI::UIScreen*>(nullptr));
+  nav->SetScreen(static_cast<UI::UIScreen<>*>(nullptr));
   EXPECT_EQ(Take(), (Trace{"change P1>-"}));
   EXPECT_EQ(nav->CurrentScreen(), nullptr);
   EXPECT_FALSE(p1->gameObject()->activeSelf()) << "left as before a full screen";
   EXPECT_EQ(nav->PopUpBackgroundCount(), 1u) << "the backgrounds are left as they are";
-  nav->SetScreen(static_cast<UI::UIScreen*>(nullptr));
+  nav->SetScreen(static_cast<UI::UIScreen<>*>(nullptr));
   EXPECT_EQ(Take(), Trace{});
 }
 

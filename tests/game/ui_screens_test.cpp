@@ -14,11 +14,11 @@
 
 namespace {
 
-class UIScrPanel : public UI::UIScreen {
+class UIScrPanel : public UI::UIScreen<> {
  public:
   void Back() override {}
 };
-class UIScrBackPanel : public UI::UIScreenBack {};
+class UIScrBackPanel : public UI::UIScreenBack<> {};
 
 class ScreenTransitionTest : public testing_support::EngineFixture {
  protected:
@@ -28,8 +28,8 @@ class ScreenTransitionTest : public testing_support::EngineFixture {
     content.Write("build.json", R"({"scenes": []})");
     StartEngine(content.path());
     RegisterUiFrameworkTypes();
-    UI::RegisterScreen<UIScrPanel, UI::UIScreen>("UIScrPanel");
-    UI::RegisterScreen<UIScrBackPanel, UI::UIScreenBack>("UIScrBackPanel");
+    UI::RegisterScreen<UIScrPanel, UI::UIScreen<>>("UIScrPanel");
+    UI::RegisterScreen<UIScrBackPanel, UI::UIScreenBack<>>("UIScrBackPanel");
   }
   // A container with a sibling and a screen fading in and out over 0.5 s (smooth keys: alpha
   // follows 3x^2 - 2x^3 of the clip's progress x).

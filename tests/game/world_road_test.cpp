@@ -2,7 +2,6 @@
 // lightmap offsets, and resets that cannot build a road.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,15 +19,8 @@
 
 namespace {
 
+using testing_support::AddWorldCatalog;
 using testing_support::EngineFixture;
-
-// Registers the world's catalog entries, whether or not the main catalog includes them yet.
-void AddWorldCatalog() {
-  std::ifstream in(testing_support::RepoContentDir() + "/catalog/world.json");
-  auto doc = engine::Json::parse(in);
-  for (auto& e : doc["entries"])
-    engine::Content::AddEntry({e["address"], e["guid"], e["type"], e["file"]});
-}
 
 // An environment built from one of the shipped environments' pieces, with `lightmaps` lightmaps
 // at noon.

@@ -1,6 +1,7 @@
 #include "tests/support/engine_fixture.h"
 
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 
@@ -36,8 +37,15 @@ TempDir::~TempDir() {
 void TempDir::Write(const std::string& rel, const std::string& text) const {
   auto p = std::filesystem::path(path_) / rel;
   std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
+  WriteFile(p.string(), text);
 }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 struct LogCapture::Impl {
   mutable std::mutex mutex;
@@ -97,6 +105,14 @@ bool LogCapture::Mentions(const std::string& text) const {
 }
 
 std::string RepoContentDir() { return std::string(LANESPLIT_SOURCE_DIR) + "/content"; }
+
+void AddCatalogEntries(const std::string& rel) {
+  std::ifstream in(RepoContentDir() + "/" + rel);
+  auto doc = engine::Json::parse(in);
+  for (auto& e : doc["entries"]) engine::Content::AddEntry({e["address"], e.value("guid", ""), e["type"], e["file"]});
+}
+
+void AddWorldCatalog() { AddCatalogEntries("catalog/world.json"); }
 
 void EngineFixture::SetUp() {
   engine::Time::Reset();

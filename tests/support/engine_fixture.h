@@ -1,13 +1,17 @@
 #pragma once
 // A test fixture that runs the engine without a window: a temporary data folder, the repo's
-// content (or a folder the test makes), the game's types, and frame stepping.
+// content (or a folder the test makes), the game's types, and frame stepping; and the small
+// helpers of tests around it: temporary folders, whole files, log capture, catalogue entries.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/content.h"
 #include "engine/core/log.h"
 
 namespace testing_support {
@@ -26,6 +30,23 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Writes `bytes` to `path` as they are, replacing the file; the folder must exist.
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// Names the cases of a parameterised test after their `name`, each character a test name may not
+// hold replaced by '_'.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+    std::string n = info.param.name;
+    for (auto& ch : n)
+      if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+  }
 };
 
 // Collects log lines while alive.
@@ -54,6 +75,12 @@ const char* OfflineSettingsJson();
 // The repository's content folder.
 std::string RepoContentDir();
 
+// Adds the entries of one of the repository's catalogue files (`rel`, such as "catalog/ui.json")
+// to the content catalogue, whether or not the main catalogue includes that file yet.
+void AddCatalogEntries(const std::string& rel);
+// The world's entries: road pieces, environments, traffic ("catalog/world.json").
+void AddWorldCatalog();
+
 class EngineFixture : public ::testing::Test {
  protected:
   // Starts the engine headless on a temporary data folder and `contentDir` (the repository's
@@ -65,6 +92,17 @@ class EngineFixture : public ::testing::Test {
   void Step(int frames = 1, float dt = 1.f / 60.f);
   // Steps until `done` holds or `maxFrames` pass; returns whether it held.
   bool StepUntil(const std::function<bool()>& done, int maxFrames = 600, float dt = 1.f / 60.f);
+  // Loads an asset by address through the content system, stepping frames until it is done; a
+  // failure is reported to the test (and gives null). The handle is released.
+  template <class T>
+  std::shared_ptr<T> LoadAsset(const std::string& key) {
+    auto handle = engine::Content::LoadAssetAsync<T>(key);
+    EXPECT_TRUE(StepUntil([&] { return handle.IsDone(); }));
+    EXPECT_EQ(handle.Status(), engine::AsyncStatus::Succeeded) << key << ": " << handle.Error();
+    auto asset = handle.Result();
+    handle.Release();
+    return asset;
+  }
 
   TempDir data;
   LogCapture log;

@@ -3,20 +3,6 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 
-BoosterVisualData BoosterVisualData::FromEntry(const BoosterVisualEntry& e) {
-  BoosterVisualData d;
-  d.boosterName = e.boosterName;
-  d.colorA = e.colorA;
-  d.colorB = e.colorB;
-  d.colorAux = e.colorAux;
-  d.spritePause = e.spritePause;
-  d.spriteGarage = e.spriteGarage;
-  d.spriteActionPhase = e.spriteActionPhase;
-  d.spriteThumbnail = e.spriteThumbnail;
-  d.spriteAtlasPs = e.spriteAtlasPs;
-  return d;
-}
-
 const engine::SpriteRef& BoosterVisualData::GetSprite(BoosterIconContext context) const {
   switch (context) {
     case BoosterIconContext::Pause: return spritePause;
@@ -30,7 +16,7 @@ const engine::SpriteRef& BoosterVisualData::GetSprite(BoosterIconContext context
 void BoosterVisualConsultant::BuildCache() const {
   std::map<std::string, BoosterVisualData> cache;
   for (auto& e : entries)
-    if (e) cache[e->boosterType] = BoosterVisualData::FromEntry(*e);
+    if (e) cache[e->boosterType] = *e;
   cache_ = std::move(cache);
   cacheBuilt_ = true;
 }
@@ -47,7 +33,7 @@ namespace {
 void ReadEntries(BoosterVisualConsultant& c, const engine::Json& j, engine::LoadContext& ctx) {
   if (!j.is_array()) ctx.Fail("expected an array of booster visual entries");
   c.entries.clear();
-  const engine::TypeInfo* info = engine::Reflect::Of<BoosterVisualEntry>();
+  const engine::TypeInfo* info = engine::Reflect::Of<BoosterVisualData>();
   for (size_t i = 0; i < j.size(); ++i) {
     if (j[i].is_null()) {
       engine::Log::Warning("{0}: booster visual entry {1} is empty and is skipped", ctx.file(), i);
@@ -56,7 +42,7 @@ void ReadEntries(BoosterVisualConsultant& c, const engine::Json& j, engine::Load
     }
     ctx.PushField("[" + std::to_string(i) + "]");
     if (!j[i].is_object()) ctx.Fail("expected an object of BoosterVisualEntry");
-    auto entry = std::make_shared<BoosterVisualEntry>();
+    auto entry = std::make_shared<BoosterVisualData>();
     engine::Reflect::ReadFields(*info, entry.get(), j[i], ctx);
     c.entries.push_back(std::move(entry));
     ctx.PopField();
@@ -66,7 +52,7 @@ void ReadEntries(BoosterVisualConsultant& c, const engine::Json& j, engine::Load
 
 void RegisterBoosterVisualTypes() {
   using engine::Reflect;
-  using E = BoosterVisualEntry;
+  using E = BoosterVisualData;
   Reflect::Struct<E>("BoosterVisualEntry")
       .Field("boosterType", &E::boosterType)
       .Field("boosterName", &E::boosterName)

@@ -20,7 +20,8 @@
 // BoosterIconContext); they live here because the visual data answers by them.
 enum class BoosterIconContext { Garage = 0, Pause = 1, ActionPhase = 2, Thumbnail = 3 };
 
-struct BoosterVisualEntry {
+// One entry of the asset ("BoosterVisualEntry" in the field loader), and what a lookup answers.
+struct BoosterVisualData {
   std::string boosterType;
   std::string boosterName;
   engine::Color colorA = engine::Color::White();
@@ -31,20 +32,7 @@ struct BoosterVisualEntry {
   engine::SpriteRef spriteActionPhase;
   engine::SpriteRef spriteThumbnail;
   engine::SpriteRef spriteAtlasPs;
-};
 
-struct BoosterVisualData {
-  std::string boosterName;
-  engine::Color colorA = engine::Color::White();
-  engine::Color colorB = engine::Color::Grey();
-  engine::Color colorAux = engine::Color::Grey();
-  engine::SpriteRef spritePause;
-  engine::SpriteRef spriteGarage;
-  engine::SpriteRef spriteActionPhase;
-  engine::SpriteRef spriteThumbnail;
-  engine::SpriteRef spriteAtlasPs;
-
-  static BoosterVisualData FromEntry(const BoosterVisualEntry& e);
   // The icon for a place of display; the garage icon for Garage and for any unknown value.
   const engine::SpriteRef& GetSprite(BoosterIconContext context) const;
 };
@@ -52,7 +40,7 @@ struct BoosterVisualData {
 class BoosterVisualConsultant : public engine::DataAsset {
  public:
   // In list order; null entries are skipped.
-  std::vector<std::shared_ptr<BoosterVisualEntry>> entries;
+  std::vector<std::shared_ptr<BoosterVisualData>> entries;
 
   void OnEnable() override { BuildCache(); }
   // True with the visual data of exactly that type key.
