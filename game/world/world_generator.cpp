@@ -81,7 +81,7 @@ engine::Task<bool> WorldGenerator::ResetWorldGenerator() {
     engine::Log::Warning("[WORLD] A road reset is already running; this one is refused");
     co_return false;
   }
-  FlagGuard guard(resetting_);
+  FlagGuard guard(this, resetting_);
 
   for (size_t i = activeTracks_.size(); i-- > 0;) ReturnTrack(activeTracks_[i].get());
   activeTracks_.clear();
