@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "game/register_types.h"
 
 int main(int argc, char** argv) {

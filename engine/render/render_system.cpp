@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "engine/render/render_internal.h"
 
 namespace engine {

@@ -13,7 +13,7 @@
 
 #include "engine/core/content.h"
 #include "engine/core/log.h"
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "engine/platform/image.h"
 #include "engine/ui/event_system.h"
 

@@ -1,4 +1,4 @@
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 
 #include <SDL.h>
 
@@ -14,7 +14,7 @@
 #include "engine/core/task.h"
 #include "engine/core/time.h"
 #include "engine/anim/tween.h"
-#include "engine/engine_types.h"
+#include "engine/app/engine_types.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
