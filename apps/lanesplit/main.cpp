@@ -7,9 +7,11 @@
 
 int main(int argc, char** argv) {
   engine::AppOptions options;
+  // Also the data folder's name ($XDG_DATA_HOME/lanesplit) and the window's title.
+  options.name = "lanesplit";
   std::string error;
   if (!engine::ParseArgs(argc, argv, options, error)) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), engine::UsageText().c_str());
+    std::fprintf(stderr, "%s\n%s", error.c_str(), engine::UsageText(options.name).c_str());
     return 2;
   }
   return engine::App::Run(options, RegisterGameTypes);

@@ -1,20 +1,26 @@
 #pragma once
-// The application: start-up, the frame loop and shutdown.
+// The application: start-up, the frame loop and shutdown. This is the engine's top floor: the
+// one place that knows every module and calls each in its turn; no module below calls back up.
 //
-// Run sets up, in order: the data folder and the log file in it, the build settings, the
-// preference store, the content catalog, the scene build list, the game's types (through the
-// caller's registration function), the window (unless headless), then loads the scene at build
-// index 0 and loops until the window closes, Quit is called or the frame budget (--frames) is
-// spent. Shutdown raises OnApplicationQuit, destroys every object, frees suspended tasks and
-// saves the preferences.
+// Run sets up, in order: the program's name (data folder, HTTP user agent), the data folder and
+// the log file in it, the build settings, the preference store, the content catalog, the scene
+// build list, the engine's types and the game's (through the caller's registration function),
+// the window (unless headless), then loads the scene at build index 0 and loops until the window
+// closes, Quit is called or the frame budget (--frames) is spent. Shutdown raises
+// OnApplicationQuit, destroys every object, frees suspended tasks and saves the preferences.
 //
 // One frame:
 //   events -> time -> main-thread queue -> input -> content completions -> task continuations ->
-//   BeforeUpdate hooks -> Start/Update/routines/LateUpdate -> tweens -> trigger step ->
-//   AfterUpdate hooks ->
-//   drawing (Render hooks, OnGUI) -> end of frame (deferred destruction, scene load).
+//   Start/Update/routines/LateUpdate -> tweens -> trigger step ->
+//   drawing (renderer, UI, OnGUI) -> end of frame (deferred destruction, scene load).
+// Drawing happens inside the window's frame. Without a window (headless) the renderer still runs
+// its frame there, without GL, once the render system is started, so visibility and statistics
+// follow the scene; the UI and OnGUI draw only into a window.
 // Headless runs have no window, no GL and no audio device, and step time by a fixed frame time;
 // the real clock advances by the same step, so headless runs are repeatable.
+//
+// The engine knows no product: the program names itself in AppOptions (its name, the data
+// folder's name, the window title).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +30,14 @@
 namespace engine {
 
 struct AppOptions {
+  // Who the program is. `name` goes into log lines, the log file "<name>.log" and the HTTP user
+  // agent; the data folder is $XDG_DATA_HOME/<dataFolderName> (else ~/.local/share/...) and the
+  // window's title is `windowTitle`; each of those two is `name` when empty. A program that names
+  // nothing (test fixtures) keeps the platform's defaults.
+  std::string name;
+  std::string dataFolderName;
+  std::string windowTitle;
+
   bool headless = false;
   int64_t frames = -1;  // stop after this many frames (exit code 0); -1 = no limit
   std::string dataDir;  // empty: the usual data folder
@@ -36,9 +50,11 @@ struct AppOptions {
   int64_t screenshotFrame = -1;  // -1: the last frame
 };
 
-// Parses the command line. False with `error` set on a bad argument.
+// Parses the command line into `options` (leaving its name fields as they are). False with
+// `error` set on a bad argument.
 bool ParseArgs(int argc, char** argv, AppOptions& options, std::string& error);
-std::string UsageText();
+// The command line's usage, for the program called `program`.
+std::string UsageText(const std::string& program);
 
 class App {
  public:
@@ -54,11 +70,6 @@ class App {
   static void Frame(float unscaledDt);
   static void Shutdown();
 
-  // Hooks for engine modules that run every frame (input before Update, physics after it,
-  // the renderer while drawing).
-  static Event<>& BeforeUpdate();
-  static Event<>& AfterUpdate();
-  static Event<>& Render();
   // Raised when the system warns of low memory (desktops rarely do; tests raise it).
   static Event<>& LowMemory();
   // Keeps the screen saver off while the game runs.
