@@ -19,7 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/scripted_device.h"
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
 #include "game/race/gameplay_input_controller.h"

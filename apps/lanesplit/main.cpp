@@ -2,14 +2,16 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "game/register_types.h"
 
 int main(int argc, char** argv) {
   engine::AppOptions options;
+  // Also the data folder's name ($XDG_DATA_HOME/lanesplit) and the window's title.
+  options.name = "lanesplit";
   std::string error;
   if (!engine::ParseArgs(argc, argv, options, error)) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), engine::UsageText().c_str());
+    std::fprintf(stderr, "%s\n%s", error.c_str(), engine::UsageText(options.name).c_str());
     return 2;
   }
   return engine::App::Run(options, RegisterGameTypes);

@@ -387,14 +387,14 @@ Tween MakeTweenHandle(std::shared_ptr<TweenCore> core) {
 
 // ---- Tween handle ----
 
-#define LANESPLIT_TWEEN_SET(stmt)           \
+#define ENGINE_TWEEN_SET(stmt)              \
   if (auto c = Lock(); c && c->alive) { \
     stmt;                                   \
   }                                         \
   return *this
 
-Tween& Tween::SetEase(Ease ease) { LANESPLIT_TWEEN_SET(c->ease = ease); }
-Tween& Tween::SetDelay(float seconds) { LANESPLIT_TWEEN_SET(if (!c->started) c->delay = detail::SaneTime(seconds, "delay")); }
+Tween& Tween::SetEase(Ease ease) { ENGINE_TWEEN_SET(c->ease = ease); }
+Tween& Tween::SetDelay(float seconds) { ENGINE_TWEEN_SET(if (!c->started) c->delay = detail::SaneTime(seconds, "delay")); }
 Tween& Tween::SetLoops(int loops, LoopType type) {
   auto c = Lock();
   if (!c || !c->alive || c->started) return *this;
@@ -406,18 +406,18 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
   }
   return *this;
 }
-Tween& Tween::SetId(int id) { LANESPLIT_TWEEN_SET(c->id = id); }
-Tween& Tween::SetId(std::string id) { LANESPLIT_TWEEN_SET(c->id = std::move(id)); }
-Tween& Tween::SetTarget(const void* target) { LANESPLIT_TWEEN_SET(c->target = target); }
-Tween& Tween::SetUpdate(bool ignoreTimeScale) { LANESPLIT_TWEEN_SET(c->unscaled = ignoreTimeScale); }
-Tween& Tween::SetAutoKill(bool autoKill) { LANESPLIT_TWEEN_SET(c->autoKill = autoKill); }
-Tween& Tween::OnStart(std::function<void()> fn) { LANESPLIT_TWEEN_SET(c->onStart = std::move(fn)); }
-Tween& Tween::OnUpdate(std::function<void()> fn) { LANESPLIT_TWEEN_SET(c->onUpdate = std::move(fn)); }
-Tween& Tween::OnStepComplete(std::function<void()> fn) { LANESPLIT_TWEEN_SET(c->onStepComplete = std::move(fn)); }
-Tween& Tween::OnComplete(std::function<void()> fn) { LANESPLIT_TWEEN_SET(c->onComplete = std::move(fn)); }
-Tween& Tween::OnKill(std::function<void()> fn) { LANESPLIT_TWEEN_SET(c->onKill = std::move(fn)); }
+Tween& Tween::SetId(int id) { ENGINE_TWEEN_SET(c->id = id); }
+Tween& Tween::SetId(std::string id) { ENGINE_TWEEN_SET(c->id = std::move(id)); }
+Tween& Tween::SetTarget(const void* target) { ENGINE_TWEEN_SET(c->target = target); }
+Tween& Tween::SetUpdate(bool ignoreTimeScale) { ENGINE_TWEEN_SET(c->unscaled = ignoreTimeScale); }
+Tween& Tween::SetAutoKill(bool autoKill) { ENGINE_TWEEN_SET(c->autoKill = autoKill); }
+Tween& Tween::OnStart(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onStart = std::move(fn)); }
+Tween& Tween::OnUpdate(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onUpdate = std::move(fn)); }
+Tween& Tween::OnStepComplete(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onStepComplete = std::move(fn)); }
+Tween& Tween::OnComplete(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onComplete = std::move(fn)); }
+Tween& Tween::OnKill(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onKill = std::move(fn)); }
 
-#undef LANESPLIT_TWEEN_SET
+#undef ENGINE_TWEEN_SET
 
 void Tween::Play() {
   if (auto c = Lock(); detail::Live(c)) c->playing = !c->completed;

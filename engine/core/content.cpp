@@ -26,7 +26,7 @@ struct TemplateEntry {
 };
 
 struct ContentState {
-  std::string dir = LANESPLIT_CONTENT_DIR;
+  std::string dir = ENGINE_DEFAULT_CONTENT_DIR;
   std::vector<ResourceLocation> entries;
   std::unordered_map<std::string, size_t> byKey;
   std::map<std::string, Content::Loader> loaders;

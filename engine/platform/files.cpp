@@ -25,6 +25,10 @@ std::string& CurrentFolder() {
   static std::string folder;
   return folder;
 }
+std::string& FolderName() {
+  static std::string name = ENGINE_DEFAULT_DATA_FOLDER_NAME;
+  return name;
+}
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
@@ -59,13 +63,25 @@ bool FsyncRetry(int fd) {
 
 }  // namespace
 
+void DataFolder::SetName(const std::string& name) {
+  if (name.empty()) return;
+  std::lock_guard<std::mutex> lock(FolderMutex());
+  FolderName() = name;
+}
+
+std::string DataFolder::Name() {
+  std::lock_guard<std::mutex> lock(FolderMutex());
+  return FolderName();
+}
+
 std::string DataFolder::Resolve(const std::string& overrideDir) {
   if (!overrideDir.empty()) return overrideDir;
+  const std::string name = Name();
   // The XDG rules ignore a relative XDG_DATA_HOME.
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return Files::JoinPath(xdg, "lanesplit");
+  if (xdg && xdg[0] == '/') return Files::JoinPath(xdg, name);
   const char* home = std::getenv("HOME");
-  if (home && home[0] != '\0') return Files::JoinPath(home, ".local/share/lanesplit");
+  if (home && home[0] != '\0') return Files::JoinPath(Files::JoinPath(home, ".local/share"), name);
   return {};
 }
 

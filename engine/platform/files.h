@@ -3,10 +3,13 @@
 //
 // The data folder is where everything the game keeps between runs lives: the preference file,
 // the save folder, the build-settings override and the log file. It is, in order of precedence:
-// the folder given with `--data-dir`, $XDG_DATA_HOME/lanesplit (when XDG_DATA_HOME is set to an
-// absolute path), ~/.local/share/lanesplit. DataFolder::Init resolves it once at start-up and
-// creates it if missing; tests point it at a temporary folder with DataFolder::Set, so a test
-// run never touches the player's real data.
+// the folder given with `--data-dir`, $XDG_DATA_HOME/<name> (when XDG_DATA_HOME is set to an
+// absolute path), ~/.local/share/<name>. The name is the program's: the app sets it at start-up
+// (DataFolder::SetName); until then it is the build's default (ENGINE_DEFAULT_DATA_FOLDER_NAME,
+// given by the top-level CMakeLists), which is what tools and tests get when they resolve the
+// folder without an app. DataFolder::Init resolves it once at start-up and creates it if
+// missing; tests point it at a temporary folder with DataFolder::Set, so a test run never
+// touches the player's real data.
 //
 // Files::WriteAtomic is the only way game data is written. It writes a temporary file in the
 // target's folder, flushes it to the disk, renames it over the target and flushes the folder,
@@ -24,6 +27,11 @@ namespace engine {
 
 class DataFolder {
  public:
+  // The folder's name under $XDG_DATA_HOME or ~/.local/share (see above). An empty name is
+  // ignored.
+  static void SetName(const std::string& name);
+  static std::string Name();
+
   // The folder the rules above give, without creating it. `overrideDir` is the --data-dir value
   // (empty when not given). Empty when nothing can be resolved (no override, no XDG_DATA_HOME,
   // no HOME).

@@ -16,6 +16,7 @@ namespace engine {
 struct Http::Request {
   RequestId id = 0;
   std::string url;
+  std::string userAgent;             // empty: none sent
   long timeoutMs = 0;
   HttpCallback done;                 // touched on the main thread only
   std::atomic<bool> cancelled{false};
@@ -45,8 +46,8 @@ long TimeoutMs(double seconds, const std::string& url) {
 }
 
 // Sets up a HEAD transfer. Returns an error text, empty on success.
-std::string ConfigureHead(CURL* easy, const std::string& url, long timeoutMs, char* errorBuffer,
-                          void* owner) {
+std::string ConfigureHead(CURL* easy, const std::string& url, const std::string& userAgent, long timeoutMs,
+                          char* errorBuffer, void* owner) {
   CURLcode rc = CURLE_OK;
   auto set = [&](CURLoption opt, auto value) {
     if (rc == CURLE_OK) rc = curl_easy_setopt(easy, opt, value);
@@ -65,7 +66,7 @@ std::string ConfigureHead(CURL* easy, const std::string& url, long timeoutMs, ch
   // captive portal or an interception proxy "the internet".
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
-  set(CURLOPT_USERAGENT, "lanesplit");
+  if (!userAgent.empty()) set(CURLOPT_USERAGENT, userAgent.c_str());
   if (rc != CURLE_OK) return curl_easy_strerror(rc);
   return {};
 }
@@ -79,6 +80,11 @@ Http::~Http() { Shutdown(); }
 Http& Http::Default() {
   static Http instance;
   return instance;
+}
+
+void Http::SetUserAgent(std::string agent) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  userAgent_ = std::move(agent);
 }
 
 void Http::Deliver(const std::shared_ptr<Request>& req, HttpResult result) {
@@ -98,6 +104,7 @@ RequestId Http::Head(const std::string& url, double timeoutSeconds, HttpCallback
   {
     std::lock_guard<std::mutex> lock(mutex_);
     req->id = ++nextId_;
+    req->userAgent = userAgent_;
     // Forget requests whose callbacks have run.
     for (auto it = live_.begin(); it != live_.end();) {
       if (it->second.expired()) it = live_.erase(it); else ++it;
@@ -220,7 +227,7 @@ void Http::WorkerMain() {
         finish(req, HttpResult{false, 0, "could not create a transfer"});
         continue;
       }
-      std::string error = ConfigureHead(easy, req->url, req->timeoutMs, req->errorBuffer, req.get());
+      std::string error = ConfigureHead(easy, req->url, req->userAgent, req->timeoutMs, req->errorBuffer, req.get());
       if (error.empty()) {
         CURLMcode mc = curl_multi_add_handle(multi, easy);
         if (mc != CURLM_OK) error = curl_multi_strerror(mc);

@@ -66,8 +66,12 @@ class Http final : public HttpTransport {
   Http(const Http&) = delete;
   Http& operator=(const Http&) = delete;
 
-  // The process-wide instance (the frame loop shuts it down on exit).
+  // The process-wide instance (the frame loop names its user agent at start-up and shuts it
+  // down on exit).
   static Http& Default();
+
+  // The User-Agent header of requests made from now on (the program's name); empty sends none.
+  void SetUserAgent(std::string agent);
 
   RequestId Head(const std::string& url, double timeoutSeconds, HttpCallback done) override;
   void Cancel(RequestId id) override;
@@ -98,6 +102,7 @@ class Http final : public HttpTransport {
   std::thread worker_;
   void* multi_ = nullptr;  // CURLM*, owned by the worker while it runs
   RequestId nextId_ = 0;
+  std::string userAgent_;
   std::optional<bool> networkOverride_;
 };
 

@@ -7,8 +7,6 @@
 #include <tuple>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/platform/app.h"
 #include "engine/render/render_internal.h"
 
 namespace engine {
@@ -21,8 +19,6 @@ struct State {
   bool initialised = false;
   bool gl = false;
   detail::GlBackend backend;
-  Subscription renderHook, afterUpdateHook;
-  int64_t hookFrame = -1;
   RenderStats stats;
   int64_t frame = 0;
   int screenW = 1280, screenH = 720;
@@ -277,20 +273,10 @@ void RenderSystem::Init() {
   if (s.initialised) Shutdown();
   s.initialised = true;
   s.gl = false;
-  if (!App::IsHeadless() && SDL_GL_GetCurrentContext() != nullptr) {
+  if (SDL_GL_GetCurrentContext() != nullptr) {
     s.gl = s.backend.Init();
     if (!s.gl) Log::Error("The renderer could not start its GL side; drawing nothing");
   }
-  // The frame loop raises Render while a window exists; without one the same work runs after
-  // the updates, once per frame whichever hook comes first.
-  auto hook = [] {
-    if (S().hookFrame == Time::frameCount()) return;
-    S().hookFrame = Time::frameCount();
-    RenderFrame();
-  };
-  s.hookFrame = -1;
-  s.renderHook = App::Render().Subscribe(hook);
-  if (!s.gl) s.afterUpdateHook = App::AfterUpdate().Subscribe(hook);
 }
 
 void RenderSystem::Shutdown() {
@@ -298,8 +284,6 @@ void RenderSystem::Shutdown() {
   if (!s.initialised) return;
   if (s.gl) s.backend.Shutdown();
   s.gl = false;
-  s.renderHook.Reset();
-  s.afterUpdateHook.Reset();
   s.initialised = false;
 }
 

@@ -2,7 +2,7 @@
 // The render system: draws every enabled camera once per frame, or, in headless runs, does all
 // the same work except the GL calls.
 //
-// Frame. RenderFrame (raised by the frame loop's Render hook after Init subscribed it) takes
+// Frame. RenderFrame (called by the frame loop once per frame while the system is started) takes
 // the enabled cameras, those with a target texture first, then the others by `depth`; for each
 // it culls the registered renderers (enabled, active in the hierarchy, on a layer of the
 // camera's mask, inside its view and far plane, within the layer's cull distance x the quality
@@ -14,10 +14,10 @@
 // brings it to the screen, through the colour-grading LUT when the global keyword "LUT" is on
 // and "_LUT" holds a strip texture (N*N x N: N slices of blue, red across, green up).
 //
-// Headless. Without a GL context (App::IsHeadless, or no context current at Init) the same
+// Headless. Without a GL context current at Init (headless runs open no window) the same
 // cameras, culling, batching, visibility flags and statistics are computed, so game code and
-// tests see the same state; nothing touches GL. The frame then runs from the AfterUpdate hook
-// (the frame loop raises Render only while a window exists), at most once per frame.
+// tests see the same state; nothing touches GL. The frame loop still calls RenderFrame once per
+// frame, after the trigger step.
 //
 // Shader contract. Global keywords "LUT", "PROJECTORS", "FADE_CUTOUT" and global values
 // "_LUT" (texture), "_ProjTex" (texture), "_ProjectorMatrix" (world to projector clip space),
@@ -50,10 +50,10 @@ struct RenderStats {
 
 class RenderSystem {
  public:
-  // Starts the system: GL when a context is current and the app is not headless. Subscribes
-  // RenderFrame to App::Render. Calling it again restarts (a new window's context).
+  // Starts the system: GL when a context is current. Calling it again restarts (a new window's
+  // context).
   static void Init();
-  // Frees the GL objects (while the context is still current) and unsubscribes.
+  // Frees the GL objects (while the context is still current).
   static void Shutdown();
   static bool IsInitialised();
   static bool HasGL();

@@ -13,7 +13,6 @@
 
 #include "engine/core/content.h"
 #include "engine/core/log.h"
-#include "engine/platform/app.h"
 #include "engine/platform/image.h"
 #include "engine/ui/event_system.h"
 
@@ -39,14 +38,6 @@ void UiRenderer::DrawWithImGui() {
   if (display.x >= 1.f && display.y >= 1.f) Canvas::SetScreenSize(int(display.x), int(display.y));
   ImGuiUiPainter painter(ImGui::GetBackgroundDrawList());
   Draw(painter);
-}
-
-void InstallUi() {
-  static Subscription sub;
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  sub = App::Render().Subscribe([] { UiRenderer::DrawWithImGui(); });
 }
 
 // ------------------------------------------------------------------ fonts

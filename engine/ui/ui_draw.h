@@ -4,8 +4,9 @@
 // UiRenderer::Draw walks the UI trees in draw order (see event_system.h: UiTree) and has each
 // element's graphic paint itself, clipped by its masks, onto a UiPainter. The ImGui painter
 // draws into ImGui's background draw list: over the 3D scene, under every ImGui window (the
-// developer tools). InstallUi hooks DrawWithImGui into App::Render once; each frame it takes
-// the screen size from ImGui's display size, so canvases follow a resized window.
+// developer tools). The frame loop calls DrawWithImGui inside the window's frame, after the
+// renderer; each frame it takes the screen size from ImGui's display size, so canvases follow a
+// resized window.
 //
 // Fonts: UiFonts::LoadIntoImGui adds DejaVu Sans and DejaVu Sans Bold at 36 and 72 pixels to
 // ImGui's font atlas. It must run after the window has created ImGui and before its first
@@ -35,9 +36,6 @@ class UiRenderer {
   // Draws every canvas into ImGui's background draw list (inside an ImGui frame).
   static void DrawWithImGui();
 };
-
-// Subscribes DrawWithImGui to App::Render (once; later calls do nothing).
-void InstallUi();
 
 class UiFonts {
  public:

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "engine/platform/prefs.h"
 #include "game/core/custom_prefs.h"
 #include "game/core/game_config.h"

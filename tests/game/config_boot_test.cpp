@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "engine/core/scene_manager.h"
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "game/core/config/register_config_types.h"
 #include "game/core/game_config.h"
 #include "tests/support/engine_fixture.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "engine/core/content.h"
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "game/core/config/register_config_types.h"
 #include "game/core/custom_prefs.h"
 #include "game/core/game_config.h"

@@ -2,7 +2,7 @@
 // setting events and persistence across a restart.
 #include <gtest/gtest.h>
 
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "engine/platform/prefs.h"
 #include "game/core/custom_prefs.h"
 #include "game/core/game_config.h"

@@ -8,7 +8,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
 #include "game/core/internet_connection_utility.h"

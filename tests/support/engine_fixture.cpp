@@ -11,7 +11,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/task.h"
 #include "engine/core/time.h"
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "engine/platform/settings.h"
 #include "game/register_types.h"
 

@@ -20,7 +20,7 @@
 #include "engine/core/content.h"
 #include "engine/core/layers.h"
 #include "engine/core/object.h"
-#include "engine/engine_types.h"
+#include "engine/app/engine_types.h"
 #include "engine/platform/image.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"

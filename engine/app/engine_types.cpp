@@ -1,4 +1,4 @@
-#include "engine/engine_types.h"
+#include "engine/app/engine_types.h"
 
 #include "engine/physics/physics.h"
 #include "engine/render/render_system.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 
 #include <SDL.h>
 
@@ -13,8 +13,12 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/task.h"
 #include "engine/core/time.h"
+#include "engine/platform/files.h"
+#include "engine/platform/http.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/settings.h"
+#include "engine/platform/window.h"
 #include "engine/anim/tween.h"
-#include "engine/engine_types.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
@@ -22,11 +26,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/sdl_feed.h"
 #include "engine/ui/ui_draw.h"
-#include "engine/platform/files.h"
-#include "engine/platform/http.h"
-#include "engine/platform/prefs.h"
-#include "engine/platform/settings.h"
-#include "engine/platform/window.h"
+#include "engine/app/engine_types.h"
 
 namespace engine {
 
@@ -43,11 +43,15 @@ bool ParseInt(const char* s, int64_t& out) {
   auto r = std::from_chars(s, s + std::strlen(s), out);
   return r.ec == std::errc() && *r.ptr == '\0';
 }
+
+// The name in log lines and the log file's; a program that gave none is just "app".
+std::string ProgramName() { return gOptions.name.empty() ? "app" : gOptions.name; }
 }  // namespace
 
-std::string UsageText() {
-  return "usage: lanesplit [--headless] [--frames N] [--data-dir DIR] [--content-dir DIR]\n"
-         "                 [--size WxH] [--no-vsync] [--screenshot FILE.png] [--screenshot-frame N]\n";
+std::string UsageText(const std::string& program) {
+  const std::string indent(program.size() + 8, ' ');
+  return "usage: " + program + " [--headless] [--frames N] [--data-dir DIR] [--content-dir DIR]\n" + indent +
+         "[--size WxH] [--no-vsync] [--screenshot FILE.png] [--screenshot-frame N]\n";
 }
 
 bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
@@ -99,21 +103,8 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
       return false;
     }
   }
-  if (o.contentDir.empty()) o.contentDir = LANESPLIT_CONTENT_DIR;
+  if (o.contentDir.empty()) o.contentDir = ENGINE_DEFAULT_CONTENT_DIR;
   return true;
-}
-
-Event<>& App::BeforeUpdate() {
-  static Event<>* e = new Event<>();
-  return *e;
-}
-Event<>& App::AfterUpdate() {
-  static Event<>* e = new Event<>();
-  return *e;
-}
-Event<>& App::Render() {
-  static Event<>* e = new Event<>();
-  return *e;
 }
 
 Event<>& App::LowMemory() {
@@ -133,23 +124,25 @@ const AppOptions& App::Options() { return gOptions; }
 
 bool App::Startup(const AppOptions& options, const std::function<void()>& registerTypes) {
   gOptions = options;
-  if (gOptions.contentDir.empty()) gOptions.contentDir = LANESPLIT_CONTENT_DIR;
+  if (gOptions.contentDir.empty()) gOptions.contentDir = ENGINE_DEFAULT_CONTENT_DIR;
   gQuit = false;
   gRealtime = 0.0;
   MainThread::MarkCurrent();
+  const std::string& folderName = gOptions.dataFolderName.empty() ? gOptions.name : gOptions.dataFolderName;
+  if (!folderName.empty()) DataFolder::SetName(folderName);
+  if (!gOptions.name.empty()) Http::Default().SetUserAgent(gOptions.name);
   if (!DataFolder::Init(gOptions.dataDir)) {
     Log::Error("No data folder: the game cannot keep its progress. Give one with --data-dir.");
     return false;
   }
-  Log::OpenFile(DataFolder::Join("lanesplit.log"));
-  Log::Info("lanesplit starting ({0}), data folder {1}", gOptions.headless ? "headless" : "window", DataFolder::Path());
+  Log::OpenFile(DataFolder::Join(ProgramName() + ".log"));
+  Log::Info("{0} starting ({1}), data folder {2}", ProgramName(), gOptions.headless ? "headless" : "window", DataFolder::Path());
   Settings::Main().Load(gOptions.contentDir + "/settings.json", DataFolder::Join("settings.json"));
   OpenPrefs(DataFolder::Path());
   bool ok = Content::Init(gOptions.contentDir);
   ok = SceneManager::Init(gOptions.contentDir) && ok;
   RegisterEngineTypes();
   if (registerTypes) registerTypes();
-  InstallUi();
   gStarted = true;
   return ok;
 }
@@ -162,14 +155,13 @@ void App::Frame(float unscaledDt) {
   Input::BeginFrame();
   Content::Update();
   TaskScheduler::Step();
-  BeforeUpdate().Raise();
   World::Update();
   Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
   Physics::Step();
-  AfterUpdate().Raise();
   if (gWindow) {
     gWindow->BeginFrame();
-    Render().Raise();
+    if (RenderSystem::IsInitialised()) RenderSystem::RenderFrame();
+    UiRenderer::DrawWithImGui();
     World::OnGUI();
     // Screenshots read the frame just drawn, before it is presented.
     int64_t frame = Time::frameCount();
@@ -181,6 +173,9 @@ void App::Frame(float unscaledDt) {
       else Log::Error("Screenshot failed: {0}", gOptions.screenshotPath);
     }
     gWindow->EndFrame();
+  } else if (RenderSystem::IsInitialised() && !RenderSystem::HasGL()) {
+    // Headless: the same cameras, culling and statistics, without GL.
+    RenderSystem::RenderFrame();
   }
   UiInput::EndFrame();
   World::EndOfFrame();
@@ -198,7 +193,7 @@ void App::Shutdown() {
   Http::Default().Shutdown();
   MainThread::Clear();
   Prefs().Save();
-  Log::Info("lanesplit stopped");
+  Log::Info("{0} stopped", ProgramName());
   Log::OpenFile("");
   gStarted = false;
 }
@@ -211,6 +206,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
   Window window;
   if (!gOptions.headless) {
     WindowOptions wo;
+    wo.title = gOptions.windowTitle.empty() ? gOptions.name : gOptions.windowTitle;
     wo.width = gOptions.width;
     wo.height = gOptions.height;
     wo.vsync = gOptions.vsync;
