@@ -55,7 +55,7 @@ std::string StartXvfb() {
     return "";
   }
   gXvfb = pid;
-  std::string display = ":" + std::string(buf, size_t(n));
+  std::string display = ':' + std::string(buf, size_t(n));
   while (!display.empty() && (display.back() == '\n' || display.back() == ' ')) display.pop_back();
   return display;
 }

@@ -89,7 +89,7 @@ void FieldIO<AnimationCurve, void>::Read(const Json& j, AnimationCurve& out, Loa
   keys.reserve(j.size());
   for (size_t i = 0; i < j.size(); ++i) {
     const Json& k = j[i];
-    ctx.PushField("[" + std::to_string(i) + "]");
+    ctx.PushIndex(i);
     Keyframe key;
     if (k.is_object()) {
       if (!k.contains("time") || !k.contains("value")) ctx.Fail("curve key needs \"time\" and \"value\"");

@@ -60,6 +60,14 @@ class LoadContext {
   void PushObject(const std::string& name) { objects_.push_back(name); }
   void PopObject() { objects_.pop_back(); }
   void PushField(const std::string& name) { fields_.push_back(name); }
+  // "[i]": an element of an array field. Built by appending: GCC 12 at -O2 and above reports a
+  // false -Wrestrict for "[" + std::string (the rvalue operator+ that inserts at the front).
+  void PushIndex(size_t i) {
+    std::string name = "[";
+    name += std::to_string(i);
+    name += ']';
+    fields_.push_back(std::move(name));
+  }
   void PopField() { fields_.pop_back(); }
 
   // Objects of this file by path from the file's roots ("Root/Child").
@@ -276,7 +284,7 @@ struct FieldIO {
       out.clear();
       out.resize(j.size());
       for (size_t i = 0; i < j.size(); ++i) {
-        ctx.PushField("[" + std::to_string(i) + "]");
+        ctx.PushIndex(i);
         ReadValue(j[i], out[i], ctx);
         ctx.PopField();
       }

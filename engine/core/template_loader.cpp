@@ -19,6 +19,8 @@ struct LoaderAccess {
 namespace {
 
 struct Builder {
+  explicit Builder(LoadContext& c) : ctx(c) {}
+
   LoadContext& ctx;
   std::vector<GameObject*> built;  // roots made by this builder, for clean-up on failure
   int depth = 0;

@@ -166,7 +166,8 @@ bool PreferenceStore::Save() {
   }
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [key, value] : values_) {
-    std::visit([&](const auto& v) { doc[key] = v; }, value);
+    nlohmann::json& slot = doc[key];  // not captured: clang before 16 (clang-tidy) rejects a captured binding
+    std::visit([&slot](const auto& v) { slot = v; }, value);
   }
   if (!Files::WriteAtomic(path_, doc.dump(2) + "\n")) {
     Log::Error("[PREFS] Preferences not saved to \"{0}\".", path_);

@@ -36,7 +36,7 @@ void UIAnimation::Update() {
 void UIAnimation::ReadClips(UIAnimation& self, const engine::Json& value, engine::LoadContext& ctx) {
   if (!value.is_array()) ctx.Fail("expected an array of clips or clip addresses");
   for (size_t i = 0; i < value.size(); ++i) {
-    ctx.PushField("[" + std::to_string(i) + "]");
+    ctx.PushIndex(i);
     engine::Json clipJson;
     if (value[i].is_string()) {
       std::string error;

@@ -128,7 +128,7 @@ void UISystem::ReadOffCameras(UISystem& self, const engine::Json& value, engine:
     const engine::Json& entry = value[i];
     if (entry.is_null()) continue;
     if (!entry.is_object() || !entry.contains("ref") || !entry["ref"].is_string()) {
-      ctx.PushField("[" + std::to_string(i) + "]");
+      ctx.PushIndex(i);
       ctx.Fail("expected {\"ref\": \"path\"} or null");
     }
     std::string path = entry["ref"].get<std::string>();

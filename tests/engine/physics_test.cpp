@@ -211,7 +211,7 @@ TEST_F(PhysicsTest, GridAnswersMatchAnExhaustiveSearch) {
   std::mt19937 rng(1234);
   std::uniform_real_distribution<float> pos(-40.f, 40.f), sz(0.2f, 6.f), ang(0.f, 360.f), unit(-1.f, 1.f);
   for (int i = 0; i < 500; ++i) {
-    BoxCollider* b = Box("B" + std::to_string(i), {pos(rng), pos(rng) * 0.05f, pos(rng)}, {sz(rng), sz(rng), sz(rng)},
+    BoxCollider* b = Box('B' + std::to_string(i), {pos(rng), pos(rng) * 0.05f, pos(rng)}, {sz(rng), sz(rng), sz(rng)},
                          i % 7 == 0, i % 3);
     b->transform().localRotation = engine::EulerDegrees({ang(rng), ang(rng), ang(rng)});
   }

@@ -84,7 +84,7 @@ TEST_F(PngTest, MalformedImagesAreRefusedAndNothingIsWritten) {
 
 TEST_F(PngTest, UnreadableFilesFailAndLeaveTheImageAlone) {
   std::ofstream(File("garbage.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n but then nothing";
-  std::ofstream(File("empty.png"), std::ios::binary);
+  std::ofstream(File("empty.png"), std::ios::binary).close();  // an empty file
   for (const std::string name : {"missing.png", "garbage.png", "empty.png"}) {
     SCOPED_TRACE(name);
     int errors = 0;

@@ -350,7 +350,7 @@ TEST_F(UiEventsTest, TogglesInAGroupAndInputFields) {
   auto* group = canvas->AddComponent<ToggleGroup>();
   std::vector<Toggle*> toggles;
   for (int i = 0; i < 3; ++i) {
-    auto* t = Element("T" + std::to_string(i), {100.f + 200.f * float(i), 100, 250.f + 200.f * float(i), 200})->AddComponent<Toggle>();
+    auto* t = Element('T' + std::to_string(i), {100.f + 200.f * float(i), 100, 250.f + 200.f * float(i), 200})->AddComponent<Toggle>();
     t->isOn = i == 0;
     t->group = group;
     toggles.push_back(t);

@@ -333,7 +333,7 @@ TEST_F(EnvironmentsVisualTest, EveryEnvironmentShowsSkyRoadTrafficAndTheBike) {
     // sky by day.
     Px road = At(im, ScreenOf(*cam, {laneX(3), 0.f, 9.f}, im));
     EXPECT_LT(road.Max() - road.Min(), std::max(28, road.Max() / 3)) << "grey road " << road;
-    if (!night) EXPECT_LT(road.Sum(), sky.Sum()) << road << " vs sky " << sky;
+    if (!night) { EXPECT_LT(road.Sum(), sky.Sum()) << road << " vs sky " << sky; }
     EXPECT_GT(road.Sum(), 30) << "the road is lit " << road;
 
     // The red car ahead: its painted rear reads red.

@@ -40,7 +40,7 @@ void ReadEntries(BoosterVisualConsultant& c, const engine::Json& j, engine::Load
       c.entries.push_back(nullptr);
       continue;
     }
-    ctx.PushField("[" + std::to_string(i) + "]");
+    ctx.PushIndex(i);
     if (!j[i].is_object()) ctx.Fail("expected an object of BoosterVisualEntry");
     auto entry = std::make_shared<BoosterVisualData>();
     engine::Reflect::ReadFields(*info, entry.get(), j[i], ctx);

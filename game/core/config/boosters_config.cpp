@@ -35,7 +35,7 @@ void ReadBoosters(BoostersConfig& config, const engine::Json& j, engine::LoadCon
   config.boosters.clear();
   for (size_t i = 0; i < j.size(); ++i) {
     const engine::Json& e = j[i];
-    ctx.PushField("[" + std::to_string(i) + "]");
+    ctx.PushIndex(i);
     if (e.is_null()) {
       engine::Log::Warning("{0}: booster {1} is empty and is skipped", ctx.file(), i);
       ctx.PopField();
