@@ -30,6 +30,8 @@
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
 
+using namespace game;
+
 namespace {
 std::atomic<long long> gAllocations{0};
 }

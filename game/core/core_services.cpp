@@ -5,6 +5,8 @@
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
 
+namespace game {
+
 void ConnectCoreServices() {
   ProgressionData::Services().catalogVehicles = [] {
     std::vector<ProgressionData::CatalogVehicle> out;
@@ -19,3 +21,5 @@ void ConnectCoreServices() {
     return save->GetData<ProgressionData>().get();
   });
 }
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "game/core/custom_prefs.h"
 #include "game/core/progression_data.h"
 
+namespace game {
+
 namespace {
 
 float DefaultRandom01() {
@@ -273,3 +275,5 @@ void GameConfig::SetTotalPlays(int plays) { CustomPrefs::SetInt(PrefKeys::TotalP
 
 std::string GameConfig::ActiveTestAB() { return CustomPrefs::GetString(PrefKeys::TestABVariant, "None"); }
 void GameConfig::SetActiveTestAB(const std::string& key) { CustomPrefs::SetString(PrefKeys::TestABVariant, key); }
+
+}  // namespace game

@@ -47,6 +47,8 @@
 #include "game/core/config/vehicle_database.h"
 #include "game/core/config/zanthar.h"
 
+namespace game {
+
 class GameConfig : public engine::Component {
  public:
   static inline GameConfig* Instance = nullptr;
@@ -159,3 +161,5 @@ class GameConfig : public engine::Component {
   BalanceRecords records_;
   VehicleDatabase vehicleDatabase_;
 };
+
+}  // namespace game

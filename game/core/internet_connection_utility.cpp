@@ -9,6 +9,8 @@
 #include "engine/platform/settings.h"
 #include "game/core/task_tools.h"
 
+namespace game {
+
 namespace {
 engine::Ref<InternetConnectionUtility> gInstance;
 }
@@ -118,3 +120,5 @@ void RegisterInternetConnectionUtilityTypes() {
   engine::Reflect::Component<InternetConnectionUtility>("InternetConnectionUtility")
       .Field("urlsToCheckConnection", &InternetConnectionUtility::urlsToCheckConnection);
 }
+
+}  // namespace game

@@ -33,6 +33,8 @@ namespace engine {
 class HttpTransport;
 }
 
+namespace game {
+
 class InternetConnectionUtility : public engine::Component {
  public:
   static constexpr int timeout = 12;  // request time-out, seconds
@@ -86,3 +88,5 @@ class InternetConnectionUtility : public engine::Component {
 
 // Registers the component and its fields for loading from the boot scene.
 void RegisterInternetConnectionUtilityTypes();
+
+}  // namespace game

@@ -15,6 +15,8 @@
 #include "game/core/task_tools.h"
 #include "sdk/crash_reporter.h"
 
+namespace game {
+
 bool AgeGateScreen::GetCoppaStatus() { return CustomPrefs::GetBool(PrefKeys::CoppaAccepted, false); }
 
 ManagerInitialization::DelayedInitializator::DelayedInitializator(ManagerBase* manager, int retries)
@@ -218,3 +220,5 @@ void EntryPoint::Start() {
     else engine::Log::Warning("EntryPoint has no initializer set: nothing starts");
   }(self));
 }
+
+}  // namespace game

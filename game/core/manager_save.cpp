@@ -4,6 +4,8 @@
 #include "engine/core/reflect.h"
 #include "game/core/progression_data.h"
 
+namespace game {
+
 using engine::Log;
 
 namespace {
@@ -121,3 +123,5 @@ void RegisterSaveTypes() {
       .Base<ManagerBase>()
       .Field("saveDatas", &ManagerSave::saveDatas);
 }
+
+}  // namespace game

@@ -36,6 +36,8 @@
 #include "game/core/manager_base.h"
 #include "game/core/save_data.h"
 
+namespace game {
+
 // The cloud save's controller, as the save manager sees it.
 class ICloudController {
  public:
@@ -109,3 +111,5 @@ class ManagerSave : public ManagerBase {
 
 // Registers the save records and ManagerSave (after ManagerBase is registered).
 void RegisterSaveTypes();
+
+}  // namespace game

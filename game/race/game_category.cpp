@@ -9,6 +9,8 @@
 #include "game/core/progression_data.h"
 #include "game/core/task_tools.h"
 
+namespace game {
+
 namespace {
 
 class GameConfigData : public RaceData {
@@ -245,3 +247,5 @@ void GameCategoryEnabler::Setup(const std::string* gameCategory) {
   }
   gameObject()->SetActive(gameCategory && *gameCategory == targetGameCategory);
 }
+
+}  // namespace game

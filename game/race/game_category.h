@@ -43,6 +43,8 @@
 #include "game/core/config/balance_records.h"
 #include "game/core/config/insertion_ordered_map.h"
 
+namespace game {
+
 class ProgressionData;
 
 // The balance data the race reads.
@@ -185,3 +187,5 @@ class GameCategoryEnabler : public engine::Component {
 
 // The RaceData of GameConfig::Instance, or null while it is not initialised.
 const RaceData* GameConfigRaceData();
+
+}  // namespace game

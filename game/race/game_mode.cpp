@@ -6,6 +6,8 @@
 #include "game/core/game_config.h"
 #include "game/core/torvel.h"
 
+namespace game {
+
 int RoundToEvenInt(float value) {
   if (!std::isfinite(value)) return 0;
   return int(std::nearbyint(value));  // the default rounding mode: to nearest, ties to even
@@ -49,3 +51,5 @@ void TimedGameMode::UpdateGameMode(float deltaTime) {
 }
 
 void TimedGameMode::Destroy() { resurrectSubscription_.Reset(); }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/input/input.h"
 #include "game/core/game_config.h"
 
+namespace game {
+
 namespace {
 GameplayInputEvents* gGameplayEvents = nullptr;
 
@@ -142,3 +144,5 @@ bool GameplayInputController::Pause() const { return inputSystemActions->Player(
 glm::vec2 GameplayInputController::Dpad() const { return inputSystemActions->UI().Navigate().ReadVector2(); }
 bool GameplayInputController::Submit() const { return inputSystemActions->UI().Submit().WasPressedThisFrame(); }
 bool GameplayInputController::Cancel() const { return inputSystemActions->UI().Cancel().WasPressedThisFrame(); }
+
+}  // namespace game

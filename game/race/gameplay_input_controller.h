@@ -32,6 +32,8 @@
 #include "engine/input/input_device.h"
 #include "game/race/input_actions.h"
 
+namespace game {
+
 // The race's state changes the input controller listens to. The race manager implements this
 // (forwarding its GameplayStatusChange, GameReset and PlayerResurrect events) and installs it
 // with GameplayInputController::SetGameplayEvents before the rig's first frame.
@@ -113,3 +115,5 @@ class GameplayInputController : public engine::Component, public VehicleInputSou
   bool tiltControl_ = false;
   engine::SubscriptionSet gameplaySubscriptions_;
 };
+
+}  // namespace game

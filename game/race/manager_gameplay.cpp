@@ -14,6 +14,8 @@
 #include "game/world/world_generator.h"
 #include "game/world/world_links.h"
 
+namespace game {
+
 namespace {
 
 // The download-failed screen's back action.
@@ -450,3 +452,5 @@ engine::Task<void> ManagerGameplay::ResetGameplay(std::function<void()> resetCal
   engine::Task<void> failedScreen = race.Screens().DownloadFailed(std::move(retry), BackToLoading);
   co_await failedScreen;
 }
+
+}  // namespace game

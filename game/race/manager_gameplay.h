@@ -57,6 +57,8 @@
 #include "game/race/game_mode.h"
 #include "game/race/gameplay_input_controller.h"
 
+namespace game {
+
 class ProgressionData;
 class DistanceTrigger;
 class BonusCoin;
@@ -183,3 +185,5 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   engine::Ref<PlayerController> rider_;
   engine::Subscription riderCrashSubscription_;
 };
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include "game/world/manager_traffic.h"
 #include "game/world/traffic_vehicle.h"
 
+namespace game {
+
 namespace {
 
 class ChangingGuard {
@@ -371,3 +373,5 @@ void PlayerController::AddPlayerHUD(engine::Canvas* canvas) {
 void PlayerController::RemovePlayerHUD(engine::Canvas* canvas) {
   std::erase_if(playerHUDs_, [canvas](const engine::Ref<engine::Canvas>& c) { return c.get() == canvas; });
 }
+
+}  // namespace game

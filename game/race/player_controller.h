@@ -56,14 +56,17 @@
 #include "game/race/combo_logic.h"
 #include "game/race/game_mode.h"
 
-class ProgressionData;
-class VehiclePhysics;
-class GameplayInputController;
-class TrafficVehicle;
 namespace engine {
 class Renderer;
 class Canvas;
 }  // namespace engine
+
+namespace game {
+
+class ProgressionData;
+class VehiclePhysics;
+class GameplayInputController;
+class TrafficVehicle;
 
 // The rig's collider and projector placement.
 struct PlayerData {
@@ -208,3 +211,5 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::Event<> noCrash_;
   bool duplicate_ = false;
 };
+
+}  // namespace game

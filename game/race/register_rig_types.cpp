@@ -7,6 +7,8 @@
 #include "game/race/manager_gameplay.h"
 #include "game/race/player_controller.h"
 
+namespace game {
+
 void RegisterRigTypes() {
   using engine::Reflect;
   Reflect::Struct<PlayerData>("PlayerData")
@@ -41,3 +43,5 @@ void RegisterRigTypes() {
     return !(GameConfig::Instance && GameConfig::Instance->Initialized()) || PlayerController::CheckAvailability(id);
   };
 }
+
+}  // namespace game

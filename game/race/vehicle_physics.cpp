@@ -8,6 +8,8 @@
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 
+namespace game {
+
 namespace {
 
 constexpr float kTwoPi = 2.f * 3.14159265358979f;
@@ -228,3 +230,5 @@ void VehiclePhysics::OnTriggerEnter(engine::Collider& other) {
   if (links.isInvulnerable && links.isInvulnerable()) return;
   VehicleCrash.Raise();
 }
+
+}  // namespace game

@@ -45,6 +45,7 @@ namespace engine {
 struct Collider;
 }
 
+namespace game {
 
 // What the bike needs to know of the traffic and of the rider. Each link may be left empty; the
 // defaults are the traffic's defaults (2.85 m, 4 lanes), a rider collider of width 0, a rider
@@ -163,3 +164,5 @@ class VehiclePhysics : public engine::Component, public VehicleTuning {
   engine::RoutineId progression_ = engine::kNoRoutine;
   bool duplicate_ = false;
 };
+
+}  // namespace game

@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "game/ui/ui_screen.h"
 
-namespace UI {
+namespace game::UI {
 
 namespace {
 engine::Ref<UICatalog>& Registered() {
@@ -82,4 +82,4 @@ engine::Json UICatalog::ToJson() {
   return engine::Json{{"type", "UICatalog"}, {"fields", {{"typesKeys", typesKeys}, {"stringValues", stringValues}}}};
 }
 
-}  // namespace UI
+}  // namespace game::UI

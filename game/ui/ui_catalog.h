@@ -30,7 +30,7 @@
 #include "engine/core/object.h"
 #include "engine/core/reflect.h"
 
-namespace UI {
+namespace game::UI {
 
 class UICatalog : public engine::DataAsset {
  public:
@@ -64,4 +64,4 @@ class UICatalog : public engine::DataAsset {
   void Destroy() { MarkDead(); }
 };
 
-}  // namespace UI
+}  // namespace game::UI

@@ -2,7 +2,7 @@
 
 #include "engine/core/task.h"
 
-namespace UI {
+namespace game::UI {
 
 namespace {
 engine::Ref<UISystem>& Registered() {
@@ -150,4 +150,4 @@ void UISystem::ReadOffCameras(UISystem& self, const engine::Json& value, engine:
   }
 }
 
-}  // namespace UI
+}  // namespace game::UI

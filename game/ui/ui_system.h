@@ -55,7 +55,7 @@
 #include "game/ui/ui_catalog.h"
 #include "game/ui/ui_screen.h"
 
-namespace UI {
+namespace game::UI {
 
 class UISystem : public engine::Component {
  public:
@@ -201,4 +201,4 @@ class UISystem : public engine::Component {
   std::vector<SwitchFrame*> switchStack_;
 };
 
-}  // namespace UI
+}  // namespace game::UI

@@ -7,6 +7,8 @@
 #include "game/core/config/balance_records.h"
 #include "game/world/world_generator.h"
 
+namespace game {
+
 void ManagerTraffic::Awake() {
   if (Instance && Instance != this && Instance->IsAlive()) {
     engine::World::Destroy(gameObject());
@@ -171,3 +173,5 @@ void ManagerTraffic::LaneChangeCheck(engine::GameObject& playerObject) {
     lanes_[size_t(a + 1)]->AddVehicle(v, rightAt);
   }
 }
+
+}  // namespace game

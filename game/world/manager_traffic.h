@@ -38,6 +38,8 @@
 #include "game/world/world_links.h"
 #include "game/world/world_random.h"
 
+namespace game {
+
 class ManagerTraffic : public engine::Component {
  public:
   static inline ManagerTraffic* Instance = nullptr;
@@ -106,3 +108,5 @@ class ManagerTraffic : public engine::Component {
   std::vector<int> candidateLanes_;
   std::vector<int> candidateIndex_;
 };
+
+}  // namespace game

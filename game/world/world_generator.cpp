@@ -12,6 +12,8 @@
 #include "game/world/environment_borders.h"
 #include "game/world/world_links.h"
 
+namespace game {
+
 namespace {
 
 std::string Join(const std::vector<std::string>& items) {
@@ -354,3 +356,5 @@ void WorldGenerator::SpawnAsTargetMoves() {
   Track* rear = activeTracks_.front().get();
   if (activeTracks_.size() > 1 && rear->GetForwardSize() < z - rear->GetStartPoint().z) ReturnTrack(rear);
 }
+
+}  // namespace game

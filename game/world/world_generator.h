@@ -33,6 +33,8 @@
 #include "game/world/track.h"
 #include "game/world/world_random.h"
 
+namespace game {
+
 class WorldGenerator : public engine::Component {
  public:
   static inline WorldGenerator* Instance = nullptr;
@@ -99,3 +101,5 @@ class WorldGenerator : public engine::Component {
   bool resetting_ = false;
   bool reportedEmpty_ = false;
 };
+
+}  // namespace game

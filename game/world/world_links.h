@@ -21,6 +21,8 @@
 #include "engine/core/task.h"
 #include "engine/physics/physics.h"
 
+namespace game {
+
 struct LevelData;
 struct DifficultyData;
 class EnvironmentConfig;
@@ -83,3 +85,5 @@ struct WorldLinks {
   bool PlayerInputEnabled() const { return playerInputEnabled && playerInputEnabled(); }
   const EnvironmentConfig* Environments() const;
 };
+
+}  // namespace game

@@ -15,6 +15,8 @@
 
 namespace race_e2e {
 
+using namespace game;
+
 class RaceBoot : public testing_support::EngineFixture {
  protected:
   bool BootToMainScene() {

@@ -22,6 +22,8 @@
 #include "game/world/world_generator.h"
 #include "tests/e2e/race_e2e_support.h"
 
+using namespace game;
+
 namespace {
 
 using race_e2e::RaceBoot;

@@ -11,6 +11,8 @@
 #include "game/core/game_config.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 // The GameConfig component of the boot scene (the same fields the scene file carries).

@@ -12,6 +12,8 @@
 #include "game/core/game_config.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 class ConfigLoading : public testing_support::EngineFixture {

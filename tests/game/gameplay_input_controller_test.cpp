@@ -13,6 +13,8 @@
 #include "game/race/gameplay_input_controller.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 using engine::Input;

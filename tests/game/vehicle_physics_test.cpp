@@ -13,6 +13,8 @@
 #include "game/race/vehicle_physics.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 struct FakeInput : VehicleInputSource {
