@@ -10,8 +10,8 @@ namespace game {
 void ConnectCoreServices() {
   ProgressionData::Services().catalogVehicles = [] {
     std::vector<ProgressionData::CatalogVehicle> out;
-    if (!GameConfig::Instance || !GameConfig::Instance->Initialized()) return out;
-    for (const auto& [id, info] : GameConfig::Instance->GetVehicleDatabase().vehicles())
+    if (!GameConfig::Instance() || !GameConfig::Instance()->Initialized()) return out;
+    for (const auto& [id, info] : GameConfig::Instance()->GetVehicleDatabase().vehicles())
       out.push_back({id, info.levelUnlock});
     return out;
   };

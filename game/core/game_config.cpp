@@ -40,17 +40,17 @@ const std::vector<GarageConfig::VehicleItem>& NoItems() {
 // ------------------------------------------------------------------ life cycle
 
 void GameConfig::Awake() {
-  if (Instance && Instance != this) {
+  if (instance_ && instance_ != this) {
     engine::Log::Warning("Multiple instances of GameConfig detected!");
     return;
   }
-  Instance = this;
+  instance_ = this;
 }
 
 void GameConfig::OnDestroy() {
   if (zantharDataHandle.IsValid()) zantharDataHandle.Release();
   if (boosterConfigHandle.IsValid()) boosterConfigHandle.Release();
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 // ------------------------------------------------------------------ loading

@@ -51,7 +51,7 @@ namespace game {
 
 class GameConfig : public engine::Component {
  public:
-  static inline GameConfig* Instance = nullptr;
+  static GameConfig* Instance() { return instance_; }
 
   // ------------------------------------------------------------------ scene-set fields
   std::shared_ptr<TestAbConfig> testABConfig;
@@ -144,6 +144,8 @@ class GameConfig : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static inline GameConfig* instance_ = nullptr;
+
   engine::Task<void> RunInit();
   std::string ChooseVariantKey();
   engine::Task<void> LoadBoosters();

@@ -11,12 +11,6 @@
 
 namespace game {
 
-namespace {
-engine::Ref<InternetConnectionUtility> gInstance;
-}
-
-InternetConnectionUtility* InternetConnectionUtility::Instance() { return gInstance.get(); }
-
 std::vector<std::string> InternetConnectionUtility::DefaultUrls() {
   // The build setting "probe.urls" names the addresses; these are its fallback.
   static const std::vector<std::string> fallback = {
@@ -36,7 +30,7 @@ void InternetConnectionUtility::Awake() {
     engine::Destroy(gameObject());
     return;
   }
-  gInstance = this;
+  instance_ = this;
   if (urlsToCheckConnection.empty()) {
     engine::Log::Warning("[INTERNET] no addresses to check the connection with; using the defaults");
     urlsToCheckConnection = DefaultUrls();
@@ -46,7 +40,7 @@ void InternetConnectionUtility::Awake() {
 }
 
 void InternetConnectionUtility::OnDestroy() {
-  if (gInstance.get() == this) gInstance.reset();
+  if (instance_.get() == this) instance_.reset();
 }
 
 void InternetConnectionUtility::ActivateService() {

@@ -40,7 +40,7 @@ class InternetConnectionUtility : public engine::Component {
   static constexpr int timeout = 12;  // request time-out, seconds
 
   // The single instance, or null.
-  static InternetConnectionUtility* Instance();
+  static InternetConnectionUtility* Instance() { return instance_.get(); }
 
   // HTTPS addresses probed in turn; a setting (the boot scene fills it from the settings).
   std::vector<std::string> urlsToCheckConnection = DefaultUrls();
@@ -74,6 +74,8 @@ class InternetConnectionUtility : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static inline engine::Ref<InternetConnectionUtility> instance_;
+
   engine::HttpTransport& Transport() const;
   bool NetworkPresent() const;
 

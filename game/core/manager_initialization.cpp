@@ -84,11 +84,11 @@ void ManagerInitialization::InitFromStart() {
 }
 
 engine::Task<void> ManagerInitialization::InitConfiguration() {
-  if (!GameConfig::Instance) {
+  if (!GameConfig::Instance()) {
     engine::Log::Warning("No GameConfig in the boot scene: configuration step skipped");
     co_return;
   }
-  co_await GameConfig::Instance->Init();
+  co_await GameConfig::Instance()->Init();
 }
 
 engine::Task<void> ManagerInitialization::RunAgeGate() {

@@ -83,7 +83,7 @@ engine::Task<void> UnbuiltRaceScreens::Fail(const char* screen) {
 const RaceData* GameConfigRaceData() {
   static GameConfig* cachedFor = nullptr;
   static std::unique_ptr<GameConfigData> cached;
-  GameConfig* c = GameConfig::Instance;
+  GameConfig* c = GameConfig::Instance();
   if (!c || !c->Initialized()) return nullptr;
   if (c != cachedFor || !cached) {
     cached = std::make_unique<GameConfigData>(c);

@@ -17,7 +17,7 @@ GameModeLinks GameModeLinks::FromConfig(RaceEvents* race, RiderEvents* rider) {
   GameModeLinks links;
   links.race = race;
   links.rider = rider;
-  GameConfig* config = GameConfig::Instance;
+  GameConfig* config = GameConfig::Instance();
   if (!config || !config->Initialized()) {
     engine::Log::Warning("[GAME MODE] The configuration is not loaded; the modes use default values");
     return links;

@@ -38,7 +38,7 @@ void GameplayInputController::SetDeviceId(DeviceID id) {
 }
 
 void GameplayInputController::Awake() {
-  Instance = this;
+  instance_ = this;
   inputSystemActions = std::make_unique<ISActions>();
   observer_ = std::make_unique<InputObserver>(this);
   observerDisposable = engine::Input::ButtonPressed().Subscribe(
@@ -69,7 +69,7 @@ void GameplayInputController::OnDestroy() {
   gyroSettingSubscription_.Reset();
   if (inputSystemActions) inputSystemActions->Disable();
   observerDisposable.Reset();
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 void GameplayInputController::ClearTouch() {

@@ -60,7 +60,7 @@ class GameplayInputController : public engine::Component, public VehicleInputSou
     GameplayInputController* controller;
   };
 
-  static inline GameplayInputController* Instance = nullptr;
+  static GameplayInputController* Instance() { return instance_; }
 
   // Where the race's events come from (null: none yet; the arrows are then cleared only by the
   // HUD). Not owned; the provider clears it before it goes away.
@@ -105,6 +105,8 @@ class GameplayInputController : public engine::Component, public VehicleInputSou
   void OnDestroy() override;
 
  private:
+  static inline GameplayInputController* instance_ = nullptr;
+
   void ClearTouch();
 
   bool playerInputEnabled_ = false;

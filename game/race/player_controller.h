@@ -80,7 +80,7 @@ class DistanceTrigger : public engine::Component {};
 
 class PlayerController : public engine::Component, public RiderEvents {
  public:
-  static inline PlayerController* Instance = nullptr;
+  static PlayerController* Instance() { return instance_; }
 
   static constexpr int kOvertakeHits = 6;
   static constexpr float kOvertakeRayLength = 15.f;
@@ -176,6 +176,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   void OnDestroy() override;
 
  private:
+  static inline PlayerController* instance_ = nullptr;
+
   void OnVehicleCrash();
   void StartBlink(float duration);
   void StopBlink();

@@ -61,7 +61,7 @@ struct VehiclePhysicsLinks {
 
 class VehiclePhysics : public engine::Component, public VehicleTuning {
  public:
-  static inline VehiclePhysics* Instance = nullptr;
+  static VehiclePhysics* Instance() { return instance_; }
   static inline VehiclePhysicsLinks links;
 
   // a and b are approximately equal: |a - b| < max(1e-6 * max(|a|, |b|), 8 * smallest float).
@@ -154,6 +154,8 @@ class VehiclePhysics : public engine::Component, public VehicleTuning {
   void OnDestroy() override;
 
  private:
+  static inline VehiclePhysics* instance_ = nullptr;
+
   engine::Coroutine DoSpeedProgression(float target, float duration);
   void ApplyLateralBound();
 

@@ -7,15 +7,6 @@
 
 namespace game::UI {
 
-namespace {
-engine::Ref<UICatalog>& Registered() {
-  static engine::Ref<UICatalog> instance;
-  return instance;
-}
-}  // namespace
-
-UICatalog* UICatalog::Instance() { return Registered().get(); }
-
 void UICatalog::Register() {
   if (!IsAlive()) return;
   UICatalog* current = Instance();
@@ -25,7 +16,7 @@ void UICatalog::Register() {
     Destroy();
     return;
   }
-  Registered() = this;
+  instance_ = this;
 }
 
 void UICatalog::OnEnable() {

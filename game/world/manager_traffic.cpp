@@ -10,11 +10,11 @@
 namespace game {
 
 void ManagerTraffic::Awake() {
-  if (Instance && Instance != this && Instance->IsAlive()) {
+  if (instance_ && instance_ != this && instance_->IsAlive()) {
     engine::World::Destroy(gameObject());
     return;
   }
-  Instance = this;
+  instance_ = this;
 }
 
 void ManagerTraffic::Start() { BuildPools(); }
@@ -23,7 +23,7 @@ void ManagerTraffic::OnDestroy() {
   for (auto& lane : lanes_) lane->Destroy();
   lanes_.clear();
   pool.Release();
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 int ManagerTraffic::PoolSizePerModel() const {
@@ -34,7 +34,7 @@ void ManagerTraffic::BuildPools() { pool.Build(trafficData, &transform(), PoolSi
 
 engine::GameObject* ManagerTraffic::Player() const {
   if (player) return player.get();
-  return WorldGenerator::Instance ? WorldGenerator::Instance->target.get() : nullptr;
+  return WorldGenerator::Instance() ? WorldGenerator::Instance()->target.get() : nullptr;
 }
 
 void ManagerTraffic::ResetTraffic() {

@@ -42,7 +42,7 @@ namespace game {
 
 class ManagerTraffic : public engine::Component {
  public:
-  static inline ManagerTraffic* Instance = nullptr;
+  static ManagerTraffic* Instance() { return instance_; }
 
   // ------------------------------------------------------------------ tuning (scene)
   std::shared_ptr<TrafficData> trafficData;
@@ -104,6 +104,8 @@ class ManagerTraffic : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static inline ManagerTraffic* instance_ = nullptr;
+
   std::vector<std::unique_ptr<TrafficLane>> lanes_;
   std::vector<int> candidateLanes_;
   std::vector<int> candidateIndex_;

@@ -26,15 +26,15 @@ std::string Join(const std::vector<std::string>& items) {
 
 const EnvironmentConfig* WorldLinks::Environments() const {
   if (environmentConfig) return environmentConfig();
-  return GameConfig::Instance ? GameConfig::Instance->GetEnvironmentConfig() : nullptr;
+  return GameConfig::Instance() ? GameConfig::Instance()->GetEnvironmentConfig() : nullptr;
 }
 
 void WorldGenerator::Awake() {
-  if (Instance && Instance != this && Instance->IsAlive()) {
+  if (instance_ && instance_ != this && instance_->IsAlive()) {
     engine::World::Destroy(gameObject());
     return;
   }
-  Instance = this;
+  instance_ = this;
   activeTracks_.reserve(32);
 }
 
@@ -43,7 +43,7 @@ void WorldGenerator::OnDestroy() {
     for (auto& h : pools.handles)
       if (h.IsValid()) h.Release();
   environments_.clear();
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 void WorldGenerator::SetTarget(engine::GameObject* t) {

@@ -37,7 +37,7 @@ namespace game {
 
 class WorldGenerator : public engine::Component {
  public:
-  static inline WorldGenerator* Instance = nullptr;
+  static WorldGenerator* Instance() { return instance_; }
 
   static constexpr float kRoadAhead = 550.f;
   static constexpr int kStandardInstances = 2;
@@ -69,6 +69,8 @@ class WorldGenerator : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static inline WorldGenerator* instance_ = nullptr;
+
   struct EnvironmentPools {
     std::vector<PoolQueue<engine::Ref<Track>>> standard;
     std::vector<engine::Ref<Track>> transition;

@@ -48,7 +48,7 @@ struct WorldLinks {
   std::function<bool()> gameplayEnabled;
   // GameplayInputController::PlayerInputEnabled; false when unset.
   std::function<bool()> playerInputEnabled;
-  // GameConfig's environment configuration; unset: GameConfig::Instance's, when there is one.
+  // GameConfig's environment configuration; unset: GameConfig::Instance()'s, when there is one.
   std::function<const EnvironmentConfig*()> environmentConfig;
   // GameConfig::CheckAndDownloadPacks: true once every pack holding one of the asset ids is on
   // the device. Unset: all content ships with the game (true).
