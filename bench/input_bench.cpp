@@ -11,6 +11,8 @@
 #include "engine/input/scripted_device.h"
 #include "game/race/input_actions.h"
 
+using namespace game;
+
 namespace {
 
 std::string ActionsJson() {

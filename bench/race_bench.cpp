@@ -30,6 +30,8 @@
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
 
+using namespace game;
+
 namespace {
 std::atomic<long long> gAllocations{0};
 }
@@ -118,13 +120,13 @@ int main(int argc, char** argv) {
   int rc = 0;
   do {
     if (!engine::SceneManager::LoadSceneNow(0) ||
-        !StepUntil([] { return ManagerGameplay::Instance && ManagerGameplay::Instance->Started(); }, 60 * 60)) {
+        !StepUntil([] { return ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started(); }, 60 * 60)) {
       std::printf("race bench: the main scene did not come up (is the world content complete?)\n");
       rc = 1;
       break;
     }
     // A league race: untimed and never won, so it runs as long as the rider does not crash.
-    auto* manager = ManagerGameplay::Instance;
+    auto* manager = ManagerGameplay::Instance();
     if (auto p = ManagerSave::Instance()->GetData<ProgressionData>()) p->SetFtueCompleted(true);
     manager->SetCurrentGameCategory(std::make_shared<LeagueMode>());
     bool reset = false;
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
     }
     engine::ScriptedDevice kb = engine::ScriptedDevice::Keyboard();
     manager->StartGameplay(true);
-    GameplayInputController::Instance->EnablePlayerInput();
+    GameplayInputController::Instance()->EnablePlayerInput();
     kb.Press("w");
     StepUntil([] { return false; }, 20 * 60);  // warm-up: pools and buffers reach their size
 
@@ -159,11 +161,11 @@ int main(int argc, char** argv) {
       break;
     }
     int cars = 0;
-    if (auto* traffic = ManagerTraffic::Instance)
+    if (auto* traffic = ManagerTraffic::Instance())
       for (auto& lane : traffic->Lanes()) cars += int(lane->VehicleCount());
     std::printf("race bench: %d frames (level %s, %d cars on the road at the end, %d overtakes, z %.0f m)\n", measured,
-                manager->CurrentLevelData()->levelID.c_str(), cars, PlayerController::Instance->overtakesDone,
-                PlayerController::Instance->Position().z);
+                manager->CurrentLevelData()->levelID.c_str(), cars, PlayerController::Instance()->overtakesDone,
+                PlayerController::Instance()->Position().z);
     std::printf("  frame: median %.1f us, p99 %.1f us\n", Percentile(micros, 0.5), Percentile(micros, 0.99));
     std::printf("  heap allocations per frame: %.3f (%lld in all)\n", double(allocations) / measured, allocations);
   } while (false);

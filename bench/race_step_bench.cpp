@@ -10,6 +10,8 @@
 #include "game/race/game_modes.h"
 #include "game/race/vehicle_physics.h"
 
+using namespace game;
+
 namespace {
 
 // Controls that change every frame, the way a player's do.

@@ -15,6 +15,8 @@
 #include "game/world/register_world_types.h"
 #include "game/world/world_render_links.h"
 
+namespace game {
+
 namespace {
 void RegisterCoreTypes() {
   using engine::Reflect;
@@ -52,3 +54,5 @@ void RegisterGameTypes() {
   ConnectCoreServices();
   ConnectWorldToRenderer();
 }
+
+}  // namespace game

@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n%s", error.c_str(), engine::UsageText(options.name).c_str());
     return 2;
   }
-  return engine::App::Run(options, RegisterGameTypes);
+  return engine::App::Run(options, game::RegisterGameTypes);
 }

@@ -5,11 +5,13 @@
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
 
+namespace game {
+
 void ConnectCoreServices() {
   ProgressionData::Services().catalogVehicles = [] {
     std::vector<ProgressionData::CatalogVehicle> out;
-    if (!GameConfig::Instance || !GameConfig::Instance->Initialized()) return out;
-    for (const auto& [id, info] : GameConfig::Instance->GetVehicleDatabase().vehicles())
+    if (!GameConfig::Instance() || !GameConfig::Instance()->Initialized()) return out;
+    for (const auto& [id, info] : GameConfig::Instance()->GetVehicleDatabase().vehicles())
       out.push_back({id, info.levelUnlock});
     return out;
   };
@@ -19,3 +21,5 @@ void ConnectCoreServices() {
     return save->GetData<ProgressionData>().get();
   });
 }
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "engine/platform/prefs.h"
 
+namespace game {
+
 void CustomPrefs::SetInt(const std::string& key, int32_t value) { engine::Prefs().SetInt(Key(key), value); }
 void CustomPrefs::SetFloat(const std::string& key, float value) { engine::Prefs().SetFloat(Key(key), value); }
 void CustomPrefs::SetString(const std::string& key, const std::string& value) { engine::Prefs().SetString(Key(key), value); }
@@ -20,3 +22,5 @@ bool CustomPrefs::HasKey(const std::string& key) { return engine::Prefs().HasKey
 void CustomPrefs::DeleteKey(const std::string& key) { engine::Prefs().DeleteKey(Key(key)); }
 void CustomPrefs::DeleteAll() { engine::Prefs().DeleteAll(); }
 bool CustomPrefs::Save() { return engine::Prefs().Save(); }
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+namespace game {
+
 namespace PrefKeys {
 inline constexpr const char* ToggleSound = "toggleSound";            // bool, true
 inline constexpr const char* ToggleMusic = "toggleMusic";            // bool, true
@@ -50,3 +52,5 @@ class CustomPrefs {
   // The stored name of a key: the prefix followed by the key.
   static std::string Key(const std::string& key) { return std::string(Prefix) + key; }
 };
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "game/core/custom_prefs.h"
 #include "game/core/progression_data.h"
 
+namespace game {
+
 namespace {
 
 float DefaultRandom01() {
@@ -38,17 +40,17 @@ const std::vector<GarageConfig::VehicleItem>& NoItems() {
 // ------------------------------------------------------------------ life cycle
 
 void GameConfig::Awake() {
-  if (Instance && Instance != this) {
+  if (instance_ && instance_ != this) {
     engine::Log::Warning("Multiple instances of GameConfig detected!");
     return;
   }
-  Instance = this;
+  instance_ = this;
 }
 
 void GameConfig::OnDestroy() {
   if (zantharDataHandle.IsValid()) zantharDataHandle.Release();
   if (boosterConfigHandle.IsValid()) boosterConfigHandle.Release();
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 // ------------------------------------------------------------------ loading
@@ -273,3 +275,5 @@ void GameConfig::SetTotalPlays(int plays) { CustomPrefs::SetInt(PrefKeys::TotalP
 
 std::string GameConfig::ActiveTestAB() { return CustomPrefs::GetString(PrefKeys::TestABVariant, "None"); }
 void GameConfig::SetActiveTestAB(const std::string& key) { CustomPrefs::SetString(PrefKeys::TestABVariant, key); }
+
+}  // namespace game

@@ -47,9 +47,11 @@
 #include "game/core/config/vehicle_database.h"
 #include "game/core/config/zanthar.h"
 
+namespace game {
+
 class GameConfig : public engine::Component {
  public:
-  static inline GameConfig* Instance = nullptr;
+  static GameConfig* Instance() { return instance_; }
 
   // ------------------------------------------------------------------ scene-set fields
   std::shared_ptr<TestAbConfig> testABConfig;
@@ -142,6 +144,8 @@ class GameConfig : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static inline GameConfig* instance_ = nullptr;
+
   engine::Task<void> RunInit();
   std::string ChooseVariantKey();
   engine::Task<void> LoadBoosters();
@@ -159,3 +163,5 @@ class GameConfig : public engine::Component {
   BalanceRecords records_;
   VehicleDatabase vehicleDatabase_;
 };
+
+}  // namespace game

@@ -9,11 +9,7 @@
 #include "engine/platform/settings.h"
 #include "game/core/task_tools.h"
 
-namespace {
-engine::Ref<InternetConnectionUtility> gInstance;
-}
-
-InternetConnectionUtility* InternetConnectionUtility::Instance() { return gInstance.get(); }
+namespace game {
 
 std::vector<std::string> InternetConnectionUtility::DefaultUrls() {
   // The build setting "probe.urls" names the addresses; these are its fallback.
@@ -34,7 +30,7 @@ void InternetConnectionUtility::Awake() {
     engine::Destroy(gameObject());
     return;
   }
-  gInstance = this;
+  instance_ = this;
   if (urlsToCheckConnection.empty()) {
     engine::Log::Warning("[INTERNET] no addresses to check the connection with; using the defaults");
     urlsToCheckConnection = DefaultUrls();
@@ -44,7 +40,7 @@ void InternetConnectionUtility::Awake() {
 }
 
 void InternetConnectionUtility::OnDestroy() {
-  if (gInstance.get() == this) gInstance.reset();
+  if (instance_.get() == this) instance_.reset();
 }
 
 void InternetConnectionUtility::ActivateService() {
@@ -118,3 +114,5 @@ void RegisterInternetConnectionUtilityTypes() {
   engine::Reflect::Component<InternetConnectionUtility>("InternetConnectionUtility")
       .Field("urlsToCheckConnection", &InternetConnectionUtility::urlsToCheckConnection);
 }
+
+}  // namespace game

@@ -33,12 +33,14 @@ namespace engine {
 class HttpTransport;
 }
 
+namespace game {
+
 class InternetConnectionUtility : public engine::Component {
  public:
   static constexpr int timeout = 12;  // request time-out, seconds
 
   // The single instance, or null.
-  static InternetConnectionUtility* Instance();
+  static InternetConnectionUtility* Instance() { return instance_.get(); }
 
   // HTTPS addresses probed in turn; a setting (the boot scene fills it from the settings).
   std::vector<std::string> urlsToCheckConnection = DefaultUrls();
@@ -72,6 +74,8 @@ class InternetConnectionUtility : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static inline engine::Ref<InternetConnectionUtility> instance_;
+
   engine::HttpTransport& Transport() const;
   bool NetworkPresent() const;
 
@@ -86,3 +90,5 @@ class InternetConnectionUtility : public engine::Component {
 
 // Registers the component and its fields for loading from the boot scene.
 void RegisterInternetConnectionUtilityTypes();
+
+}  // namespace game

@@ -19,6 +19,8 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 
+namespace game {
+
 template <class T>
 class LoopPool {
  public:
@@ -78,3 +80,5 @@ class LoopPool {
   int amountOfCopies_ = 1;
   std::vector<engine::Ref<T>> instancedElements_;
 };
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 
+namespace game {
+
 class ManagerBase : public engine::Component {
  public:
   bool managerEnabled = true;
@@ -29,3 +31,5 @@ class ManagerBase : public engine::Component {
   void Initialized() { InitSuccess.Raise(this); }
   void NeedSomeHelp() { NeedSomeHelpHehe.Raise(this); }
 };
+
+}  // namespace game

@@ -15,6 +15,8 @@
 #include "game/core/task_tools.h"
 #include "sdk/crash_reporter.h"
 
+namespace game {
+
 bool AgeGateScreen::GetCoppaStatus() { return CustomPrefs::GetBool(PrefKeys::CoppaAccepted, false); }
 
 ManagerInitialization::DelayedInitializator::DelayedInitializator(ManagerBase* manager, int retries)
@@ -82,11 +84,11 @@ void ManagerInitialization::InitFromStart() {
 }
 
 engine::Task<void> ManagerInitialization::InitConfiguration() {
-  if (!GameConfig::Instance) {
+  if (!GameConfig::Instance()) {
     engine::Log::Warning("No GameConfig in the boot scene: configuration step skipped");
     co_return;
   }
-  co_await GameConfig::Instance->Init();
+  co_await GameConfig::Instance()->Init();
 }
 
 engine::Task<void> ManagerInitialization::RunAgeGate() {
@@ -218,3 +220,5 @@ void EntryPoint::Start() {
     else engine::Log::Warning("EntryPoint has no initializer set: nothing starts");
   }(self));
 }
+
+}  // namespace game

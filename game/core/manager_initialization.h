@@ -24,6 +24,8 @@
 #include "game/core/manager_base.h"
 #include "game/core/startup_steps.h"
 
+namespace game {
+
 class ManagerInitialization : public engine::Component {
  public:
   class DelayedInitializator {
@@ -92,3 +94,5 @@ class EntryPoint : public engine::Component {
  protected:
   void Start() override;
 };
+
+}  // namespace game

@@ -4,10 +4,11 @@
 #include "engine/core/reflect.h"
 #include "game/core/progression_data.h"
 
+namespace game {
+
 using engine::Log;
 
 namespace {
-engine::Ref<ManagerSave> gInstance;
 ManagerSave::CloudControllerFactory& Factory() {
   static ManagerSave::CloudControllerFactory factory;
   return factory;
@@ -27,8 +28,6 @@ void SignedOutCloudController::SaveGame(const CloudData&) {
 
 // ------------------------------------------------------------------------------- ManagerSave
 
-ManagerSave* ManagerSave::Instance() { return gInstance.get(); }
-
 void ManagerSave::SetCloudControllerFactory(CloudControllerFactory factory) { Factory() = std::move(factory); }
 
 void ManagerSave::Awake() {
@@ -37,12 +36,12 @@ void ManagerSave::Awake() {
     engine::Destroy(gameObject());
     return;
   }
-  gInstance = this;
+  instance_ = this;
   dataCount = int(saveDatas.size());
 }
 
 void ManagerSave::OnDestroy() {
-  if (gInstance.get() == this) gInstance.reset();
+  if (instance_.get() == this) instance_.reset();
 }
 
 void ManagerSave::Init(std::function<void()> callback) {
@@ -121,3 +120,5 @@ void RegisterSaveTypes() {
       .Base<ManagerBase>()
       .Field("saveDatas", &ManagerSave::saveDatas);
 }
+
+}  // namespace game

@@ -36,6 +36,8 @@
 #include "game/core/manager_base.h"
 #include "game/core/save_data.h"
 
+namespace game {
+
 // The cloud save's controller, as the save manager sees it.
 class ICloudController {
  public:
@@ -64,7 +66,7 @@ class ManagerSave : public ManagerBase {
   static constexpr const char* VERSION_SUB_DIR = SaveData::VERSION_SUB_DIR;
 
   // The single instance, or null.
-  static ManagerSave* Instance();
+  static ManagerSave* Instance() { return instance_.get(); }
   // Installs the factory of the cloud controller (the cloud save, tests); empty: signed out.
   static void SetCloudControllerFactory(CloudControllerFactory factory);
 
@@ -95,6 +97,8 @@ class ManagerSave : public ManagerBase {
   void OnApplicationQuit() override;
 
  private:
+  static inline engine::Ref<ManagerSave> instance_;
+
   // The merge step of the cloud save; ends by calling the completion callback.
   void CheckCloudData(std::optional<CloudData> cloud);
   void FinishInit();
@@ -109,3 +113,5 @@ class ManagerSave : public ManagerBase {
 
 // Registers the save records and ManagerSave (after ManagerBase is registered).
 void RegisterSaveTypes();
+
+}  // namespace game

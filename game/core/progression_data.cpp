@@ -7,6 +7,8 @@
 
 #include "engine/core/log.h"
 
+namespace game {
+
 using engine::Log;
 namespace chrono = std::chrono;
 
@@ -260,3 +262,5 @@ void ProgressionData::RebuildVehicleData() {
     else vehicleData.emplace_back(id, level);
   }
 }
+
+}  // namespace game

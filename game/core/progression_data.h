@@ -41,6 +41,8 @@
 #include "engine/core/event.h"
 #include "game/core/save_data.h"
 
+namespace game {
+
 class ProgressionData : public SaveData {
  public:
   struct CatalogVehicle {
@@ -140,3 +142,5 @@ class ProgressionData : public SaveData {
   std::string dateTime;
   int32_t amountOfDaysPlayed = 0;
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/platform/settings.h"
 #include "game/core/progression_data.h"
 
+namespace game {
+
 using engine::Log;
 
 namespace {
@@ -298,3 +300,5 @@ void RegisterSaveDataTypes() {
   engine::Reflect::Asset<TestSaveData>("TestSaveData").Base<SaveData>();
   engine::Reflect::Asset<ProgressionData>("ProgressionData").Base<SaveData>();
 }
+
+}  // namespace game

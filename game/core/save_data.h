@@ -37,6 +37,8 @@
 
 #include "engine/core/asset.h"
 
+namespace game {
+
 // The cloud payload: (record name, record JSON) pairs in insertion order. It is uploaded whole
 // by the cloud save; its byte form is encrypted like a save file.
 class CloudData {
@@ -174,3 +176,5 @@ class TestSaveData : public SaveData {
 
 // Registers SaveData, TestSaveData and ProgressionData with the reflection registry.
 void RegisterSaveDataTypes();
+
+}  // namespace game

@@ -7,6 +7,8 @@
 // coroutine can outlive the component it ran for (and the flag with it).
 #include "engine/core/object.h"
 
+namespace game {
+
 class FlagGuard {
  public:
   explicit FlagGuard(bool& flag) : flag_(&flag) { flag = true; }
@@ -22,3 +24,5 @@ class FlagGuard {
   bool hasOwner_ = false;
   bool* flag_;
 };
+
+}  // namespace game

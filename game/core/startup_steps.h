@@ -10,6 +10,8 @@
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 
+namespace game {
+
 class AgeGateScreen : public engine::Component {
  public:
   // Completes when the player has accepted the age gate.
@@ -23,3 +25,5 @@ class ConsentLauncher : public engine::Component {
   // Runs the consent step; `onComplete` is called once when it has ended.
   virtual void Init(std::function<void()> onComplete) = 0;
 };
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 
+namespace game {
+
 namespace TaskTools::detail {
 
 void LogFailure(const std::exception_ptr& e) {
@@ -11,3 +13,5 @@ void LogFailure(const std::exception_ptr& e) {
 void LogEmptyTask() { engine::Log::Warning("[Tasks] TaskTools::Forget called with an empty task"); }
 
 }  // namespace TaskTools::detail
+
+}  // namespace game

@@ -10,6 +10,8 @@
 
 #include "engine/core/task.h"
 
+namespace game {
+
 namespace TaskTools {
 
 namespace detail {
@@ -33,3 +35,5 @@ void Forget(engine::Task<T> task) {
 }
 
 }  // namespace TaskTools
+
+}  // namespace game

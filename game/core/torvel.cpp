@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 
-namespace Torvel {
+namespace game::Torvel {
 
 namespace Coroutines {
 
@@ -109,4 +109,4 @@ std::string DotsFormat(int score) {
 
 }  // namespace StringUtils
 
-}  // namespace Torvel
+}  // namespace game::Torvel

@@ -23,7 +23,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/task.h"
 
-namespace Torvel {
+namespace game::Torvel {
 
 namespace Coroutines {
 
@@ -62,4 +62,4 @@ std::string DotsFormat(int score);
 
 }  // namespace StringUtils
 
-}  // namespace Torvel
+}  // namespace game::Torvel

@@ -23,6 +23,8 @@
 
 #include "engine/core/log.h"
 
+namespace game {
+
 template <class T>
 class WeightSystem {
  public:
@@ -97,3 +99,5 @@ class WeightSystem {
   std::vector<WeightValue> values_;
   RandomRange random_;
 };
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace game {
+
 ComboLogic::ComboLogic(RiderEvents* player, float chainMaxTime, RaceEvents* race)
     : chainMaxTime_(std::max(0.f, chainMaxTime)) {
   if (player) {
@@ -43,3 +45,5 @@ void ComboLogic::ResetAll() {
   chainTimer_ = 0.f;
   multiplier_ = 0;
 }
+
+}  // namespace game

@@ -16,6 +16,8 @@
 #include "engine/core/event.h"
 #include "game/race/game_mode.h"
 
+namespace game {
+
 class ComboLogic {
  public:
   // `player` gives the overtake and crash events, `race` the continue and reset events; either
@@ -45,3 +47,5 @@ class ComboLogic {
   engine::SubscriptionSet riderSubscriptions_;
   engine::SubscriptionSet raceSubscriptions_;
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "game/core/progression_data.h"
 #include "game/core/task_tools.h"
 
+namespace game {
+
 namespace {
 
 class GameConfigData : public RaceData {
@@ -81,7 +83,7 @@ engine::Task<void> UnbuiltRaceScreens::Fail(const char* screen) {
 const RaceData* GameConfigRaceData() {
   static GameConfig* cachedFor = nullptr;
   static std::unique_ptr<GameConfigData> cached;
-  GameConfig* c = GameConfig::Instance;
+  GameConfig* c = GameConfig::Instance();
   if (!c || !c->Initialized()) return nullptr;
   if (c != cachedFor || !cached) {
     cached = std::make_unique<GameConfigData>(c);
@@ -245,3 +247,5 @@ void GameCategoryEnabler::Setup(const std::string* gameCategory) {
   }
   gameObject()->SetActive(gameCategory && *gameCategory == targetGameCategory);
 }
+
+}  // namespace game

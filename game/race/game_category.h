@@ -43,6 +43,8 @@
 #include "game/core/config/balance_records.h"
 #include "game/core/config/insertion_ordered_map.h"
 
+namespace game {
+
 class ProgressionData;
 
 // The balance data the race reads.
@@ -94,7 +96,7 @@ class UnbuiltRaceScreens : public RaceScreens {
 struct RaceServices {
   // The player's record. Unset: ManagerSave's ProgressionData.
   std::function<ProgressionData*()> progression;
-  // The balance data. Unset: GameConfig::Instance's, once it is initialised.
+  // The balance data. Unset: GameConfig::Instance()'s, once it is initialised.
   std::function<const RaceData*()> data;
   // The screens. Unset: UnbuiltRaceScreens.
   RaceScreens* screens = nullptr;
@@ -183,5 +185,7 @@ class GameCategoryEnabler : public engine::Component {
   void Setup(const std::string* gameCategory);
 };
 
-// The RaceData of GameConfig::Instance, or null while it is not initialised.
+// The RaceData of GameConfig::Instance(), or null while it is not initialised.
 const RaceData* GameConfigRaceData();
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "game/core/game_config.h"
 #include "game/core/torvel.h"
 
+namespace game {
+
 int RoundToEvenInt(float value) {
   if (!std::isfinite(value)) return 0;
   return int(std::nearbyint(value));  // the default rounding mode: to nearest, ties to even
@@ -15,7 +17,7 @@ GameModeLinks GameModeLinks::FromConfig(RaceEvents* race, RiderEvents* rider) {
   GameModeLinks links;
   links.race = race;
   links.rider = rider;
-  GameConfig* config = GameConfig::Instance;
+  GameConfig* config = GameConfig::Instance();
   if (!config || !config->Initialized()) {
     engine::Log::Warning("[GAME MODE] The configuration is not loaded; the modes use default values");
     return links;
@@ -49,3 +51,5 @@ void TimedGameMode::UpdateGameMode(float deltaTime) {
 }
 
 void TimedGameMode::Destroy() { resurrectSubscription_.Reset(); }
+
+}  // namespace game

@@ -28,6 +28,8 @@
 #include "engine/core/object.h"
 #include "game/core/config/balance_records.h"
 
+namespace game {
+
 class GameCategory;
 
 // The race manager's events (ManagerGameplay::GameReset, PlayerResurrect, GameplayStatusChange)
@@ -138,3 +140,5 @@ class TimedGameMode : public GameMode {
 // Rounds to the nearest whole number, halves to the even neighbour (mode distances and
 // percentages).
 int RoundToEvenInt(float value);
+
+}  // namespace game

@@ -8,6 +8,8 @@
 
 #include "engine/core/log.h"
 
+namespace game {
+
 namespace {
 
 engine::Ref<engine::GameObject> SpawnInactive(const TemplateSpawner& spawner) {
@@ -348,3 +350,5 @@ void League::Destroy() {
   boosterSubscription_.Reset();
   heardBooster_ = nullptr;
 }
+
+}  // namespace game

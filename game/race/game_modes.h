@@ -36,6 +36,8 @@
 #include "game/race/combo_logic.h"
 #include "game/race/game_mode.h"
 
+namespace game {
+
 class TimeTrial : public TimedGameMode {
  public:
   static constexpr float kGoalSpawnDistance = 300.f;
@@ -192,3 +194,5 @@ class League : public GameMode {
   engine::Subscription boosterSubscription_;
   engine::Event<>* heardBooster_ = nullptr;
 };
+
+}  // namespace game

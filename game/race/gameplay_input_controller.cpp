@@ -8,6 +8,8 @@
 #include "engine/input/input.h"
 #include "game/core/game_config.h"
 
+namespace game {
+
 namespace {
 GameplayInputEvents* gGameplayEvents = nullptr;
 
@@ -36,7 +38,7 @@ void GameplayInputController::SetDeviceId(DeviceID id) {
 }
 
 void GameplayInputController::Awake() {
-  Instance = this;
+  instance_ = this;
   inputSystemActions = std::make_unique<ISActions>();
   observer_ = std::make_unique<InputObserver>(this);
   observerDisposable = engine::Input::ButtonPressed().Subscribe(
@@ -67,7 +69,7 @@ void GameplayInputController::OnDestroy() {
   gyroSettingSubscription_.Reset();
   if (inputSystemActions) inputSystemActions->Disable();
   observerDisposable.Reset();
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 void GameplayInputController::ClearTouch() {
@@ -142,3 +144,5 @@ bool GameplayInputController::Pause() const { return inputSystemActions->Player(
 glm::vec2 GameplayInputController::Dpad() const { return inputSystemActions->UI().Navigate().ReadVector2(); }
 bool GameplayInputController::Submit() const { return inputSystemActions->UI().Submit().WasPressedThisFrame(); }
 bool GameplayInputController::Cancel() const { return inputSystemActions->UI().Cancel().WasPressedThisFrame(); }
+
+}  // namespace game

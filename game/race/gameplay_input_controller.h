@@ -32,6 +32,8 @@
 #include "engine/input/input_device.h"
 #include "game/race/input_actions.h"
 
+namespace game {
+
 // The race's state changes the input controller listens to. The race manager implements this
 // (forwarding its GameplayStatusChange, GameReset and PlayerResurrect events) and installs it
 // with GameplayInputController::SetGameplayEvents before the rig's first frame.
@@ -58,7 +60,7 @@ class GameplayInputController : public engine::Component, public VehicleInputSou
     GameplayInputController* controller;
   };
 
-  static inline GameplayInputController* Instance = nullptr;
+  static GameplayInputController* Instance() { return instance_; }
 
   // Where the race's events come from (null: none yet; the arrows are then cleared only by the
   // HUD). Not owned; the provider clears it before it goes away.
@@ -103,6 +105,8 @@ class GameplayInputController : public engine::Component, public VehicleInputSou
   void OnDestroy() override;
 
  private:
+  static inline GameplayInputController* instance_ = nullptr;
+
   void ClearTouch();
 
   bool playerInputEnabled_ = false;
@@ -113,3 +117,5 @@ class GameplayInputController : public engine::Component, public VehicleInputSou
   bool tiltControl_ = false;
   engine::SubscriptionSet gameplaySubscriptions_;
 };
+
+}  // namespace game

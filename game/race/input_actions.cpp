@@ -6,6 +6,8 @@
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 
+namespace game {
+
 namespace {
 const char* const kActionNames[] = {"Accelerate", "LateralMovement", "Brake", "ActivateBooster", "FillBooster",
                                     "ChangeBooster", "Tilt", "Pause", "Navigate", "Submit", "Cancel"};
@@ -202,3 +204,5 @@ void ISActions::UIActions::SetCallbacks(IUIActions* r) const {
   wrapper_->uiReceivers_.clear();
   AddCallbacks(r);
 }
+
+}  // namespace game

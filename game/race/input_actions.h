@@ -22,6 +22,8 @@
 #include "engine/core/event.h"
 #include "engine/input/input_action.h"
 
+namespace game {
+
 class ISActions {
  public:
   static constexpr const char* kAddress = "input/gameplay_actions";
@@ -161,3 +163,5 @@ class ISActions {
   int joystickSchemeIndex_ = -1;
   int xrSchemeIndex_ = -1;
 };
+
+}  // namespace game

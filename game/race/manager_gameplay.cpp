@@ -14,6 +14,8 @@
 #include "game/world/world_generator.h"
 #include "game/world/world_links.h"
 
+namespace game {
+
 namespace {
 
 // The download-failed screen's back action.
@@ -24,21 +26,21 @@ GameSetupControl SetupOf(const RaceData* data) { return data ? data->SetupContro
 // What the road and the traffic read of the race.
 void ConnectWorld() {
   auto& world = WorldLinks::Get();
-  world.currentLevelData = [] { return ManagerGameplay::Instance ? ManagerGameplay::Instance->CurrentLevelData() : nullptr; };
+  world.currentLevelData = [] { return ManagerGameplay::Instance() ? ManagerGameplay::Instance()->CurrentLevelData() : nullptr; };
   world.currentDifficultyData = [] {
-    return ManagerGameplay::Instance ? ManagerGameplay::Instance->CurrentDifficultyData() : nullptr;
+    return ManagerGameplay::Instance() ? ManagerGameplay::Instance()->CurrentDifficultyData() : nullptr;
   };
   world.currentTimeOfDay = [] {
-    return ManagerGameplay::Instance ? ManagerGameplay::Instance->CurrentTimeOfDay() : std::string();
+    return ManagerGameplay::Instance() ? ManagerGameplay::Instance()->CurrentTimeOfDay() : std::string();
   };
   world.currentGameCategoryName = []() -> std::optional<std::string> {
-    GameCategory* c = ManagerGameplay::Instance ? ManagerGameplay::Instance->CurrentGameCategory() : nullptr;
+    GameCategory* c = ManagerGameplay::Instance() ? ManagerGameplay::Instance()->CurrentGameCategory() : nullptr;
     if (!c) return std::nullopt;
     return c->PlayListName();
   };
-  world.gameplayEnabled = [] { return ManagerGameplay::Instance && ManagerGameplay::Instance->GameplayEnabled(); };
+  world.gameplayEnabled = [] { return ManagerGameplay::Instance() && ManagerGameplay::Instance()->GameplayEnabled(); };
   world.playerInputEnabled = [] {
-    return GameplayInputController::Instance && GameplayInputController::Instance->PlayerInputEnabled();
+    return GameplayInputController::Instance() && GameplayInputController::Instance()->PlayerInputEnabled();
   };
   world.setupCategoryEnablers = [](engine::GameObject& piece, const std::string* category) {
     std::vector<GameCategoryEnabler*> enablers;
@@ -54,18 +56,18 @@ void ConnectWorld() {
 }  // namespace
 
 void ManagerGameplay::Awake() {
-  if (Instance && Instance != this) {
+  if (instance_ && instance_ != this) {
     duplicate_ = true;
     engine::World::Destroy(gameObject());
     return;
   }
-  Instance = this;
+  instance_ = this;
   GameplayInputController::SetGameplayEvents(this);
   ConnectWorld();
   auto& race = RaceServices::Get();
   if (!race.leagueScore) {
     race.leagueScore = [] {
-      GameMode* mode = Instance ? Instance->CurrentGameMode() : nullptr;
+      GameMode* mode = instance_ ? instance_->CurrentGameMode() : nullptr;
       return mode ? mode->CurrentValue() : 0;
     };
   }
@@ -73,7 +75,7 @@ void ManagerGameplay::Awake() {
 
 void ManagerGameplay::Start() {
   if (duplicate_) return;
-  ConnectRider(PlayerController::Instance);
+  ConnectRider(PlayerController::Instance());
   if (!startOnFirstFrame) return;
   TaskTools::Forget(RunStart());
 }
@@ -89,7 +91,7 @@ void ManagerGameplay::OnDestroy() {
     if (h->IsValid()) h->Release();
   if (GameplayInputController::GameplayEvents() == this) GameplayInputController::SetGameplayEvents(nullptr);
   ConnectRider(nullptr);
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 void ManagerGameplay::ConnectRider(PlayerController* rider) {
@@ -158,8 +160,8 @@ engine::Task<void> ManagerGameplay::RunStart() {
     co_await stageIndicatorHandle_.AsTask();
   }
 
-  if (ManagerTraffic::Instance) ManagerTraffic::Instance->ResetTraffic();
-  if (PlayerController::Instance) co_await PlayerController::Instance->Init();
+  if (ManagerTraffic::Instance()) ManagerTraffic::Instance()->ResetTraffic();
+  if (PlayerController::Instance()) co_await PlayerController::Instance()->Init();
 
   bool worldReady = co_await InitWorld();
   if (!worldReady) {
@@ -232,14 +234,14 @@ void ManagerGameplay::ShowStartGate() {
 
 engine::Task<bool> ManagerGameplay::InitWorld() {
   if (links.initWorld) return links.initWorld();
-  if (WorldGenerator::Instance) return WorldGenerator::Instance->Init();
+  if (WorldGenerator::Instance()) return WorldGenerator::Instance()->Init();
   engine::Log::Error("[GAMEPLAY] There is no road generator");
   return engine::Task<bool>::FromResult(false);
 }
 
 engine::Task<bool> ManagerGameplay::ResetWorld() {
   if (links.resetWorld) return links.resetWorld();
-  if (WorldGenerator::Instance) return WorldGenerator::Instance->ResetWorldGenerator();
+  if (WorldGenerator::Instance()) return WorldGenerator::Instance()->ResetWorldGenerator();
   engine::Log::Error("[GAMEPLAY] There is no road generator");
   return engine::Task<bool>::FromResult(false);
 }
@@ -258,28 +260,28 @@ void ManagerGameplay::SetGameplayEnabled(bool enabled) {
 }
 
 void ManagerGameplay::StartGameplay(bool minVelocityProgression) {
-  if (VehiclePhysics::Instance) VehiclePhysics::Instance->EnableVehicle(minVelocityProgression);
-  if (ManagerTraffic::Instance) ManagerTraffic::Instance->EnableTraffic();
+  if (VehiclePhysics::Instance()) VehiclePhysics::Instance()->EnableVehicle(minVelocityProgression);
+  if (ManagerTraffic::Instance()) ManagerTraffic::Instance()->EnableTraffic();
   SetGameplayEnabled(true);
 }
 
 void ManagerGameplay::StopGameplay() {
-  if (VehiclePhysics::Instance) VehiclePhysics::Instance->DisableVehicle();
-  if (ManagerTraffic::Instance) ManagerTraffic::Instance->DisableTraffic();
+  if (VehiclePhysics::Instance()) VehiclePhysics::Instance()->DisableVehicle();
+  if (ManagerTraffic::Instance()) ManagerTraffic::Instance()->DisableTraffic();
   SetGameplayEnabled(false);
 }
 
 void ManagerGameplay::ResurrectPlayer() {
-  if (PlayerController::Instance) PlayerController::Instance->Resurrect();
-  if (VehiclePhysics::Instance) VehiclePhysics::Instance->EnableVehicle(false);
-  if (ManagerTraffic::Instance) ManagerTraffic::Instance->EnableTraffic();
+  if (PlayerController::Instance()) PlayerController::Instance()->Resurrect();
+  if (VehiclePhysics::Instance()) VehiclePhysics::Instance()->EnableVehicle(false);
+  if (ManagerTraffic::Instance()) ManagerTraffic::Instance()->EnableTraffic();
   SetGameplayEnabled(true);
   playerResurrect.Raise();
 }
 
 void ManagerGameplay::RaceStep(float deltaTime) {
   if (!gameplayEnabled_ || !currentGameMode_) return;
-  GameplayInputController* input = GameplayInputController::Instance;
+  GameplayInputController* input = GameplayInputController::Instance();
   if (!input || !input->PlayerInputEnabled()) return;
   gameTime_ += deltaTime;
   currentGameMode_->UpdateGameMode(deltaTime);
@@ -369,7 +371,7 @@ void ManagerGameplay::ReplaceGameMode(std::unique_ptr<GameMode> mode) {
 }
 
 void ManagerGameplay::SetGameMode() {
-  PlayerController* rider = PlayerController::Instance;
+  PlayerController* rider = PlayerController::Instance();
   GameModeLinks modeLinks = GameModeLinks::FromConfig(this, rider);
   const LevelData& level = *currentLevelData_;
   const DifficultyData& difficulty = currentDifficulty_;
@@ -428,8 +430,8 @@ engine::Task<void> ManagerGameplay::ResetGameplay(std::function<void()> resetCal
   gameTime_ = 0.f;
   SetGameplayEnabled(false);
   RefreshLevelData();
-  if (PlayerController::Instance) PlayerController::Instance->ResetPlayer();
-  if (ManagerTraffic::Instance) ManagerTraffic::Instance->ResetTraffic();
+  if (PlayerController::Instance()) PlayerController::Instance()->ResetPlayer();
+  if (ManagerTraffic::Instance()) ManagerTraffic::Instance()->ResetTraffic();
   bool rebuilt = co_await ResetWorld();
   if (links.unloadUnused) {
     co_await links.unloadUnused();
@@ -450,3 +452,5 @@ engine::Task<void> ManagerGameplay::ResetGameplay(std::function<void()> resetCal
   engine::Task<void> failedScreen = race.Screens().DownloadFailed(std::move(retry), BackToLoading);
   co_await failedScreen;
 }
+
+}  // namespace game

@@ -6,7 +6,7 @@
 // events (GameReset, PlayerResurrect, GameplayStatusChange) the rider, the input, the modes, the
 // HUD and the world hear.
 //
-// The rider (PlayerController::Instance, connected on the manager's first frame by ConnectRider)
+// The rider (PlayerController::Instance(), connected on the manager's first frame by ConnectRider)
 // is handed this manager as its RaceEvents and never reaches back for it: the manager hears the
 // rider's onCrash and stops the race, so a crash runs in the rider's order (count, stop, physics
 // reset, blink). Connecting a rider again, or another one, drops the earlier link first.
@@ -41,7 +41,7 @@
 // bad level never locks the resets.
 //
 // The road, the ambience and content unloading are reached through `links`, which default to
-// WorldGenerator::Instance (no road generator: no road, so a start or reset fails), no ambience
+// WorldGenerator::Instance() (no road generator: no road, so a start or reset fails), no ambience
 // and nothing to unload.
 #include <functional>
 #include <memory>
@@ -57,13 +57,15 @@
 #include "game/race/game_mode.h"
 #include "game/race/gameplay_input_controller.h"
 
+namespace game {
+
 class ProgressionData;
 class DistanceTrigger;
 class BonusCoin;
 class PlayerController;
 
 struct GameplayLinks {
-  // WorldGenerator::Init and ResetWorldGenerator. Unset: WorldGenerator::Instance; false without one.
+  // WorldGenerator::Init and ResetWorldGenerator. Unset: WorldGenerator::Instance(); false without one.
   std::function<engine::Task<bool>()> initWorld;
   std::function<engine::Task<bool>()> resetWorld;
   // ManagerAmbience::ResetAmbience. Unset: nothing.
@@ -76,7 +78,7 @@ struct GameplayLinks {
 
 class ManagerGameplay : public engine::Component, public RaceEvents, public GameplayInputEvents {
  public:
-  static inline ManagerGameplay* Instance = nullptr;
+  static ManagerGameplay* Instance() { return instance_; }
   static constexpr float kRoadSize = 5.f;
 
   // ------------------------------------------------------------------ scene
@@ -147,6 +149,8 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   void OnDestroy() override;
 
  private:
+  static inline ManagerGameplay* instance_ = nullptr;
+
   void SetGameplayEnabled(bool enabled);
   engine::Task<bool> InitWorld();
   engine::Task<bool> ResetWorld();
@@ -183,3 +187,5 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   engine::Ref<PlayerController> rider_;
   engine::Subscription riderCrashSubscription_;
 };
+
+}  // namespace game

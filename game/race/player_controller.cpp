@@ -14,6 +14,8 @@
 #include "game/world/manager_traffic.h"
 #include "game/world/traffic_vehicle.h"
 
+namespace game {
+
 namespace {
 
 class ChangingGuard {
@@ -30,7 +32,7 @@ class ChangingGuard {
 };
 
 const VehicleInfo* FindVehicle(const std::string& id) {
-  GameConfig* config = GameConfig::Instance;
+  GameConfig* config = GameConfig::Instance();
   if (!config || !config->Initialized()) return nullptr;
   return config->GetVehicleDatabase().TryGet(id);
 }
@@ -38,12 +40,12 @@ const VehicleInfo* FindVehicle(const std::string& id) {
 }  // namespace
 
 void PlayerController::Awake() {
-  if (Instance && Instance != this) {
+  if (instance_ && instance_ != this) {
     duplicate_ = true;
     engine::World::Destroy(gameObject());
     return;
   }
-  Instance = this;
+  instance_ = this;
   playerCollider_ = gameObject()->GetComponent<engine::BoxCollider>();
   if (playerCollider_) {
     playerCollider_->center = playerData.colliderCenter;
@@ -62,13 +64,13 @@ void PlayerController::Awake() {
 
   // What the bike reads of the traffic and of the rider.
   auto& links = VehiclePhysics::links;
-  links.laneWidth = [] { return ManagerTraffic::Instance ? ManagerTraffic::Instance->laneWidth : 2.85f; };
-  links.laneCount = [] { return ManagerTraffic::Instance ? ManagerTraffic::Instance->laneCount : 4; };
+  links.laneWidth = [] { return ManagerTraffic::Instance() ? ManagerTraffic::Instance()->laneWidth : 2.85f; };
+  links.laneCount = [] { return ManagerTraffic::Instance() ? ManagerTraffic::Instance()->laneCount : 4; };
   links.playerColliderWidth = [] {
-    auto* rider = Instance;
+    auto* rider = instance_;
     return rider && rider->PlayerCollider() ? rider->PlayerCollider()->size.x : 0.f;
   };
-  links.isInvulnerable = [] { return Instance && Instance->IsInvulnerable(); };
+  links.isInvulnerable = [] { return instance_ && instance_->IsInvulnerable(); };
   links.isTrafficVehicle = [](const engine::Collider& c) {
     return c.gameObject() && c.gameObject()->GetComponentInParent<TrafficVehicle>() != nullptr;
   };
@@ -77,7 +79,7 @@ void PlayerController::Awake() {
 void PlayerController::Start() {
   if (duplicate_) return;
   EnsureComboLogic();
-  if (safetyCollider && ManagerTraffic::Instance) safetyCollider->size.x = ManagerTraffic::Instance->laneWidth;
+  if (safetyCollider && ManagerTraffic::Instance()) safetyCollider->size.x = ManagerTraffic::Instance()->laneWidth;
   if (physics_) crashSubscription_ = physics_->VehicleCrash.Subscribe([this] { OnVehicleCrash(); });
   UpdateSafetyCollider();
 }
@@ -89,7 +91,7 @@ void PlayerController::OnDestroy() {
   StopCoroutine(invulnerableCo_);
   invulnerableCo_ = engine::kNoRoutine;
   if (vehicleHandle_.IsValid()) vehicleHandle_.Release();
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 void PlayerController::ConnectRace(RaceEvents* race, bool running) {
@@ -371,3 +373,5 @@ void PlayerController::AddPlayerHUD(engine::Canvas* canvas) {
 void PlayerController::RemovePlayerHUD(engine::Canvas* canvas) {
   std::erase_if(playerHUDs_, [canvas](const engine::Ref<engine::Canvas>& c) { return c.get() == canvas; });
 }
+
+}  // namespace game

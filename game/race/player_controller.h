@@ -56,14 +56,17 @@
 #include "game/race/combo_logic.h"
 #include "game/race/game_mode.h"
 
-class ProgressionData;
-class VehiclePhysics;
-class GameplayInputController;
-class TrafficVehicle;
 namespace engine {
 class Renderer;
 class Canvas;
 }  // namespace engine
+
+namespace game {
+
+class ProgressionData;
+class VehiclePhysics;
+class GameplayInputController;
+class TrafficVehicle;
 
 // The rig's collider and projector placement.
 struct PlayerData {
@@ -77,7 +80,7 @@ class DistanceTrigger : public engine::Component {};
 
 class PlayerController : public engine::Component, public RiderEvents {
  public:
-  static inline PlayerController* Instance = nullptr;
+  static PlayerController* Instance() { return instance_; }
 
   static constexpr int kOvertakeHits = 6;
   static constexpr float kOvertakeRayLength = 15.f;
@@ -173,6 +176,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   void OnDestroy() override;
 
  private:
+  static inline PlayerController* instance_ = nullptr;
+
   void OnVehicleCrash();
   void StartBlink(float duration);
   void StopBlink();
@@ -208,3 +213,5 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::Event<> noCrash_;
   bool duplicate_ = false;
 };
+
+}  // namespace game

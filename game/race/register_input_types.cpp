@@ -3,4 +3,8 @@
 #include "engine/core/reflect.h"
 #include "game/race/gameplay_input_controller.h"
 
+namespace game {
+
 void RegisterInputTypes() { engine::Reflect::Component<GameplayInputController>("GameplayInputController"); }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "game/race/game_modes.h"
 #include "game/race/vehicle_physics.h"
 
+namespace game {
+
 void RegisterRaceTypes() {
   using engine::Reflect;
   using V = VehiclePhysics;
@@ -18,3 +20,5 @@ void RegisterRaceTypes() {
       .Field("rotationSpeed", &BonusCoin::rotationSpeed)
       .Field("coinValue", &BonusCoin::coinValue);
 }
+
+}  // namespace game

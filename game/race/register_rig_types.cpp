@@ -7,6 +7,8 @@
 #include "game/race/manager_gameplay.h"
 #include "game/race/player_controller.h"
 
+namespace game {
+
 void RegisterRigTypes() {
   using engine::Reflect;
   Reflect::Struct<PlayerData>("PlayerData")
@@ -38,6 +40,8 @@ void RegisterRigTypes() {
       .Field("clipCrashSfx", &P::clipCrashSfx);
   // Before the catalogue is loaded there is nothing to check against.
   ProgressionData::Services().checkAvailability = [](const std::string& id) {
-    return !(GameConfig::Instance && GameConfig::Instance->Initialized()) || PlayerController::CheckAvailability(id);
+    return !(GameConfig::Instance() && GameConfig::Instance()->Initialized()) || PlayerController::CheckAvailability(id);
   };
 }
+
+}  // namespace game

@@ -1,5 +1,8 @@
 #pragma once
 // The rider's controls as the bike reads them.
+
+namespace game {
+
 class VehicleInputSource {
  public:
   virtual ~VehicleInputSource() = default;
@@ -9,3 +12,4 @@ class VehicleInputSource {
   virtual float LateralMovement() const = 0;
 };
 
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 
+namespace game {
+
 namespace {
 
 constexpr float kTwoPi = 2.f * 3.14159265358979f;
@@ -37,17 +39,17 @@ void VehiclePhysics::SetBoosterTimeMod(float v) { boosterTimeMod_ = std::clamp(v
 void VehiclePhysics::SetBoosterLateralMovementMultiplier(float v) { boosterLateralMovementMultiplier_ = std::max(0.f, v); }
 
 void VehiclePhysics::Awake() {
-  if (Instance && Instance != this) {
+  if (instance_ && instance_ != this) {
     duplicate_ = true;
     engine::Destroy(gameObject());
     return;
   }
   if (!inputController) inputController = GetComponent<VehicleInputSource>();
-  Instance = this;
+  instance_ = this;
 }
 
 void VehiclePhysics::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 void VehiclePhysics::Start() {
@@ -228,3 +230,5 @@ void VehiclePhysics::OnTriggerEnter(engine::Collider& other) {
   if (links.isInvulnerable && links.isInvulnerable()) return;
   VehicleCrash.Raise();
 }
+
+}  // namespace game

@@ -45,6 +45,7 @@ namespace engine {
 struct Collider;
 }
 
+namespace game {
 
 // What the bike needs to know of the traffic and of the rider. Each link may be left empty; the
 // defaults are the traffic's defaults (2.85 m, 4 lanes), a rider collider of width 0, a rider
@@ -60,7 +61,7 @@ struct VehiclePhysicsLinks {
 
 class VehiclePhysics : public engine::Component, public VehicleTuning {
  public:
-  static inline VehiclePhysics* Instance = nullptr;
+  static VehiclePhysics* Instance() { return instance_; }
   static inline VehiclePhysicsLinks links;
 
   // a and b are approximately equal: |a - b| < max(1e-6 * max(|a|, |b|), 8 * smallest float).
@@ -153,6 +154,8 @@ class VehiclePhysics : public engine::Component, public VehicleTuning {
   void OnDestroy() override;
 
  private:
+  static inline VehiclePhysics* instance_ = nullptr;
+
   engine::Coroutine DoSpeedProgression(float target, float duration);
   void ApplyLateralBound();
 
@@ -163,3 +166,5 @@ class VehiclePhysics : public engine::Component, public VehicleTuning {
   engine::RoutineId progression_ = engine::kNoRoutine;
   bool duplicate_ = false;
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "game/ui/ui_screen.h"
 #include "game/ui/ui_system.h"
 
+namespace game {
+
 void RegisterUiFrameworkTypes() {
   using engine::Reflect;
   using namespace UI;
@@ -30,3 +32,5 @@ void RegisterUiFrameworkTypes() {
       .Field("typesKeys", &UICatalog::typesKeys)
       .Field("stringValues", &UICatalog::stringValues);
 }
+
+}  // namespace game

@@ -8,7 +8,7 @@
 #include "engine/ui/handlers.h"
 #include "engine/ui/rect_transform.h"
 
-namespace UI {
+namespace game::UI {
 
 UIAnimation::UIAnimation() {
   player_.SetPropertyBinder([this](const std::string& path, float value) { Write(path, value); });
@@ -169,4 +169,4 @@ std::function<void(float)> UIAnimation::Resolve(const std::string& fullPath) {
   return nullptr;
 }
 
-}  // namespace UI
+}  // namespace game::UI

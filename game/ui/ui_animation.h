@@ -30,7 +30,7 @@
 #include "engine/core/object.h"
 #include "engine/core/reflect.h"
 
-namespace UI {
+namespace game::UI {
 
 class UIAnimation : public engine::Component {
  public:
@@ -75,4 +75,4 @@ class UIAnimation : public engine::Component {
   std::unordered_map<std::string, std::function<void(float)>> setters_;
 };
 
-}  // namespace UI
+}  // namespace game::UI

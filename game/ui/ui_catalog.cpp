@@ -5,16 +5,7 @@
 #include "engine/core/log.h"
 #include "game/ui/ui_screen.h"
 
-namespace UI {
-
-namespace {
-engine::Ref<UICatalog>& Registered() {
-  static engine::Ref<UICatalog> instance;
-  return instance;
-}
-}  // namespace
-
-UICatalog* UICatalog::Instance() { return Registered().get(); }
+namespace game::UI {
 
 void UICatalog::Register() {
   if (!IsAlive()) return;
@@ -25,7 +16,7 @@ void UICatalog::Register() {
     Destroy();
     return;
   }
-  Registered() = this;
+  instance_ = this;
 }
 
 void UICatalog::OnEnable() {
@@ -82,4 +73,4 @@ engine::Json UICatalog::ToJson() {
   return engine::Json{{"type", "UICatalog"}, {"fields", {{"typesKeys", typesKeys}, {"stringValues", stringValues}}}};
 }
 
-}  // namespace UI
+}  // namespace game::UI

@@ -16,7 +16,7 @@
 // Writing (OnBeforeSerialize) copies the table back into the lists in table order; with no
 // table (never read) it leaves the lists as they are.
 //
-// When the asset is enabled (after it is read) it registers as UICatalog::Instance, unless a
+// When the asset is enabled (after it is read) it registers as UICatalog::Instance(), unless a
 // live catalogue is registered already: then it logs "Multiple instances of UICatalog
 // detected!" and destroys itself (it reads as gone from then on). A destroyed catalogue no
 // longer counts as registered.
@@ -30,14 +30,14 @@
 #include "engine/core/object.h"
 #include "engine/core/reflect.h"
 
-namespace UI {
+namespace game::UI {
 
 class UICatalog : public engine::DataAsset {
  public:
   using Table = std::vector<std::pair<const engine::TypeInfo*, std::string>>;
 
   // The registered catalogue, or null.
-  static UICatalog* Instance();
+  static UICatalog* Instance() { return instance_.get(); }
 
   // The lookup table, in entry order; absent until the catalogue has been read.
   std::optional<Table> UIAssetCatalog;
@@ -62,6 +62,9 @@ class UICatalog : public engine::DataAsset {
   void Register();
   // The asset is gone: it no longer counts as registered.
   void Destroy() { MarkDead(); }
+
+ private:
+  static inline engine::Ref<UICatalog> instance_;
 };
 
-}  // namespace UI
+}  // namespace game::UI

@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 
-namespace UI {
+namespace game::UI {
 
 std::string TypeDisplayName(const std::type_info& type) {
   if (const engine::TypeInfo* info = engine::Reflect::FindByType(type)) return info->name;
@@ -121,4 +121,4 @@ engine::Coroutine BaseUIScreen::DelayedScreenDisable(std::string animName) {
   }
 }
 
-}  // namespace UI
+}  // namespace game::UI

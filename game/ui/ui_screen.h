@@ -46,7 +46,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/ui/ui_animation.h"
 
-namespace UI {
+namespace game::UI {
 
 class BaseUIScreen : public engine::Component {
  public:
@@ -184,4 +184,4 @@ engine::TypeBuilder<T> RegisterScreen(const std::string& name) {
   else return engine::Reflect::Component<T>(name).template Base<B>();
 }
 
-}  // namespace UI
+}  // namespace game::UI

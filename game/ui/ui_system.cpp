@@ -2,16 +2,7 @@
 
 #include "engine/core/task.h"
 
-namespace UI {
-
-namespace {
-engine::Ref<UISystem>& Registered() {
-  static engine::Ref<UISystem> instance;
-  return instance;
-}
-}  // namespace
-
-UISystem* UISystem::Instance() { return Registered().get(); }
+namespace game::UI {
 
 void UISystem::Awake() {
   if (UISystem* other = Instance(); other && other != this) {
@@ -19,7 +10,7 @@ void UISystem::Awake() {
     engine::Destroy(gameObject());
     return;
   }
-  Registered() = this;
+  instance_ = this;
   engine::Transform& own = transform();
   for (size_t i = 0; i < own.childCount(); ++i) {
     engine::GameObject* child = own.GetChild(i)->gameObject();
@@ -40,7 +31,7 @@ void UISystem::OnDestroy() {
   for (auto& h : opHandles)
     if (h.IsValid()) h.Release();
   opHandles.clear();
-  if (Instance() == this) Registered().reset();
+  if (instance_.get() == this) instance_.reset();
 }
 
 engine::Transform* UISystem::LoadParent() {
@@ -150,4 +141,4 @@ void UISystem::ReadOffCameras(UISystem& self, const engine::Json& value, engine:
   }
 }
 
-}  // namespace UI
+}  // namespace game::UI

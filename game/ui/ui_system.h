@@ -1,7 +1,7 @@
 #pragma once
 // UISystem: the screen navigator of the main scene.
 //
-// One navigator (UISystem::Instance) holds every screen instance it has seen: the screens placed
+// One navigator (UISystem::Instance()) holds every screen instance it has seen: the screens placed
 // as its object's direct children (registered and hidden when it is created), then each screen
 // it loaded, in load order. Exactly one screen is current, or none.
 //
@@ -55,7 +55,7 @@
 #include "game/ui/ui_catalog.h"
 #include "game/ui/ui_screen.h"
 
-namespace UI {
+namespace game::UI {
 
 class UISystem : public engine::Component {
  public:
@@ -64,7 +64,7 @@ class UISystem : public engine::Component {
   std::vector<engine::Ref<engine::Component>> offCameras;
   std::shared_ptr<UICatalog> uiCatalog;
 
-  static UISystem* Instance();
+  static UISystem* Instance() { return instance_.get(); }
   BaseUIScreen* CurrentScreen() const { return currentScreen_.get(); }
   BaseUIScreen* PreviousScreen() const { return previousScreen_.get(); }
 
@@ -110,6 +110,8 @@ class UISystem : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static inline engine::Ref<UISystem> instance_;
+
   struct SwitchFrame {
     bool finished = false;
   };
@@ -201,4 +203,4 @@ class UISystem : public engine::Component {
   std::vector<SwitchFrame*> switchStack_;
 };
 
-}  // namespace UI
+}  // namespace game::UI

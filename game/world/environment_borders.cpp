@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "game/core/config/environment_config.h"
 
+namespace game {
+
 namespace EnvironmentBorders {
 
 float NextBorderZ(float changeDistance, int currentIndex, int initIndex) {
@@ -65,3 +67,5 @@ const std::string& EnvironmentAt(const std::vector<std::string>& environments, i
 }
 
 }  // namespace EnvironmentBorders
+
+}  // namespace game

@@ -17,6 +17,8 @@
 
 #include "game/world/world_random.h"
 
+namespace game {
+
 class EnvironmentConfig;
 
 namespace EnvironmentBorders {
@@ -50,3 +52,5 @@ bool ChooseRoadEnvironments(const std::vector<std::string>& environments, int le
 const std::string& EnvironmentAt(const std::vector<std::string>& environments, int index);
 
 }  // namespace EnvironmentBorders
+
+}  // namespace game

@@ -7,12 +7,14 @@
 #include "game/core/config/balance_records.h"
 #include "game/world/world_generator.h"
 
+namespace game {
+
 void ManagerTraffic::Awake() {
-  if (Instance && Instance != this && Instance->IsAlive()) {
+  if (instance_ && instance_ != this && instance_->IsAlive()) {
     engine::World::Destroy(gameObject());
     return;
   }
-  Instance = this;
+  instance_ = this;
 }
 
 void ManagerTraffic::Start() { BuildPools(); }
@@ -21,7 +23,7 @@ void ManagerTraffic::OnDestroy() {
   for (auto& lane : lanes_) lane->Destroy();
   lanes_.clear();
   pool.Release();
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 int ManagerTraffic::PoolSizePerModel() const {
@@ -32,7 +34,7 @@ void ManagerTraffic::BuildPools() { pool.Build(trafficData, &transform(), PoolSi
 
 engine::GameObject* ManagerTraffic::Player() const {
   if (player) return player.get();
-  return WorldGenerator::Instance ? WorldGenerator::Instance->target.get() : nullptr;
+  return WorldGenerator::Instance() ? WorldGenerator::Instance()->target.get() : nullptr;
 }
 
 void ManagerTraffic::ResetTraffic() {
@@ -171,3 +173,5 @@ void ManagerTraffic::LaneChangeCheck(engine::GameObject& playerObject) {
     lanes_[size_t(a + 1)]->AddVehicle(v, rightAt);
   }
 }
+
+}  // namespace game

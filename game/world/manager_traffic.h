@@ -38,9 +38,11 @@
 #include "game/world/world_links.h"
 #include "game/world/world_random.h"
 
+namespace game {
+
 class ManagerTraffic : public engine::Component {
  public:
-  static inline ManagerTraffic* Instance = nullptr;
+  static ManagerTraffic* Instance() { return instance_; }
 
   // ------------------------------------------------------------------ tuning (scene)
   std::shared_ptr<TrafficData> trafficData;
@@ -102,7 +104,11 @@ class ManagerTraffic : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static inline ManagerTraffic* instance_ = nullptr;
+
   std::vector<std::unique_ptr<TrafficLane>> lanes_;
   std::vector<int> candidateLanes_;
   std::vector<int> candidateIndex_;
 };
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace game {
+
 template <class T>
 class PoolQueue {
  public:
@@ -42,3 +44,5 @@ class PoolQueue {
   size_t head_ = 0;
   size_t count_ = 0;
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "game/world/traffic_vehicle.h"
 #include "game/world/world_generator.h"
 
+namespace game {
+
 namespace {
 // "#RRGGBB", "#RRGGBBAA" or [r, g, b, a] in bytes.
 Color32 ReadColor32(const engine::Json& j, engine::LoadContext& ctx) {
@@ -68,3 +70,5 @@ void RegisterWorldTypes() {
       .Field("playerClearance", &ManagerTraffic::playerClearance)
       .Field("player", &ManagerTraffic::player);
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "game/core/config/balance_records.h"
 #include "game/world/world_links.h"
 
+namespace game {
+
 void LightmappingData::ApplyLightmapData(int offset) {
   if (lightmapIndex == -1) return;
   rendererLightmapIndex = lightmapIndex + offset;
@@ -49,3 +51,5 @@ void Track::OnEnable() {
   if (forwardDecals) forwardDecals->SetActive(!twoWays);
   if (twoWayDecals) twoWayDecals->SetActive(twoWays);
 }
+
+}  // namespace game

@@ -22,6 +22,8 @@
 
 #include "engine/core/object.h"
 
+namespace game {
+
 class LightmappingData : public engine::Component {
  public:
   // Index in the environment's own lightmap set; -1: none.
@@ -64,3 +66,5 @@ class Track : public engine::Component {
  protected:
   void OnEnable() override;
 };
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "game/world/traffic_vehicle.h"
 #include "game/world/world_links.h"
 
+namespace game {
+
 namespace {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kTwoPi = 6.28318530717958647692f;
@@ -139,3 +141,5 @@ void TrafficLane::Generate(engine::GameObject& player, float distance) {
   }
   if (!spawnedVehicles_.empty()) firstGenerate_ = true;
 }
+
+}  // namespace game

@@ -25,6 +25,8 @@
 #include "engine/core/object.h"
 #include "game/world/world_random.h"
 
+namespace game {
+
 class TrafficPool;
 class TrafficVehicle;
 
@@ -76,3 +78,5 @@ class TrafficLane {
   float playerClearance_;
   engine::Subscription returned_;
 };
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/log.h"
 #include "game/world/traffic_vehicle.h"
 
+namespace game {
+
 TrafficPool::TrafficPool(WorldRandom& random) : random_(random) {}
 
 TrafficPool::~TrafficPool() { Release(); }
@@ -114,3 +116,5 @@ void TrafficPool::Release() {
   handles_.clear();
   for (auto& q : queues_) q.Clear();
 }
+
+}  // namespace game

@@ -31,6 +31,8 @@
 #include "game/world/world_links.h"
 #include "game/world/world_random.h"
 
+namespace game {
+
 class TrafficVehicle;
 
 // The traffic's models and paint colours.
@@ -85,3 +87,5 @@ class TrafficPool {
   int pendingLoads_ = 0;
   bool warnedEmpty_ = false;
 };
+
+}  // namespace game

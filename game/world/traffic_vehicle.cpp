@@ -11,6 +11,8 @@
 #include "game/world/traffic_pool.h"
 #include "game/world/world_random.h"
 
+namespace game {
+
 engine::Aabb CurrentWorldBox(const engine::Collider& collider) {
   glm::vec3 c, size;
   collider.GetLocalBox(c, size);
@@ -187,3 +189,5 @@ void TrafficVehicle::TestPaintVehicle() {
   auto byte = [m](float f) { return uint8_t(std::clamp((f + m) * 255.f + 0.5f, 0.f, 255.f)); };
   Paint(Color32{byte(rgb.r), byte(rgb.g), byte(rgb.b), 255});
 }
+
+}  // namespace game

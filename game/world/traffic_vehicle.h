@@ -34,6 +34,8 @@
 #include "engine/physics/physics.h"
 #include "game/world/world_links.h"
 
+namespace game {
+
 class TrafficPool;
 
 // A collider's world box from its object's transform as it is now (not as the physics world last
@@ -113,3 +115,5 @@ class TrafficVehicle : public engine::Component {
   float timeToShadow_ = 0.f;
   bool measured_ = false;
 };
+
+}  // namespace game

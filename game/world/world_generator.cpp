@@ -12,6 +12,8 @@
 #include "game/world/environment_borders.h"
 #include "game/world/world_links.h"
 
+namespace game {
+
 namespace {
 
 std::string Join(const std::vector<std::string>& items) {
@@ -24,15 +26,15 @@ std::string Join(const std::vector<std::string>& items) {
 
 const EnvironmentConfig* WorldLinks::Environments() const {
   if (environmentConfig) return environmentConfig();
-  return GameConfig::Instance ? GameConfig::Instance->GetEnvironmentConfig() : nullptr;
+  return GameConfig::Instance() ? GameConfig::Instance()->GetEnvironmentConfig() : nullptr;
 }
 
 void WorldGenerator::Awake() {
-  if (Instance && Instance != this && Instance->IsAlive()) {
+  if (instance_ && instance_ != this && instance_->IsAlive()) {
     engine::World::Destroy(gameObject());
     return;
   }
-  Instance = this;
+  instance_ = this;
   activeTracks_.reserve(32);
 }
 
@@ -41,7 +43,7 @@ void WorldGenerator::OnDestroy() {
     for (auto& h : pools.handles)
       if (h.IsValid()) h.Release();
   environments_.clear();
-  if (Instance == this) Instance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 void WorldGenerator::SetTarget(engine::GameObject* t) {
@@ -354,3 +356,5 @@ void WorldGenerator::SpawnAsTargetMoves() {
   Track* rear = activeTracks_.front().get();
   if (activeTracks_.size() > 1 && rear->GetForwardSize() < z - rear->GetStartPoint().z) ReturnTrack(rear);
 }
+
+}  // namespace game

@@ -33,9 +33,11 @@
 #include "game/world/track.h"
 #include "game/world/world_random.h"
 
+namespace game {
+
 class WorldGenerator : public engine::Component {
  public:
-  static inline WorldGenerator* Instance = nullptr;
+  static WorldGenerator* Instance() { return instance_; }
 
   static constexpr float kRoadAhead = 550.f;
   static constexpr int kStandardInstances = 2;
@@ -67,6 +69,8 @@ class WorldGenerator : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static inline WorldGenerator* instance_ = nullptr;
+
   struct EnvironmentPools {
     std::vector<PoolQueue<engine::Ref<Track>>> standard;
     std::vector<engine::Ref<Track>> transition;
@@ -99,3 +103,5 @@ class WorldGenerator : public engine::Component {
   bool resetting_ = false;
   bool reportedEmpty_ = false;
 };
+
+}  // namespace game

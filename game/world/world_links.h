@@ -21,6 +21,8 @@
 #include "engine/core/task.h"
 #include "engine/physics/physics.h"
 
+namespace game {
+
 struct LevelData;
 struct DifficultyData;
 class EnvironmentConfig;
@@ -46,7 +48,7 @@ struct WorldLinks {
   std::function<bool()> gameplayEnabled;
   // GameplayInputController::PlayerInputEnabled; false when unset.
   std::function<bool()> playerInputEnabled;
-  // GameConfig's environment configuration; unset: GameConfig::Instance's, when there is one.
+  // GameConfig's environment configuration; unset: GameConfig::Instance()'s, when there is one.
   std::function<const EnvironmentConfig*()> environmentConfig;
   // GameConfig::CheckAndDownloadPacks: true once every pack holding one of the asset ids is on
   // the device. Unset: all content ships with the game (true).
@@ -83,3 +85,5 @@ struct WorldLinks {
   bool PlayerInputEnabled() const { return playerInputEnabled && playerInputEnabled(); }
   const EnvironmentConfig* Environments() const;
 };
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <random>
 
+namespace game {
+
 class WorldRandom {
  public:
   explicit WorldRandom(uint32_t seed = std::random_device{}()) : engine_(seed) {}
@@ -23,3 +25,5 @@ class WorldRandom {
  private:
   std::mt19937 engine_;
 };
+
+}  // namespace game

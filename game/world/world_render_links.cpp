@@ -5,6 +5,8 @@
 #include "engine/render/mesh.h"
 #include "game/world/world_links.h"
 
+namespace game {
+
 void ConnectWorldToRenderer() {
   WorldLinks& links = WorldLinks::Get();
   links.applyLightmap = [](engine::GameObject& go, int index, const glm::vec4& scaleOffset) {
@@ -27,3 +29,5 @@ void ConnectWorldToRenderer() {
     }
   };
 }
+
+}  // namespace game

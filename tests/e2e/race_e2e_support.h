@@ -15,22 +15,24 @@
 
 namespace race_e2e {
 
+using namespace game;
+
 class RaceBoot : public testing_support::EngineFixture {
  protected:
   bool BootToMainScene() {
     StartEngine();
     if (!engine::SceneManager::LoadSceneNow(0)) return false;
-    bool up = StepUntil([] { return ManagerGameplay::Instance && ManagerGameplay::Instance->Started(); }, 60 * 60);
+    bool up = StepUntil([] { return ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started(); }, 60 * 60);
     // The same road and traffic on every run.
-    if (WorldGenerator::Instance) WorldGenerator::Instance->random.Seed(20261227);
-    if (ManagerTraffic::Instance) ManagerTraffic::Instance->random.Seed(4242);
+    if (WorldGenerator::Instance()) WorldGenerator::Instance()->random.Seed(20261227);
+    if (ManagerTraffic::Instance()) ManagerTraffic::Instance()->random.Seed(4242);
     return up;
   }
 
   // Rides until the mode reports a win or a loss; after a crash the race goes on as the race
   // HUD goes on with it (a second of fade, then a resume). False when neither comes in time.
   bool RideToTheEnd(int maxFrames = 200 * 60) {
-    auto* manager = ManagerGameplay::Instance;
+    auto* manager = ManagerGameplay::Instance();
     for (int frames = 0; frames < maxFrames;) {
       if (!manager->GameplayEnabled()) {
         GameMode* mode = manager->CurrentGameMode();
@@ -50,15 +52,15 @@ class RaceBoot : public testing_support::EngineFixture {
 
   // The main menu's play button, then the race HUD's entry.
   void StartRaceAsTheMenuDoes() {
-    ManagerGameplay::Instance->StartGameplay(true);
-    GameplayInputController::Instance->EnablePlayerInput();
+    ManagerGameplay::Instance()->StartGameplay(true);
+    GameplayInputController::Instance()->EnablePlayerInput();
   }
 
   // ResetGameplay as the results screen calls it; true once its callback ran.
   bool Reset() {
     bool done = false;
-    GameplayInputController::Instance->DisablePlayerInput();
-    auto task = ManagerGameplay::Instance->ResetGameplay([&done] { done = true; });
+    GameplayInputController::Instance()->DisablePlayerInput();
+    auto task = ManagerGameplay::Instance()->ResetGameplay([&done] { done = true; });
     bool ok = StepUntil([&] { return done; }, 60 * 60);
     Step();
     return ok && task.IsCompleted() && !task.IsFaulted();

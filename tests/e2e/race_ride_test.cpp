@@ -22,6 +22,8 @@
 #include "game/world/world_generator.h"
 #include "tests/e2e/race_e2e_support.h"
 
+using namespace game;
+
 namespace {
 
 using race_e2e::RaceBoot;
@@ -29,23 +31,23 @@ using race_e2e::RaceBoot;
 TEST_F(RaceBoot, TheMainSceneComesUpToTheMainMenuSwitch) {
   RACE_BOOT();
   EXPECT_TRUE(log.Contains("[UI] The switch to UIMainMenu fails"));
-  auto* manager = ManagerGameplay::Instance;
+  auto* manager = ManagerGameplay::Instance();
   EXPECT_EQ(manager->CurrentGameCategory()->PlayListName(), "CareerMode");
   EXPECT_EQ(manager->CurrentLevelData()->levelID, "ftue_01") << "a new player starts with the tutorial";
   ASSERT_NE(manager->StartGate(), nullptr);
   EXPECT_FALSE(manager->StartGate()->activeSelf()) << "the tutorial race has no start gate";
   EXPECT_NE(manager->FinishTrigger(), nullptr);
   EXPECT_NE(manager->BonusCoinTemplate(), nullptr);
-  EXPECT_FALSE(WorldGenerator::Instance->ActiveTracks().empty());
+  EXPECT_FALSE(WorldGenerator::Instance()->ActiveTracks().empty());
   EXPECT_FALSE(manager->GameplayEnabled());
 }
 
 TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   RACE_BOOT();
-  auto* manager = ManagerGameplay::Instance;
-  auto* rider = PlayerController::Instance;
-  auto* traffic = ManagerTraffic::Instance;
-  auto* world = WorldGenerator::Instance;
+  auto* manager = ManagerGameplay::Instance();
+  auto* rider = PlayerController::Instance();
+  auto* traffic = ManagerTraffic::Instance();
+  auto* world = WorldGenerator::Instance();
   auto progression = ManagerSave::Instance()->GetData<ProgressionData>();
   ASSERT_TRUE(progression);
 
@@ -110,9 +112,9 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
 
 TEST_F(RaceBoot, ACrashIntoTrafficStopsTheRaceAndTheRiderBlinks) {
   RACE_BOOT();
-  auto* manager = ManagerGameplay::Instance;
-  auto* rider = PlayerController::Instance;
-  auto* bike = VehiclePhysics::Instance;
+  auto* manager = ManagerGameplay::Instance();
+  auto* rider = PlayerController::Instance();
+  auto* bike = VehiclePhysics::Instance();
   // A player past the tutorial rides the first career level, which has real traffic.
   ManagerSave::Instance()->GetData<ProgressionData>()->SetFtueCompleted(true);
   ASSERT_TRUE(Reset());

@@ -15,6 +15,8 @@
 #include "game/race/vehicle_physics.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 class RideEveryVehicle : public testing_support::EngineFixture {

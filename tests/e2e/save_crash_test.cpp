@@ -20,6 +20,8 @@
 #include "game/core/progression_data.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 

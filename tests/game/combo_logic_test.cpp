@@ -7,6 +7,8 @@
 #include "game/race/combo_logic.h"
 #include "tests/support/race_fakes.h"
 
+using namespace game;
+
 namespace {
 
 using testing_support::FakeRace;

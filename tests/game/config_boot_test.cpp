@@ -11,6 +11,8 @@
 #include "game/core/game_config.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 // The GameConfig component of the boot scene (the same fields the scene file carries).
@@ -54,7 +56,7 @@ class ConfigBoot : public testing_support::EngineFixture {
     StartEngine(content.path());
     RegisterConfigTypes();
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
-    ASSERT_TRUE(StepUntil([] { return GameConfig::Instance && GameConfig::Instance->Initialized(); }, 300));
+    ASSERT_TRUE(StepUntil([] { return GameConfig::Instance() && GameConfig::Instance()->Initialized(); }, 300));
   }
 
   testing_support::TempDir content;

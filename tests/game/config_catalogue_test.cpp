@@ -10,6 +10,8 @@
 #include "game/core/progression_data.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 GarageConfig::VehicleItem Item(const std::string& id, bool enabled = true) {

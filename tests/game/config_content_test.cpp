@@ -13,6 +13,8 @@
 #include "game/core/game_config.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 class ConfigContent : public testing_support::EngineFixture {

@@ -12,6 +12,8 @@
 #include "game/core/game_config.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 class ConfigLoading : public testing_support::EngineFixture {
@@ -222,12 +224,12 @@ TEST_F(ConfigLoading, ASecondInitWhileLoadingWaitsForTheData) {
 TEST_F(ConfigLoading, SecondInstanceIsIgnored) {
   GameConfig* first = MakeConfig(AbTest(false));
   GameConfig* second = MakeConfig(AbTest(false));
-  EXPECT_EQ(GameConfig::Instance, first);
+  EXPECT_EQ(GameConfig::Instance(), first);
   EXPECT_TRUE(log.Contains("Multiple instances of GameConfig detected!"));
   engine::World::DestroyImmediate(second->gameObject());
-  EXPECT_EQ(GameConfig::Instance, first);
+  EXPECT_EQ(GameConfig::Instance(), first);
   engine::World::DestroyImmediate(first->gameObject());
-  EXPECT_EQ(GameConfig::Instance, nullptr);
+  EXPECT_EQ(GameConfig::Instance(), nullptr);
 }
 
 TEST_F(ConfigLoading, DestroyedWhileLoadingNeitherCrashesNorReportsSuccess) {

@@ -9,6 +9,8 @@
 #include "game/core/config/zanthar.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 using namespace BalanceParse;

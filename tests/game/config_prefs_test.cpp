@@ -8,6 +8,8 @@
 #include "game/core/game_config.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 class ConfigPrefs : public testing_support::EngineFixture {

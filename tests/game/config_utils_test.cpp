@@ -6,6 +6,8 @@
 #include "game/core/weight_system.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 TEST(ConfigWeightSystem, DrawWalksTheRunningSum) {

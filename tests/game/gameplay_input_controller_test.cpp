@@ -13,6 +13,8 @@
 #include "game/race/gameplay_input_controller.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 using engine::Input;
@@ -64,7 +66,7 @@ class GameplayInput : public testing_support::EngineFixture {
 };
 
 TEST_F(GameplayInput, CreatedControllerIsTheInstanceWithItsActions) {
-  EXPECT_EQ(GameplayInputController::Instance, gic);
+  EXPECT_EQ(GameplayInputController::Instance(), gic);
   ASSERT_TRUE(gic->inputSystemActions && gic->inputSystemActions->asset());
   EXPECT_FALSE(gic->PlayerInputEnabled());
   EXPECT_TRUE(log.Errors().empty());
@@ -234,7 +236,7 @@ TEST_F(GameplayInput, DestroyedControllerLetsGoOfEverything) {
   gic->EnablePlayerInput();
   engine::World::Destroy(rig);
   Step();
-  EXPECT_EQ(GameplayInputController::Instance, nullptr);
+  EXPECT_EQ(GameplayInputController::Instance(), nullptr);
   EXPECT_FALSE(events.status.HasSubscribers());
   EXPECT_FALSE(GameConfig::OnControlSetToGyroChanged.HasSubscribers());
   pad.Press("buttonSouth");  // the press stream no longer reaches it
@@ -244,10 +246,10 @@ TEST_F(GameplayInput, DestroyedControllerLetsGoOfEverything) {
 
 TEST_F(GameplayInput, LaterControllerBecomesTheInstance) {
   auto* second = engine::GameObject::Create("Rig2")->AddComponent<GameplayInputController>();
-  EXPECT_EQ(GameplayInputController::Instance, second);
+  EXPECT_EQ(GameplayInputController::Instance(), second);
   engine::World::Destroy(rig);
   Step();
-  EXPECT_EQ(GameplayInputController::Instance, second) << "destroying the older one keeps the newer";
+  EXPECT_EQ(GameplayInputController::Instance(), second) << "destroying the older one keeps the newer";
 }
 
 TEST(GameplayInputActions, MissingMapsAndActionsAreLoggedAndReadNothing) {

@@ -15,6 +15,8 @@
 #include "engine/platform/http.h"
 #include "tests/support/http_server.h"
 
+using namespace game;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -16,6 +16,8 @@
 #include "sdk/crash_reporter.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 std::vector<std::string> gEvents;

@@ -6,6 +6,8 @@
 #include "game/race/game_category.h"
 #include "tests/game/race_test_support.h"
 
+using namespace game;
+
 namespace {
 
 using race_test::RaceFixture;

@@ -10,6 +10,8 @@
 #include "game/race/manager_gameplay.h"
 #include "tests/game/race_test_support.h"
 
+using namespace game;
+
 namespace {
 
 using race_test::RaceFixture;

@@ -9,6 +9,8 @@
 #include "game/world/traffic_vehicle.h"
 #include "tests/game/race_test_support.h"
 
+using namespace game;
+
 namespace {
 
 class Rider : public race_test::RaceFixture {

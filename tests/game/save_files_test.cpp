@@ -12,6 +12,8 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/hex.h"
 
+using namespace game;
+
 namespace fs = std::filesystem;
 using testing_support::LogCapture;
 using testing_support::TempDir;

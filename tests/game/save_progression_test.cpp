@@ -7,6 +7,8 @@
 #include "game/core/progression_data.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 using namespace std::chrono;
 using testing_support::LogCapture;
 using StringList = std::vector<std::string>;

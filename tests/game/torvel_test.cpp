@@ -13,6 +13,8 @@
 #include "engine/core/time.h"
 #include "game/core/task_tools.h"
 
+using namespace game;
+
 namespace {
 
 using engine::Routines;

@@ -13,6 +13,8 @@
 #include "game/ui/ui_screen.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 using UI::UICatalog;

@@ -15,6 +15,8 @@
 #include "game/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 using UI::UISystem;

@@ -12,6 +12,8 @@
 #include "game/ui/ui_screen.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 class UIScrPanel : public UI::UIScreen<> {

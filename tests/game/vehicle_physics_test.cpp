@@ -13,6 +13,8 @@
 #include "game/race/vehicle_physics.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 struct FakeInput : VehicleInputSource {
@@ -73,7 +75,7 @@ TEST_F(VehiclePhysicsTest, ConstructorDefaults) {
   EXPECT_EQ(bike->lateralThrottleSpeed, 2.f);
   // Traffic defaults with no rider collider: 2.85 m x 4 lanes / 2.
   EXPECT_FLOAT_EQ(bike->MaxLateralOffset(), 5.7f);
-  EXPECT_EQ(VehiclePhysics::Instance, bike);
+  EXPECT_EQ(VehiclePhysics::Instance(), bike);
 }
 
 // One longitudinal step per case, each showing one rule of the drivetrain.
@@ -417,10 +419,10 @@ TEST_F(VehiclePhysicsTest, TrafficContactCrashesUnlessInvulnerable) {
 TEST_F(VehiclePhysicsTest, ASecondInstanceRemovesItself) {
   auto* other = engine::GameObject::Create("Rig2");
   other->AddComponent<VehiclePhysics>();
-  EXPECT_EQ(VehiclePhysics::Instance, bike);
+  EXPECT_EQ(VehiclePhysics::Instance(), bike);
   engine::World::EndOfFrame();
   EXPECT_EQ(engine::World::Find("Rig2"), nullptr);
-  EXPECT_EQ(VehiclePhysics::Instance, bike);
+  EXPECT_EQ(VehiclePhysics::Instance(), bike);
 }
 
 }  // namespace

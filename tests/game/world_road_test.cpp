@@ -17,6 +17,8 @@
 #include "game/world/world_links.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 using testing_support::AddWorldCatalog;

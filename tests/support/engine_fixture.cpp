@@ -130,7 +130,7 @@ void EngineFixture::StartEngine(const std::string& contentDir) {
   o.headless = true;
   o.dataDir = data.path();
   o.contentDir = contentDir.empty() ? RepoContentDir() : contentDir;
-  engine::App::Startup(o, RegisterGameTypes);
+  engine::App::Startup(o, game::RegisterGameTypes);
   started = true;
 }
 

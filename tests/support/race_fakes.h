@@ -9,6 +9,8 @@
 
 namespace testing_support {
 
+using namespace game;
+
 struct FakeRace : RaceEvents {
   engine::Event<> gameReset, playerResurrect;
   engine::Event<bool> statusChange;

@@ -33,6 +33,8 @@
 #include "tests/support/xvfb.h"
 #include "tests/visual/screen_probe.h"
 
+using namespace game;
+
 using namespace engine;
 using Json = nlohmann::json;
 

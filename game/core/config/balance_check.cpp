@@ -11,6 +11,8 @@
 #include "game/core/config/vehicle_database.h"
 #include "game/core/config/zanthar.h"
 
+namespace game {
+
 namespace {
 
 const std::vector<std::string> kObjectives = {"timeTrial", "checkpoints", "overtaking", "comboChain", "bonus", "league"};
@@ -254,3 +256,5 @@ class Checker {
 }  // namespace
 
 std::vector<std::string> CheckConfiguration(const ConfigurationView& view) { return Checker(view).Run(); }
+
+}  // namespace game

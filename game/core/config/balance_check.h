@@ -27,6 +27,8 @@
 
 #include "game/core/config/balance_parse.h"
 
+namespace game {
+
 class Zanthar;
 class EnvironmentConfig;
 class BoostersConfig;
@@ -46,3 +48,5 @@ struct ConfigurationView {
 };
 
 std::vector<std::string> CheckConfiguration(const ConfigurationView& view);
+
+}  // namespace game

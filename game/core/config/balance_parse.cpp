@@ -7,6 +7,8 @@
 
 #include "game/core/config/zanthar.h"
 
+namespace game {
+
 namespace {
 
 std::string Describe(const CellLocation& w) {
@@ -253,3 +255,5 @@ std::vector<Upgrade> ParseUpgrades(const Zanthar& data) {
                                           CellLocation{data.address, "upgrade_costs", BalanceParse::SheetRow(i), ""}));
   return out;
 }
+
+}  // namespace game

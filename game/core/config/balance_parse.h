@@ -39,6 +39,8 @@
 #include "game/core/config/balance_records.h"
 #include "game/core/config/insertion_ordered_map.h"
 
+namespace game {
+
 class Zanthar;
 
 // Where a cell sits, for error messages.
@@ -102,3 +104,5 @@ struct BalanceRecords {
 BalanceRecords ParseBalance(const Zanthar& data);
 // The upgrade tables. Throws BalanceDataError.
 std::vector<Upgrade> ParseUpgrades(const Zanthar& data);
+
+}  // namespace game

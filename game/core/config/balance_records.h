@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace game {
+
 // Feature switches (tab multigame_control, first row).
 struct GameSetupControl {
   bool adsEnabled = false;
@@ -226,3 +228,5 @@ struct EnvironmentUnlockData {
   std::string time;
   int levelUnlock = 0;
 };
+
+}  // namespace game

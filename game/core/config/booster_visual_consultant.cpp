@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 
+namespace game {
+
 const engine::SpriteRef& BoosterVisualData::GetSprite(BoosterIconContext context) const {
   switch (context) {
     case BoosterIconContext::Pause: return spritePause;
@@ -70,3 +72,5 @@ void RegisterBoosterVisualTypes() {
                                                            {"Thumbnail", BoosterIconContext::Thumbnail}});
   Reflect::Asset<BoosterVisualConsultant>("BoosterVisualConsultant").Custom("entries", ReadEntries);
 }
+
+}  // namespace game

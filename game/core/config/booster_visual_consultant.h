@@ -16,6 +16,8 @@
 #include "engine/core/color.h"
 #include "engine/core/sprite.h"
 
+namespace game {
+
 // Where a booster icon is shown. The booster widget uses these values (as its nested
 // BoosterIconContext); they live here because the visual data answers by them.
 enum class BoosterIconContext { Garage = 0, Pause = 1, ActionPhase = 2, Thumbnail = 3 };
@@ -54,3 +56,5 @@ class BoosterVisualConsultant : public engine::DataAsset {
 
 // Registers the visual consultant and its entry record with the field loader.
 void RegisterBoosterVisualTypes();
+
+}  // namespace game

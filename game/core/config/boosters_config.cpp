@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 
+namespace game {
+
 namespace {
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -104,3 +106,5 @@ void RegisterBoosterConfigTypes() {
       .Field("ghostModeMaterial", &BoosterGhostModeData::ghostModeMaterial);
   Reflect::Asset<BoostersConfig>("BoostersConfig").Custom("boosters", ReadBoosters);
 }
+
+}  // namespace game

@@ -20,6 +20,8 @@
 #include "engine/core/asset.h"
 #include "game/core/config/content_refs.h"
 
+namespace game {
+
 class BoosterData {
  public:
   virtual ~BoosterData() = default;
@@ -82,3 +84,5 @@ class BoostersConfig : public engine::DataAsset {
 
 // Registers BoostersConfig and the booster data records with the field loader.
 void RegisterBoosterConfigTypes();
+
+}  // namespace game

@@ -8,8 +8,12 @@
 #include "engine/core/object.h"
 #include "engine/core/reflect.h"
 
+namespace game {
+
 using PrefabRef = engine::AssetRef<engine::GameObject>;
 using TextureRef = engine::AssetRef<engine::Asset>;
 using MaterialRef = engine::AssetRef<engine::Asset>;
 using CubemapRef = engine::AssetRef<engine::Asset>;
 using AudioClipRef = engine::AssetRef<engine::Asset>;
+
+}  // namespace game

@@ -1,5 +1,7 @@
 #include "game/core/config/csv.h"
 
+namespace game {
+
 std::optional<std::vector<CsvRecord>> ParseCsv(std::string_view text, std::string& error) {
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<CsvRecord> records;
@@ -102,3 +104,5 @@ std::string CsvQuote(std::string_view cell) {
   out += "\"";
   return out;
 }
+
+}  // namespace game

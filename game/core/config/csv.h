@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace game {
+
 struct CsvRecord {
   int line = 0;  // 1-based line on which the record starts
   std::vector<std::string> cells;
@@ -22,3 +24,5 @@ std::optional<std::vector<CsvRecord>> ParseCsv(std::string_view text, std::strin
 // One cell as written in CSV: quoted when it holds a comma, a quote, a line break or leading or
 // trailing white space.
 std::string CsvQuote(std::string_view cell);
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 
+namespace game {
+
 const EnvironmentConfig::TimeSettings* EnvironmentConfig::EnvironmentData::FindTimeSettings(
     const std::string& timeOfDay) const {
   for (auto& t : timeSettings)
@@ -21,3 +23,5 @@ bool EnvironmentConfig::Rebuild() {
   map_ = std::move(rebuilt);
   return true;
 }
+
+}  // namespace game

@@ -20,6 +20,8 @@
 #include "game/core/config/content_refs.h"
 #include "game/core/config/insertion_ordered_map.h"
 
+namespace game {
+
 class EnvironmentConfig : public engine::DataAsset {
  public:
   struct LightmapTextures {
@@ -70,3 +72,5 @@ class EnvironmentConfig : public engine::DataAsset {
  private:
   InsertionOrderedMap<EnvironmentData> map_;
 };
+
+}  // namespace game

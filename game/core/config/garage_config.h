@@ -17,6 +17,8 @@
 #include "game/core/config/content_refs.h"
 #include "game/core/config/vehicle_tuning.h"
 
+namespace game {
+
 class GarageConfig : public engine::DataAsset {
  public:
   // The vehicle physics' tuning (vehicle_tuning.h), registered as "GarageConfig.PhysicsData".
@@ -47,3 +49,5 @@ class GarageConfig : public engine::DataAsset {
   const std::vector<VehicleItem>& VehicleItems() const { return vehicles; }
   glm::vec3 GarageScenarioPivotScale() const { return garageScenarioPivotScale; }
 };
+
+}  // namespace game

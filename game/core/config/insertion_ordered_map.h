@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace game {
+
 template <class V>
 class InsertionOrderedMap {
  public:
@@ -58,3 +60,5 @@ class InsertionOrderedMap {
   std::vector<value_type> items_;
   std::unordered_map<std::string, size_t> index_;
 };
+
+}  // namespace game

@@ -11,6 +11,8 @@
 #include "game/core/config/zanthar.h"
 #include "game/core/game_config.h"
 
+namespace game {
+
 namespace {
 
 void RegisterGarageTypes() {
@@ -118,3 +120,5 @@ void RegisterConfigTypes() {
       .Field("boosterConfigReference", &GameConfig::boosterConfigReference)
       .Field("environmentConfig", &GameConfig::environmentConfig);
 }
+
+}  // namespace game

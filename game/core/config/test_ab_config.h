@@ -11,6 +11,8 @@
 
 #include "engine/core/asset.h"
 
+namespace game {
+
 class TestAbConfig : public engine::DataAsset {
  public:
   // The variant key of the base data.
@@ -29,3 +31,5 @@ class AdapterConfig : public engine::DataAsset {
   };
   std::vector<AdapterInfo> adapters;
 };
+
+}  // namespace game

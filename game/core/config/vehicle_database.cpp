@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "game/core/progression_data.h"
 
+namespace game {
+
 int RoundHalfToEven(double value) {
   double r = std::round(value);  // halves away from zero
   if (std::fabs(value - std::trunc(value)) == 0.5) r = 2.0 * std::round(value / 2.0);
@@ -197,3 +199,5 @@ VehicleDatabase VehicleDatabaseBuilder::Build(const std::vector<GarageData>& gar
   }
   return VehicleDatabase(std::move(map), pivotScale);
 }
+
+}  // namespace game

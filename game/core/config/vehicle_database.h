@@ -26,6 +26,8 @@
 #include "game/core/config/garage_config.h"
 #include "game/core/config/insertion_ordered_map.h"
 
+namespace game {
+
 class ProgressionData;
 
 class VehicleInfo {
@@ -122,3 +124,5 @@ class VehicleDatabaseBuilder {
 
 // Rounds to the nearest whole number, halves to the even neighbour (120.5 -> 120, 121.5 -> 122).
 int RoundHalfToEven(double value);
+
+}  // namespace game

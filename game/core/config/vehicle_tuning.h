@@ -9,6 +9,8 @@
 
 #include "engine/core/curve.h"
 
+namespace game {
+
 struct VehicleTuning {
   float mass = 188.f;
   engine::AnimationCurve torqueCurve;  // torque shape over the normalised engine speed, 0..1 -> 0..1
@@ -30,3 +32,5 @@ struct VehicleTuning {
   float lateralSpeed = 5.f;
   engine::AnimationCurve lateralSpeedCurve;
 };
+
+}  // namespace game

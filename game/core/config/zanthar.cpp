@@ -10,6 +10,8 @@
 #include "game/core/config/balance_parse.h"
 #include "game/core/config/csv.h"
 
+namespace game {
+
 namespace {
 
 // ------------------------------------------------------------------ cells
@@ -394,3 +396,5 @@ std::shared_ptr<engine::Asset> LoadZantharFolder(const engine::ResourceLocation&
   data->address = name;
   return asset;
 }
+
+}  // namespace game

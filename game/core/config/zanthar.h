@@ -26,6 +26,8 @@
 #include "engine/core/content.h"
 #include "game/core/config/balance_records.h"
 
+namespace game {
+
 class Zanthar : public engine::DataAsset {
  public:
   std::vector<GameSetupControl> multigame_control;
@@ -74,3 +76,5 @@ class Variant2 : public Zanthar {};
 // The content loader for Zanthar entries (and entries of its derived types): the entry's file
 // is the folder of CSV files. Registered by RegisterConfigTypes.
 std::shared_ptr<engine::Asset> LoadZantharFolder(const engine::ResourceLocation& location, std::string& error);
+
+}  // namespace game
