@@ -362,10 +362,10 @@ TEST_F(BonusMode, CoinsAreCollectedOnceRecycledAndNeverRunOut) {
     mode.UpdateGameMode(1.f / 60.f);
     ASSERT_FALSE(mode.activeCoins().empty());
     ASSERT_GT(mode.activeCoins().back()->transform().position().z - rider_.position.z, 0.f);
-    if (frame == 1000) madeAfterWarmUp = mode.coinsMade();
+    if (frame == 1000) madeAfterWarmUp = mode.CoinsMade();
   }
-  EXPECT_EQ(mode.coinsMade(), madeAfterWarmUp) << "no new coin objects after the first batches";
-  EXPECT_LT(mode.coinsMade(), 40);
+  EXPECT_EQ(mode.CoinsMade(), madeAfterWarmUp) << "no new coin objects after the first batches";
+  EXPECT_LT(mode.CoinsMade(), 40);
   EXPECT_FALSE(mode.Win());
   EXPECT_TRUE(mode.Lose()) << "166 s on a 30 s budget: a bonus race ends by time";
 
