@@ -48,8 +48,8 @@ void GameConfig::Awake() {
 }
 
 void GameConfig::OnDestroy() {
-  if (zantharDataHandle.IsValid()) zantharDataHandle.Release();
-  if (boosterConfigHandle.IsValid()) boosterConfigHandle.Release();
+  if (zantharDataHandle_.IsValid()) zantharDataHandle_.Release();
+  if (boosterConfigHandle_.IsValid()) boosterConfigHandle_.Release();
   if (instance_ == this) instance_ = nullptr;
 }
 
@@ -65,7 +65,7 @@ std::string GameConfig::GetDataAddressFromTestAB(const std::string& variantKey) 
 
 engine::Task<void> GameConfig::Init() {
   if (initialized_) return engine::Task<void>::CompletedTask();
-  if (initializing && initTask_.Valid() && !initTask_.IsCompleted()) return initTask_;
+  if (initializing_ && initTask_.Valid() && !initTask_.IsCompleted()) return initTask_;
   initTask_ = RunInit();
   return initTask_;
 }
@@ -107,9 +107,9 @@ engine::Task<void> GameConfig::LoadBoosters() {
     co_return;
   }
   engine::Ref<GameConfig> self(this);
-  if (boosterConfigHandle.IsValid()) boosterConfigHandle.Release();
-  boosterConfigHandle = engine::Content::LoadAssetAsync<BoostersConfig>(boosterConfigReference);
-  auto handle = boosterConfigHandle;
+  if (boosterConfigHandle_.IsValid()) boosterConfigHandle_.Release();
+  boosterConfigHandle_ = engine::Content::LoadAssetAsync<BoostersConfig>(boosterConfigReference);
+  auto handle = boosterConfigHandle_;
   std::shared_ptr<BoostersConfig> asset = co_await handle.AsTask();
   if (!self) ThrowDestroyed();
   if (handle.Status() == engine::AsyncStatus::Succeeded && asset) {
@@ -122,12 +122,12 @@ engine::Task<void> GameConfig::LoadBoosters() {
 
 engine::Task<void> GameConfig::RunInit() {
   engine::Ref<GameConfig> self(this);
-  initializing = true;
+  initializing_ = true;
   // Cleared on every way out, also when a step throws, so a later Init can try again.
   struct ClearInitializing {
     engine::Ref<GameConfig> self;
     ~ClearInitializing() {
-      if (self) self->initializing = false;
+      if (self) self->initializing_ = false;
     }
   } clearInitializing{self};
 
@@ -142,9 +142,9 @@ engine::Task<void> GameConfig::RunInit() {
     lookup.Release();
     if (found) {
       const engine::ResourceLocation& location = locations.front();
-      if (zantharDataHandle.IsValid()) zantharDataHandle.Release();
-      zantharDataHandle = engine::Content::LoadAssetAsync<Zanthar>(location.address.empty() ? location.guid : location.address);
-      auto handle = zantharDataHandle;
+      if (zantharDataHandle_.IsValid()) zantharDataHandle_.Release();
+      zantharDataHandle_ = engine::Content::LoadAssetAsync<Zanthar>(location.address.empty() ? location.guid : location.address);
+      auto handle = zantharDataHandle_;
       std::shared_ptr<Zanthar> asset = co_await handle.AsTask();
       if (!self) ThrowDestroyed();
       if (handle.Status() == engine::AsyncStatus::Succeeded && asset) {
@@ -201,7 +201,7 @@ engine::Task<void> GameConfig::RunInit() {
   records_ = std::move(records);
   vehicleDatabase_ = std::move(database);
   pendingDownloadPacks.clear();
-  initializing = false;
+  initializing_ = false;
   initialized_ = true;
 }
 

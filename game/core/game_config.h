@@ -68,7 +68,7 @@ class GameConfig : public engine::Component {
   // ------------------------------------------------------------------ loading
   engine::Task<void> Init();
   bool Initialized() const { return initialized_; }
-  bool Initializing() const { return initializing; }
+  bool Initializing() const { return initializing_; }
 
   // The content key of a variant key: the whole key without "_", the text after a single "_",
   // else the text between the first and the last "_".
@@ -152,12 +152,12 @@ class GameConfig : public engine::Component {
   const Zanthar& Data() const;
   static int DefaultGraphicLevel();
 
-  bool initializing = false;
+  bool initializing_ = false;
   bool initialized_ = false;
   engine::Task<void> initTask_;
 
-  engine::AsyncHandle<std::shared_ptr<Zanthar>> zantharDataHandle;
-  engine::AsyncHandle<std::shared_ptr<BoostersConfig>> boosterConfigHandle;
+  engine::AsyncHandle<std::shared_ptr<Zanthar>> zantharDataHandle_;
+  engine::AsyncHandle<std::shared_ptr<BoostersConfig>> boosterConfigHandle_;
   std::shared_ptr<BoostersConfig> boostersConfig_;
 
   BalanceRecords records_;

@@ -46,7 +46,7 @@ void InternetConnectionUtility::OnDestroy() {
 void InternetConnectionUtility::ActivateService() {
   if (activated_ && enabled()) return;
   activated_ = true;
-  nextTimeToCheckConnection = std::numeric_limits<float>::lowest();
+  nextTimeToCheckConnection_ = std::numeric_limits<float>::lowest();
   SetEnabled(true);
 }
 
@@ -57,8 +57,8 @@ void InternetConnectionUtility::DeactivateService() {
 
 void InternetConnectionUtility::Update() {
   double now = engine::Time::realtimeSinceStartup();
-  if (double(nextTimeToCheckConnection) < now) {
-    nextTimeToCheckConnection = float(now + double(timeout + 1));
+  if (double(nextTimeToCheckConnection_) < now) {
+    nextTimeToCheckConnection_ = float(now + double(timeout + 1));
     TaskTools::Forget(CheckInternetConnection());
   }
 }
@@ -75,7 +75,7 @@ engine::Task<void> InternetConnectionUtility::CheckInternetConnection() {
   // The probe may outlive this component (the answer can take up to the time-out): bound to it,
   // the rest of the check never runs once it is gone.
   co_await engine::Await::OwnedBy(this).OrReturn();
-  previousInvernetValue = internetAvailable;
+  previousInvernetValue_ = internetAvailable_;
 
   bool network = false;
   try {
@@ -84,30 +84,30 @@ engine::Task<void> InternetConnectionUtility::CheckInternetConnection() {
     network = false;
   }
   if (!network) {
-    internetAvailable = false;
-    if (previousInvernetValue) OnInternetConnectionChanged.Raise(false);
+    internetAvailable_ = false;
+    if (previousInvernetValue_) OnInternetConnectionChanged.Raise(false);
     co_return;
   }
 
   if (urlsToCheckConnection.empty()) urlsToCheckConnection = DefaultUrls();
   const int count = int(urlsToCheckConnection.size());
-  if (urlIndex < 0 || urlIndex >= count) urlIndex = 0;
+  if (urlIndex_ < 0 || urlIndex_ >= count) urlIndex_ = 0;
 
   bool result = false;
   try {
     engine::TaskCompletionSource<bool> answer;
-    Transport().Head(urlsToCheckConnection[size_t(urlIndex)], double(timeout),
+    Transport().Head(urlsToCheckConnection[size_t(urlIndex_)], double(timeout),
                      [answer](const engine::HttpResult& r) mutable { answer.TrySetResult(r.ok); });
     result = co_await answer.GetTask();
   } catch (...) {
     result = false;
   }
-  internetAvailable = result;
+  internetAvailable_ = result;
   if (!result) {
     const int n = int(urlsToCheckConnection.size());
-    urlIndex = n > 0 ? (urlIndex + 1) % n : 0;
+    urlIndex_ = n > 0 ? (urlIndex_ + 1) % n : 0;
   }
-  if (result != previousInvernetValue) OnInternetConnectionChanged.Raise(result);
+  if (result != previousInvernetValue_) OnInternetConnectionChanged.Raise(result);
 }
 
 void RegisterInternetConnectionUtilityTypes() {

@@ -49,7 +49,7 @@ class InternetConnectionUtility : public engine::Component {
   engine::Event<bool> OnInternetConnectionChanged;
 
   // The answer of the latest probe; false before the first one ends.
-  bool InternetAvailable() const { return internetAvailable; }
+  bool InternetAvailable() const { return internetAvailable_; }
 
   // Turns the probe on with a probe due at once; does nothing if it is on already.
   void ActivateService();
@@ -63,8 +63,8 @@ class InternetConnectionUtility : public engine::Component {
   void SetTransport(engine::HttpTransport* transport) { transport_ = transport; }
   void SetNetworkPresent(std::function<bool()> present) { networkPresent_ = std::move(present); }
 
-  int UrlIndex() const { return urlIndex; }
-  float NextTimeToCheckConnection() const { return nextTimeToCheckConnection; }
+  int UrlIndex() const { return urlIndex_; }
+  float NextTimeToCheckConnection() const { return nextTimeToCheckConnection_; }
 
   static std::vector<std::string> DefaultUrls();
 
@@ -79,10 +79,10 @@ class InternetConnectionUtility : public engine::Component {
   engine::HttpTransport& Transport() const;
   bool NetworkPresent() const;
 
-  bool internetAvailable = false;
-  bool previousInvernetValue = false;  // InternetAvailable when the latest probe began
-  int urlIndex = 0;                    // address of the next request
-  float nextTimeToCheckConnection = 0.f;  // real time at which the next probe is due
+  bool internetAvailable_ = false;
+  bool previousInvernetValue_ = false;  // InternetAvailable when the latest probe began
+  int urlIndex_ = 0;                    // address of the next request
+  float nextTimeToCheckConnection_ = 0.f;  // real time at which the next probe is due
   bool activated_ = false;             // between ActivateService and DeactivateService
   engine::HttpTransport* transport_ = nullptr;
   std::function<bool()> networkPresent_;

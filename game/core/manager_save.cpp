@@ -37,7 +37,7 @@ void ManagerSave::Awake() {
     return;
   }
   instance_ = this;
-  dataCount = int(saveDatas.size());
+  dataCount_ = int(saveDatas.size());
 }
 
 void ManagerSave::OnDestroy() {
@@ -51,24 +51,24 @@ void ManagerSave::Init(std::function<void()> callback) {
     if (callback) callback();
     return;
   }
-  initCompleteCallback = std::move(callback);
-  cloudData = CloudData();
-  cloudController = Factory() ? Factory()() : nullptr;
-  if (!cloudController) cloudController = std::make_unique<SignedOutCloudController>();
+  initCompleteCallback_ = std::move(callback);
+  cloudData_ = CloudData();
+  cloudController_ = Factory() ? Factory()() : nullptr;
+  if (!cloudController_) cloudController_ = std::make_unique<SignedOutCloudController>();
 
-  const size_t count = std::min(size_t(dataCount), saveDatas.size());
+  const size_t count = std::min(size_t(dataCount_), saveDatas.size());
   for (size_t i = 0; i < count; ++i) {
     if (!saveDatas[i]) {
       Log::Warning("[SAVE] Save record {0} of the list is missing; skipped.", i);
       continue;
     }
-    saveDatas[i]->Init(cloudData);
+    saveDatas[i]->Init(cloudData_);
   }
   recordsLoaded_ = true;
 
   // The controller may answer at once (inside this call) or later, on the main thread.
   engine::Ref<ManagerSave> self(this);
-  cloudController->ReadSavedGame([self](std::optional<CloudData> cloud) {
+  cloudController_->ReadSavedGame([self](std::optional<CloudData> cloud) {
     if (ManagerSave* manager = self.get()) manager->CheckCloudData(std::move(cloud));
   });
 
@@ -91,7 +91,7 @@ void ManagerSave::CheckCloudData(std::optional<CloudData> cloud) {
 }
 
 void ManagerSave::FinishInit() {
-  if (auto callback = std::exchange(initCompleteCallback, nullptr)) callback();
+  if (auto callback = std::exchange(initCompleteCallback_, nullptr)) callback();
 }
 
 void ManagerSave::SaveGame(bool saveToCloud) {
@@ -99,15 +99,15 @@ void ManagerSave::SaveGame(bool saveToCloud) {
     Log::Warning("[SAVE] SaveGame before the records were loaded; nothing saved.");
     return;
   }
-  const size_t count = std::min(size_t(dataCount), saveDatas.size());
+  const size_t count = std::min(size_t(dataCount_), saveDatas.size());
   bool anyDirty = false;
   for (size_t i = 0; i < count; ++i) {
     SaveData* record = saveDatas[i].get();
     if (!record || !record->Dirty()) continue;
     anyDirty = true;
-    record->Save(cloudData);
+    record->Save(cloudData_);
   }
-  if (anyDirty && saveToCloud && cloudController) cloudController->SaveGame(cloudData);
+  if (anyDirty && saveToCloud && cloudController_) cloudController_->SaveGame(cloudData_);
 }
 
 void ManagerSave::OnApplicationQuit() {

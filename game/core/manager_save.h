@@ -78,7 +78,7 @@ class ManagerSave : public ManagerBase {
   // The first record that is a T (or derives from it); null if none.
   template <class T>
   std::shared_ptr<T> GetData() const {
-    const size_t count = std::min(size_t(dataCount), saveDatas.size());
+    const size_t count = std::min(size_t(dataCount_), saveDatas.size());
     for (size_t i = 0; i < count; ++i) {
       if (auto typed = std::dynamic_pointer_cast<T>(saveDatas[i])) return typed;
     }
@@ -87,7 +87,7 @@ class ManagerSave : public ManagerBase {
 
   void SaveGame(bool saveToCloud);
 
-  const CloudData& CloudPayload() const { return cloudData; }
+  const CloudData& CloudPayload() const { return cloudData_; }
   bool RecordsLoaded() const { return recordsLoaded_; }
 
  protected:
@@ -103,10 +103,10 @@ class ManagerSave : public ManagerBase {
   void CheckCloudData(std::optional<CloudData> cloud);
   void FinishInit();
 
-  int dataCount = 0;
-  CloudData cloudData;
-  std::unique_ptr<ICloudController> cloudController;
-  std::function<void()> initCompleteCallback;
+  int dataCount_ = 0;
+  CloudData cloudData_;
+  std::unique_ptr<ICloudController> cloudController_;
+  std::function<void()> initCompleteCallback_;
   engine::Subscription currencySubscription_;
   bool recordsLoaded_ = false;
 };

@@ -69,64 +69,64 @@ chrono::year_month_day ProgressionData::Today() {
   return LocalDate(chrono::system_clock::now());
 }
 
-std::optional<chrono::year_month_day> ProgressionData::DateTime() const { return ParseDate(dateTime); }
+std::optional<chrono::year_month_day> ProgressionData::DateTime() const { return ParseDate(dateTime_); }
 
 void ProgressionData::SetDateTime(const chrono::year_month_day& today) {
   if (!today.ok()) {
     Log::Warning("[SAVE] Ignored an invalid date for the play-day stamp.");
     return;
   }
-  if (auto stored = ParseDate(dateTime); stored && *stored != today) {
-    amountOfDaysPlayed = SaturatingAdd(amountOfDaysPlayed, 1);
+  if (auto stored = ParseDate(dateTime_); stored && *stored != today) {
+    amountOfDaysPlayed_ = SaturatingAdd(amountOfDaysPlayed_, 1);
   }
-  dateTime = FormatDate(today);
+  dateTime_ = FormatDate(today);
 }
 
 // ------------------------------------------------------------------------------- setters
 
 void ProgressionData::SetLevelIndex(int32_t value) {
-  levelIndex = value;
+  levelIndex_ = value;
   SetDirty(true);
 }
 
 void ProgressionData::SetEliteLevelIndex(int32_t value) {
-  eliteLevelIndex = value;
+  eliteLevelIndex_ = value;
   SetDirty(true);
 }
 
 void ProgressionData::SetBonusLevelIndex(int32_t value) {
-  bonusLevelIndex = value;
+  bonusLevelIndex_ = value;
   SetDirty(true);
 }
 
 void ProgressionData::SetBestScore(int32_t value) {
-  bestScore = value;
+  bestScore_ = value;
   SetDirty(true);
 }
 
 void ProgressionData::SetCurrency(int32_t value) {
-  const int32_t previous = currency;
-  currency = value;
+  const int32_t previous = currency_;
+  currency_ = value;
   SetDirty(true);
   if (previous < value) {
-    totalCurrencyEarned = SaturatingAdd(totalCurrencyEarned, int64_t(value) - previous);
+    totalCurrencyEarned_ = SaturatingAdd(totalCurrencyEarned_, int64_t(value) - previous);
   } else {
-    totalCurrencySpent = SaturatingAdd(totalCurrencySpent, int64_t(previous) - value);
+    totalCurrencySpent_ = SaturatingAdd(totalCurrencySpent_, int64_t(previous) - value);
   }
   OnSoftCurrencyChanged.Raise(previous, value);
 }
 
 void ProgressionData::SetSelectedVehicleID(const std::string& vehicleID) {
-  if (vehicleID == selectedVehicleID || !IsVehicleOwned(vehicleID)) return;
+  if (vehicleID == selectedVehicleID_ || !IsVehicleOwned(vehicleID)) return;
   const auto& check = Services().checkAvailability;
   if (check && !check(vehicleID)) return;
-  selectedVehicleID = vehicleID;
+  selectedVehicleID_ = vehicleID;
   SelectedVehicleChanged.Raise(vehicleID);
   SetDirty(true);
 }
 
 void ProgressionData::SetFtueCompleted(bool value) {
-  ftueCompleted = value;
+  ftueCompleted_ = value;
   SetDirty(true);
   OnFTUECompleted.Raise();
 }
@@ -134,14 +134,14 @@ void ProgressionData::SetFtueCompleted(bool value) {
 // ------------------------------------------------------------------------------- vehicles
 
 std::pair<std::string, int32_t>* ProgressionData::FindVehicle(const std::string& vehicleID) {
-  for (auto& entry : vehicleData) {
+  for (auto& entry : vehicleData_) {
     if (entry.first == vehicleID) return &entry;
   }
   return nullptr;
 }
 
 const std::pair<std::string, int32_t>* ProgressionData::FindVehicle(const std::string& vehicleID) const {
-  for (const auto& entry : vehicleData) {
+  for (const auto& entry : vehicleData_) {
     if (entry.first == vehicleID) return &entry;
   }
   return nullptr;
@@ -153,7 +153,7 @@ bool ProgressionData::IsVehicleOwned(const std::string& vehicleID) const {
 
 void ProgressionData::AddOwnedVehicle(const std::string& vehicleID) {
   if (vehicleID.empty() || FindVehicle(vehicleID)) return;
-  vehicleData.emplace_back(vehicleID, 0);
+  vehicleData_.emplace_back(vehicleID, 0);
   SetDirty(true);
 }
 
@@ -171,75 +171,75 @@ void ProgressionData::UpgradeVehicle(const std::string& vehicleID) {
 }
 
 std::string ProgressionData::GetDefaultOwnedVehicleID() const {
-  return ownedVehicleIDs.empty() ? std::string() : ownedVehicleIDs.front();
+  return ownedVehicleIDs_.empty() ? std::string() : ownedVehicleIDs_.front();
 }
 
 // ------------------------------------------------------------------------------- defaults, JSON
 
 void ProgressionData::SetDefaults() {
-  levelIndex = eliteLevelIndex = bonusLevelIndex = bestScore = 0;
-  currency = totalCurrencyEarned = totalCurrencySpent = 0;
-  ownedVehicleIDs.clear();
-  vehicleUpgradeIndexes.clear();
+  levelIndex_ = eliteLevelIndex_ = bonusLevelIndex_ = bestScore_ = 0;
+  currency_ = totalCurrencyEarned_ = totalCurrencySpent_ = 0;
+  ownedVehicleIDs_.clear();
+  vehicleUpgradeIndexes_.clear();
   if (const auto& catalog = Services().catalogVehicles) {
     for (const auto& vehicle : catalog()) {
       if (vehicle.levelUnlock == 0 && !vehicle.id.empty()) {
-        ownedVehicleIDs.push_back(vehicle.id);
-        vehicleUpgradeIndexes.push_back(0);
+        ownedVehicleIDs_.push_back(vehicle.id);
+        vehicleUpgradeIndexes_.push_back(0);
       }
     }
   }
   RebuildVehicleData();
   // A catalogue without a starting vehicle leaves the player with none; nothing indexes the
   // empty list, and the rider falls back to nothing rather than to an arbitrary id.
-  if (ownedVehicleIDs.empty()) {
+  if (ownedVehicleIDs_.empty()) {
     Log::Warning("[SAVE] The vehicle catalogue has no vehicle with unlock level 0: the progression "
                  "starts with no vehicle.");
   }
-  selectedVehicleID = GetDefaultOwnedVehicleID();
-  amountOfDaysPlayed = 1;
-  dateTime = FormatDate(Today());
-  ftueCompleted = false;
+  selectedVehicleID_ = GetDefaultOwnedVehicleID();
+  amountOfDaysPlayed_ = 1;
+  dateTime_ = FormatDate(Today());
+  ftueCompleted_ = false;
 }
 
 void ProgressionData::WriteFields(nlohmann::ordered_json& out) const {
-  out["levelIndex"] = levelIndex;
-  out["eliteLevelIndex"] = eliteLevelIndex;
-  out["bonusLevelIndex"] = bonusLevelIndex;
-  out["bestScore"] = bestScore;
-  out["currency"] = currency;
-  out["totalCurrencyEarned"] = totalCurrencyEarned;
-  out["totalCurrencySpent"] = totalCurrencySpent;
-  out["selectedVehicleID"] = selectedVehicleID;
-  out["ownedVehicleIDs"] = ownedVehicleIDs;
-  out["vehicleUpgradeIndexes"] = vehicleUpgradeIndexes;
-  out["ftueCompleted"] = ftueCompleted;
-  out["dateTime"] = dateTime;
-  out["amountOfDaysPlayed"] = amountOfDaysPlayed;
+  out["levelIndex"] = levelIndex_;
+  out["eliteLevelIndex"] = eliteLevelIndex_;
+  out["bonusLevelIndex"] = bonusLevelIndex_;
+  out["bestScore"] = bestScore_;
+  out["currency"] = currency_;
+  out["totalCurrencyEarned"] = totalCurrencyEarned_;
+  out["totalCurrencySpent"] = totalCurrencySpent_;
+  out["selectedVehicleID"] = selectedVehicleID_;
+  out["ownedVehicleIDs"] = ownedVehicleIDs_;
+  out["vehicleUpgradeIndexes"] = vehicleUpgradeIndexes_;
+  out["ftueCompleted"] = ftueCompleted_;
+  out["dateTime"] = dateTime_;
+  out["amountOfDaysPlayed"] = amountOfDaysPlayed_;
 }
 
 void ProgressionData::ReadFields(const JsonReader& in) {
-  in.Read("levelIndex", levelIndex);
-  in.Read("eliteLevelIndex", eliteLevelIndex);
-  in.Read("bonusLevelIndex", bonusLevelIndex);
-  in.Read("bestScore", bestScore);
-  in.Read("currency", currency);
-  in.Read("totalCurrencyEarned", totalCurrencyEarned);
-  in.Read("totalCurrencySpent", totalCurrencySpent);
-  in.Read("selectedVehicleID", selectedVehicleID);
-  in.Read("ownedVehicleIDs", ownedVehicleIDs);
-  in.Read("vehicleUpgradeIndexes", vehicleUpgradeIndexes);
-  in.Read("ftueCompleted", ftueCompleted);
-  in.Read("dateTime", dateTime);
-  in.Read("amountOfDaysPlayed", amountOfDaysPlayed);
+  in.Read("levelIndex", levelIndex_);
+  in.Read("eliteLevelIndex", eliteLevelIndex_);
+  in.Read("bonusLevelIndex", bonusLevelIndex_);
+  in.Read("bestScore", bestScore_);
+  in.Read("currency", currency_);
+  in.Read("totalCurrencyEarned", totalCurrencyEarned_);
+  in.Read("totalCurrencySpent", totalCurrencySpent_);
+  in.Read("selectedVehicleID", selectedVehicleID_);
+  in.Read("ownedVehicleIDs", ownedVehicleIDs_);
+  in.Read("vehicleUpgradeIndexes", vehicleUpgradeIndexes_);
+  in.Read("ftueCompleted", ftueCompleted_);
+  in.Read("dateTime", dateTime_);
+  in.Read("amountOfDaysPlayed", amountOfDaysPlayed_);
 }
 
 void ProgressionData::OnBeforeSerialize() {
-  ownedVehicleIDs.clear();
-  vehicleUpgradeIndexes.clear();
-  for (const auto& [id, level] : vehicleData) {
-    ownedVehicleIDs.push_back(id);
-    vehicleUpgradeIndexes.push_back(level);
+  ownedVehicleIDs_.clear();
+  vehicleUpgradeIndexes_.clear();
+  for (const auto& [id, level] : vehicleData_) {
+    ownedVehicleIDs_.push_back(id);
+    vehicleUpgradeIndexes_.push_back(level);
   }
 }
 
@@ -248,18 +248,18 @@ void ProgressionData::OnAfterDeserialize() { RebuildVehicleData(); }
 void ProgressionData::RebuildVehicleData() {
   // Ids without a level are still owned (at level 0): losing a bought vehicle is worse than
   // losing an upgrade. Levels without an id are ignored.
-  if (ownedVehicleIDs.size() != vehicleUpgradeIndexes.size()) {
+  if (ownedVehicleIDs_.size() != vehicleUpgradeIndexes_.size()) {
     Log::Warning("[SAVE] Record \"{0}\" holds {1} owned vehicles but {2} upgrade levels; vehicles "
                  "without a level are kept at level 0, levels without a vehicle are ignored.", name,
-                 ownedVehicleIDs.size(), vehicleUpgradeIndexes.size());
+                 ownedVehicleIDs_.size(), vehicleUpgradeIndexes_.size());
   }
-  vehicleData.clear();
-  for (size_t i = 0; i < ownedVehicleIDs.size(); ++i) {
-    const std::string& id = ownedVehicleIDs[i];
+  vehicleData_.clear();
+  for (size_t i = 0; i < ownedVehicleIDs_.size(); ++i) {
+    const std::string& id = ownedVehicleIDs_[i];
     if (id.empty()) continue;
-    const int32_t level = i < vehicleUpgradeIndexes.size() ? vehicleUpgradeIndexes[i] : 0;
+    const int32_t level = i < vehicleUpgradeIndexes_.size() ? vehicleUpgradeIndexes_[i] : 0;
     if (auto* entry = FindVehicle(id)) entry->second = level;
-    else vehicleData.emplace_back(id, level);
+    else vehicleData_.emplace_back(id, level);
   }
 }
 

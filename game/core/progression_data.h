@@ -77,31 +77,31 @@ class ProgressionData : public SaveData {
   // Raised by the tutorial-flag setter, on every set.
   engine::Event<> OnFTUECompleted;
 
-  int32_t LevelIndex() const { return levelIndex; }
+  int32_t LevelIndex() const { return levelIndex_; }
   void SetLevelIndex(int32_t value);
-  int32_t EliteLevelIndex() const { return eliteLevelIndex; }
+  int32_t EliteLevelIndex() const { return eliteLevelIndex_; }
   void SetEliteLevelIndex(int32_t value);
-  int32_t BonusLevelIndex() const { return bonusLevelIndex; }
+  int32_t BonusLevelIndex() const { return bonusLevelIndex_; }
   void SetBonusLevelIndex(int32_t value);
-  int32_t BestScore() const { return bestScore; }
+  int32_t BestScore() const { return bestScore_; }
   void SetBestScore(int32_t value);
-  int32_t Currency() const { return currency; }
+  int32_t Currency() const { return currency_; }
   void SetCurrency(int32_t value);
-  int32_t TotalCurrencyEarned() const { return totalCurrencyEarned; }
-  int32_t TotalCurrencySpent() const { return totalCurrencySpent; }
-  const std::string& SelectedVehicleID() const { return selectedVehicleID; }
+  int32_t TotalCurrencyEarned() const { return totalCurrencyEarned_; }
+  int32_t TotalCurrencySpent() const { return totalCurrencySpent_; }
+  const std::string& SelectedVehicleID() const { return selectedVehicleID_; }
   void SetSelectedVehicleID(const std::string& vehicleID);
-  bool FtueCompleted() const { return ftueCompleted; }
+  bool FtueCompleted() const { return ftueCompleted_; }
   void SetFtueCompleted(bool value);
   // The stored stamp as a date; nullopt when it is empty or malformed.
   std::optional<std::chrono::year_month_day> DateTime() const;
   // Counts a new play day when the stored stamp names another day, then stores `today`.
   // Does not mark the record dirty.
   void SetDateTime(const std::chrono::year_month_day& today);
-  int32_t AmountOfDaysPlayed() const { return amountOfDaysPlayed; }
+  int32_t AmountOfDaysPlayed() const { return amountOfDaysPlayed_; }
 
   bool IsVehicleOwned(const std::string& vehicleID) const;
-  int GetAmountOfOwnedVehicles() const { return int(vehicleData.size()); }
+  int GetAmountOfOwnedVehicles() const { return int(vehicleData_.size()); }
   void AddOwnedVehicle(const std::string& vehicleID);
   // The upgrade level of an owned vehicle; -1 and a warning for an unowned one.
   int32_t GetVehicleUpgrade(const std::string& vehicleID) const;
@@ -110,9 +110,9 @@ class ProgressionData : public SaveData {
   std::string GetDefaultOwnedVehicleID() const;
 
   // The live ownership map, in insertion order.
-  const std::vector<std::pair<std::string, int32_t>>& VehicleData() const { return vehicleData; }
+  const std::vector<std::pair<std::string, int32_t>>& VehicleData() const { return vehicleData_; }
   // The stored text of the date stamp.
-  const std::string& DateStamp() const { return dateTime; }
+  const std::string& DateStamp() const { return dateTime_; }
 
   void SetDefaults() override;
 
@@ -127,20 +127,20 @@ class ProgressionData : public SaveData {
   const std::pair<std::string, int32_t>* FindVehicle(const std::string& vehicleID) const;
   void RebuildVehicleData();
 
-  int32_t levelIndex = 0;
-  int32_t eliteLevelIndex = 0;
-  int32_t bonusLevelIndex = 0;
-  int32_t bestScore = 0;
-  int32_t currency = 0;
-  int32_t totalCurrencyEarned = 0;
-  int32_t totalCurrencySpent = 0;
-  std::string selectedVehicleID;
-  std::vector<std::pair<std::string, int32_t>> vehicleData;
-  std::vector<std::string> ownedVehicleIDs;
-  std::vector<int32_t> vehicleUpgradeIndexes;
-  bool ftueCompleted = false;
-  std::string dateTime;
-  int32_t amountOfDaysPlayed = 0;
+  int32_t levelIndex_ = 0;
+  int32_t eliteLevelIndex_ = 0;
+  int32_t bonusLevelIndex_ = 0;
+  int32_t bestScore_ = 0;
+  int32_t currency_ = 0;
+  int32_t totalCurrencyEarned_ = 0;
+  int32_t totalCurrencySpent_ = 0;
+  std::string selectedVehicleID_;
+  std::vector<std::pair<std::string, int32_t>> vehicleData_;
+  std::vector<std::string> ownedVehicleIDs_;
+  std::vector<int32_t> vehicleUpgradeIndexes_;
+  bool ftueCompleted_ = false;
+  std::string dateTime_;
+  int32_t amountOfDaysPlayed_ = 0;
 };
 
 }  // namespace game

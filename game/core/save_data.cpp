@@ -132,8 +132,8 @@ std::string SaveData::GetSavePath() const {
 }
 
 void SaveData::Init(CloudData& cloudData) {
-  savePath = GetSavePath();
-  if (savePath.empty()) {
+  savePath_ = GetSavePath();
+  if (savePath_.empty()) {
     Log::Warning("[SAVE] Record \"{0}\" has no save file (empty or unusable name, or no data folder); it "
                  "starts from its defaults and is never written.", name);
   }
@@ -141,12 +141,12 @@ void SaveData::Init(CloudData& cloudData) {
 }
 
 void SaveData::Load(CloudData& cloudData) {
-  if (savePath.empty()) {
+  if (savePath_.empty()) {
     LoadDefaults(cloudData);
     return;
   }
   std::string bytes;
-  if (engine::Files::ReadAll(savePath, bytes) != engine::ReadResult::Ok) {
+  if (engine::Files::ReadAll(savePath_, bytes) != engine::ReadResult::Ok) {
     LoadDefaults(cloudData);  // no file, or unreadable (the read logged it)
     return;
   }
@@ -157,7 +157,7 @@ void SaveData::Load(CloudData& cloudData) {
   }
   if (!FromJson(*text)) {
     Log::Error("[SAVE] The save file \"{0}\" decrypts but is not a valid record; \"{1}\" takes its "
-               "defaults and the file is left as it is.", savePath, name);
+               "defaults and the file is left as it is.", savePath_, name);
     LoadDefaults(cloudData);
     return;
   }
@@ -181,7 +181,7 @@ void SaveData::LoadFromCloudData(const CloudData& cloudData) {
 }
 
 bool SaveData::Save(CloudData& cloudData) {
-  if (savePath.empty()) return false;
+  if (savePath_.empty()) return false;
   const std::string json = ToJson();
   cloudData.AddValue(name, json);
   auto bytes = SaveUtils::Encrypt(json);
@@ -192,8 +192,8 @@ bool SaveData::Save(CloudData& cloudData) {
     Log::Error("[SAVE EXCEPTION] cannot create the save folder \"{0}\"", folder);
     return false;
   }
-  if (!engine::Files::WriteAtomic(savePath, *bytes)) {
-    Log::Error("[SAVE EXCEPTION] cannot write \"{0}\"; the previous file is kept", savePath);
+  if (!engine::Files::WriteAtomic(savePath_, *bytes)) {
+    Log::Error("[SAVE EXCEPTION] cannot write \"{0}\"; the previous file is kept", savePath_);
     return false;
   }
   SetDirty(false);

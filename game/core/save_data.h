@@ -91,7 +91,7 @@ class SaveData : public engine::DataAsset {
 
   bool Dirty() const { return dirty_; }
   void SetDirty(bool dirty) { dirty_ = dirty; }
-  const std::string& SavePath() const { return savePath; }
+  const std::string& SavePath() const { return savePath_; }
 
   // Computes the path and loads the record (below). Called once per run by the save manager.
   void Init(CloudData& cloudData);
@@ -150,7 +150,7 @@ class SaveData : public engine::DataAsset {
   virtual void OnBeforeSerialize() {}
   virtual void OnAfterDeserialize() {}
 
-  std::string savePath;
+  std::string savePath_;
 
  private:
   bool dirty_ = false;
@@ -159,19 +159,19 @@ class SaveData : public engine::DataAsset {
 // A one-field record for tests of the save layer; the game does not use it.
 class TestSaveData : public SaveData {
  public:
-  int32_t TestInt() const { return _testInt; }
+  int32_t TestInt() const { return testInt_; }
   void SetTestInt(int32_t value) {
-    _testInt = value;
+    testInt_ = value;
     SetDirty(true);
   }
-  void SetDefaults() override { _testInt = 0; }
+  void SetDefaults() override { testInt_ = 0; }
 
  protected:
-  void WriteFields(nlohmann::ordered_json& out) const override { out["_testInt"] = _testInt; }
-  void ReadFields(const JsonReader& in) override { in.Read("_testInt", _testInt); }
+  void WriteFields(nlohmann::ordered_json& out) const override { out["_testInt"] = testInt_; }
+  void ReadFields(const JsonReader& in) override { in.Read("_testInt", testInt_); }
 
  private:
-  int32_t _testInt = 0;
+  int32_t testInt_ = 0;
 };
 
 // Registers SaveData, TestSaveData and ProgressionData with the reflection registry.

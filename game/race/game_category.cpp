@@ -39,6 +39,7 @@ class GameConfigData : public RaceData {
     }
   }
 
+ private:
   const GameConfig* c_;
 };
 

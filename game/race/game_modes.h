@@ -153,7 +153,7 @@ class Bonus : public TimedGameMode {
   const std::deque<engine::Ref<BonusCoin>>& activeCoins() const { return activeCoins_; }
   const std::deque<engine::Ref<BonusCoin>>& coinsPool() const { return coinsPool_; }
   // Coin objects made so far.
-  int coinsMade() const { return coinsMade_; }
+  int CoinsMade() const { return coinsMade_; }
 
   float roadSize = 5.f;
 

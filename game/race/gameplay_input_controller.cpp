@@ -41,7 +41,7 @@ void GameplayInputController::Awake() {
   instance_ = this;
   inputSystemActions = std::make_unique<ISActions>();
   observer_ = std::make_unique<InputObserver>(this);
-  observerDisposable = engine::Input::ButtonPressed().Subscribe(
+  observerDisposable_ = engine::Input::ButtonPressed().Subscribe(
       [observer = observer_.get()](const engine::InputDevice* device) { observer->OnNext(device); });
   gyroSettingSubscription_ = GameConfig::OnControlSetToGyroChanged.Subscribe([this](bool gyro) {
     tiltControl_ = gyro;
@@ -68,7 +68,7 @@ void GameplayInputController::OnDestroy() {
   gameplaySubscriptions_.Clear();
   gyroSettingSubscription_.Reset();
   if (inputSystemActions) inputSystemActions->Disable();
-  observerDisposable.Reset();
+  observerDisposable_.Reset();
   if (instance_ == this) instance_ = nullptr;
 }
 

@@ -112,7 +112,7 @@ class GameplayInputController : public engine::Component, public VehicleInputSou
   bool playerInputEnabled_ = false;
   DeviceID deviceId_ = DeviceID::KeyboardMouse;
   std::unique_ptr<InputObserver> observer_;
-  engine::Subscription observerDisposable;
+  engine::Subscription observerDisposable_;
   engine::Subscription gyroSettingSubscription_;
   bool tiltControl_ = false;
   engine::SubscriptionSet gameplaySubscriptions_;

@@ -47,11 +47,11 @@ void BaseUIScreen::StopWatcher(engine::RoutineId& id) {
 }
 
 bool BaseUIScreen::EnterWatcherRunning() const {
-  return delayedAnimationDisableRoutine != engine::kNoRoutine && engine::Routines::IsRunning(delayedAnimationDisableRoutine);
+  return delayedAnimationDisableRoutine_ != engine::kNoRoutine && engine::Routines::IsRunning(delayedAnimationDisableRoutine_);
 }
 
 bool BaseUIScreen::ExitWatcherRunning() const {
-  return delayedScreenDisableRoutine != engine::kNoRoutine && engine::Routines::IsRunning(delayedScreenDisableRoutine);
+  return delayedScreenDisableRoutine_ != engine::kNoRoutine && engine::Routines::IsRunning(delayedScreenDisableRoutine_);
 }
 
 void BaseUIScreen::RewindExitPose() {
@@ -63,8 +63,8 @@ void BaseUIScreen::RewindExitPose() {
 }
 
 void BaseUIScreen::BaseEnterScreen(bool comeFromPopUp) {
-  StopWatcher(delayedAnimationDisableRoutine);
-  StopWatcher(delayedScreenDisableRoutine);
+  StopWatcher(delayedAnimationDisableRoutine_);
+  StopWatcher(delayedScreenDisableRoutine_);
   gameObject()->SetActive(true);  // runs the creation hook the first time
   transform().SetAsLastSibling();
   if (canvasGroup_) canvasGroup_->interactable = true;
@@ -72,7 +72,7 @@ void BaseUIScreen::BaseEnterScreen(bool comeFromPopUp) {
   UIAnimation* anim = animation_.get();
   if (!comeFromPopUp && !inAnimation.empty() && anim) {
     anim->Play(inAnimation);
-    if (isActiveAndEnabled()) delayedAnimationDisableRoutine = StartCoroutine(DelayedAnimationDisable(inAnimation));
+    if (isActiveAndEnabled()) delayedAnimationDisableRoutine_ = StartCoroutine(DelayedAnimationDisable(inAnimation));
     // A clip the player does not hold: the watcher ended at once; the screen is simply shown.
     if (!anim->IsPlaying(inAnimation)) RewindExitPose();
   } else {
@@ -81,7 +81,7 @@ void BaseUIScreen::BaseEnterScreen(bool comeFromPopUp) {
 }
 
 void BaseUIScreen::BaseExitScreen(bool nextIsPopUp) {
-  StopWatcher(delayedAnimationDisableRoutine);
+  StopWatcher(delayedAnimationDisableRoutine_);
   UIAnimation* anim = animation_.get();
   if (anim && !inAnimation.empty() && anim->IsPlaying(inAnimation)) {
     anim->SetNormalizedTime(inAnimation, 1.f);
@@ -94,7 +94,7 @@ void BaseUIScreen::BaseExitScreen(bool nextIsPopUp) {
     return;
   }
   anim->Play(outAnimation);
-  delayedScreenDisableRoutine = StartCoroutine(DelayedScreenDisable(outAnimation));
+  delayedScreenDisableRoutine_ = StartCoroutine(DelayedScreenDisable(outAnimation));
 }
 
 engine::Coroutine BaseUIScreen::DelayedAnimationDisable(std::string animName) {
@@ -102,7 +102,7 @@ engine::Coroutine BaseUIScreen::DelayedAnimationDisable(std::string animName) {
     UIAnimation* anim = animation_.get();
     if (!anim || !anim->IsPlaying(animName) || anim->NormalizedTime(animName) >= 1.f) {
       if (anim) anim->Stop();
-      delayedAnimationDisableRoutine = engine::kNoRoutine;
+      delayedAnimationDisableRoutine_ = engine::kNoRoutine;
       co_return;
     }
     co_yield nullptr;
@@ -113,7 +113,7 @@ engine::Coroutine BaseUIScreen::DelayedScreenDisable(std::string animName) {
   for (;;) {
     UIAnimation* anim = animation_.get();
     if (!anim || !anim->IsPlaying(animName) || anim->NormalizedTime(animName) >= 1.f) {
-      delayedScreenDisableRoutine = engine::kNoRoutine;
+      delayedScreenDisableRoutine_ = engine::kNoRoutine;
       gameObject()->SetActive(false);
       co_return;
     }

@@ -81,8 +81,8 @@ class BaseUIScreen : public engine::Component {
 
   engine::Ref<UIAnimation> animation_;
   engine::Ref<engine::CanvasGroup> canvasGroup_;
-  engine::RoutineId delayedAnimationDisableRoutine = engine::kNoRoutine;
-  engine::RoutineId delayedScreenDisableRoutine = engine::kNoRoutine;
+  engine::RoutineId delayedAnimationDisableRoutine_ = engine::kNoRoutine;
+  engine::RoutineId delayedScreenDisableRoutine_ = engine::kNoRoutine;
 };
 
 using BackAction = std::function<void()>;

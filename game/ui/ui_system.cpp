@@ -15,7 +15,7 @@ void UISystem::Awake() {
   for (size_t i = 0; i < own.childCount(); ++i) {
     engine::GameObject* child = own.GetChild(i)->gameObject();
     if (auto* screen = child->GetComponent<BaseUIScreen>()) {
-      loadedUIAssets.emplace_back(screen);
+      loadedUIAssets_.emplace_back(screen);
       child->SetActive(false);
     }
   }
@@ -28,9 +28,9 @@ void UISystem::Update() {
 
 void UISystem::OnDestroy() {
   if (duplicate_) return;
-  for (auto& h : opHandles)
+  for (auto& h : opHandles_)
     if (h.IsValid()) h.Release();
-  opHandles.clear();
+  opHandles_.clear();
   if (instance_.get() == this) instance_.reset();
 }
 
@@ -90,11 +90,11 @@ void UISystem::Switch(BaseUIScreen* newScreen, BackAction* backAction, const std
 void UISystem::FinishSwitch() {
   if (BaseUIScreen* current = CurrentScreen()) {
     if (current->isPopUp) {
-      popUpBackgrounds.push_back(previousScreen_);
+      popUpBackgrounds_.push_back(previousScreen_);
     } else {
-      for (auto& bg : popUpBackgrounds)
+      for (auto& bg : popUpBackgrounds_)
         if (bg && bg.get() != current) bg->gameObject()->SetActive(false);
-      popUpBackgrounds.clear();
+      popUpBackgrounds_.clear();
     }
   }
   ScreenChange.Raise(PreviousScreen(), CurrentScreen());

@@ -99,10 +99,10 @@ class UISystem : public engine::Component {
   static void ReadOffCameras(UISystem& self, const engine::Json& value, engine::LoadContext& ctx);
 
   // Tests and tools.
-  bool IsLoading() const { return isLoading; }
-  size_t LoadedScreenCount() const { return loadedUIAssets.size(); }
-  size_t PopUpBackgroundCount() const { return popUpBackgrounds.size(); }
-  size_t LoadHandleCount() const { return opHandles.size(); }
+  bool IsLoading() const { return isLoading_; }
+  size_t LoadedScreenCount() const { return loadedUIAssets_.size(); }
+  size_t PopUpBackgroundCount() const { return popUpBackgrounds_.size(); }
+  size_t LoadHandleCount() const { return opHandles_.size(); }
 
  protected:
   void Awake() override;
@@ -118,9 +118,9 @@ class UISystem : public engine::Component {
   // Clears isLoading when a load ends, also by an error.
   struct LoadingScope {
     engine::Ref<UISystem> owner;
-    explicit LoadingScope(UISystem* s) : owner(s) { s->isLoading = true; }
+    explicit LoadingScope(UISystem* s) : owner(s) { s->isLoading_ = true; }
     ~LoadingScope() {
-      if (owner) owner->isLoading = false;
+      if (owner) owner->isLoading_ = false;
     }
   };
 
@@ -137,12 +137,12 @@ class UISystem : public engine::Component {
   engine::Task<T*> LoadState() {
     co_await engine::Await::OwnedBy(this);
     const std::string name = ScreenClassName<T>();
-    if (isLoading) {
+    if (isLoading_) {
       engine::Log::Warning("[UI SYSTEM] Switch to {0} dropped: another screen is loading", name);
       co_return nullptr;
     }
     LoadingScope loading(this);
-    for (auto& s : loadedUIAssets)
+    for (auto& s : loadedUIAssets_)
       if (s && typeid(*s.get()) == typeid(T)) co_return static_cast<T*>(s.get());
     UICatalog* catalog = UICatalog::Instance();
     if (!catalog) {
@@ -165,8 +165,8 @@ class UISystem : public engine::Component {
       handle.Release();
       co_return nullptr;
     }
-    opHandles.push_back(handle);
-    loadedUIAssets.emplace_back(screen);
+    opHandles_.push_back(handle);
+    loadedUIAssets_.emplace_back(screen);
     co_return screen;
   }
 
@@ -195,10 +195,10 @@ class UISystem : public engine::Component {
 
   engine::Ref<BaseUIScreen> currentScreen_;
   engine::Ref<BaseUIScreen> previousScreen_;
-  std::vector<engine::Ref<BaseUIScreen>> popUpBackgrounds;
-  std::vector<engine::Ref<BaseUIScreen>> loadedUIAssets;
-  std::vector<engine::AsyncHandle<engine::Ref<engine::GameObject>>> opHandles;
-  bool isLoading = false;
+  std::vector<engine::Ref<BaseUIScreen>> popUpBackgrounds_;
+  std::vector<engine::Ref<BaseUIScreen>> loadedUIAssets_;
+  std::vector<engine::AsyncHandle<engine::Ref<engine::GameObject>>> opHandles_;
+  bool isLoading_ = false;
   bool duplicate_ = false;
   std::vector<SwitchFrame*> switchStack_;
 };

@@ -44,11 +44,11 @@ class RaceBoot : public testing_support::EngineFixture {
       }
       Step();
       ++frames;
-      if (onFrame) onFrame();
+      if (onFrame_) onFrame_();
     }
     return false;
   }
-  std::function<void()> onFrame;
+  std::function<void()> onFrame_;
 
   // The main menu's play button, then the race HUD's entry.
   void StartRaceAsTheMenuDoes() {

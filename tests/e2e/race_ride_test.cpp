@@ -30,7 +30,7 @@ using race_e2e::RaceBoot;
 
 TEST_F(RaceBoot, TheMainSceneComesUpToTheMainMenuSwitch) {
   RACE_BOOT();
-  EXPECT_TRUE(log.Contains("[UI] The switch to UIMainMenu fails"));
+  EXPECT_TRUE(log_.Contains("[UI] The switch to UIMainMenu fails"));
   auto* manager = ManagerGameplay::Instance();
   EXPECT_EQ(manager->CurrentGameCategory()->PlayListName(), "CareerMode");
   EXPECT_EQ(manager->CurrentLevelData()->levelID, "ftue_01") << "a new player starts with the tutorial";
@@ -66,7 +66,7 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   kb.Press("w");
   const float firstEnd = world->ActiveTracks().back()->GetEndPoint().z;
   Track* firstPiece = world->ActiveTracks().front().get();
-  onFrame = countTraffic;
+  onFrame_ = countTraffic;
   ASSERT_TRUE(RideToTheEnd()) << "the race did not end";
   EXPECT_TRUE(manager->CurrentGameMode()->Win());
   EXPECT_GT(world->ActiveTracks().back()->GetEndPoint().z, firstEnd + 500.f) << "road pieces are appended";
@@ -74,7 +74,7 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   EXPECT_TRUE(progression->FtueCompleted());
   EXPECT_EQ(progression->LevelIndex(), 0) << "the tutorial keeps the career index";
   EXPECT_FALSE(progression->Dirty()) << "the win was saved";
-  EXPECT_TRUE(log.Contains("[UI] The switch to UIWin fails"));
+  EXPECT_TRUE(log_.Contains("[UI] The switch to UIWin fails"));
 
   // The results screen resets for the next level.
   ASSERT_TRUE(Reset());
@@ -105,8 +105,8 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   ASSERT_TRUE(StepUntil([&] { return !manager->GameplayEnabled(); }, 200 * 60));
   EXPECT_TRUE(manager->CurrentGameMode()->Lose());
   EXPECT_FALSE(manager->CurrentGameMode()->Win());
-  EXPECT_TRUE(log.Contains("Nivel fallido"));
-  EXPECT_TRUE(log.Contains("[UI] The switch to UITimeUp fails"));
+  EXPECT_TRUE(log_.Contains("Nivel fallido"));
+  EXPECT_TRUE(log_.Contains("[UI] The switch to UITimeUp fails"));
   EXPECT_EQ(progression->LevelIndex(), 0);
 }
 

@@ -120,7 +120,7 @@ TEST_F(HeadlessSaveRun, ACurrencyChangeLeavesAnEncryptedRecordInTheDataFolder) {
   auto progression = ManagerSave::Instance()->GetData<ProgressionData>();
   ASSERT_TRUE(progression) << "the save manager has no progression record";
   ASSERT_FALSE(progression->name.empty());
-  const std::string file = data.Join(std::string("KT1_0/") + progression->name + ".sav");
+  const std::string file = data_.Join(std::string("KT1_0/") + progression->name + ".sav");
   EXPECT_FALSE(fs::exists(file)) << "a first run wrote a file before anything changed";
 
   progression->SetCurrency(progression->Currency() + 25);
@@ -133,5 +133,5 @@ TEST_F(HeadlessSaveRun, ACurrencyChangeLeavesAnEncryptedRecordInTheDataFolder) {
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, progression->ToJson());
   EXPECT_NE(text->find("\"currency\":25"), std::string::npos) << *text;
-  EXPECT_FALSE(log.Contains(key));
+  EXPECT_FALSE(log_.Contains(key));
 }

@@ -44,22 +44,22 @@ class HttpTest : public ::testing::Test {
  protected:
   void SetUp() override { engine::MainThread::Clear(); }
   void TearDown() override {
-    http.Shutdown();
+    http_.Shutdown();
     engine::MainThread::Drain();
   }
-  Http http;
-  HttpTestServer server;
+  Http http_;
+  HttpTestServer server_;
 };
 
 TEST_F(HttpTest, StatusAndTransportOutcomes) {
-  server.SetReply("/ok", {});
-  server.SetReply("/no-content", HttpTestServer::Status(204));
-  server.SetReply("/missing", HttpTestServer::Status(404));
-  server.SetReply("/broken", HttpTestServer::Status(500));
-  server.SetReply("/moved", HttpTestServer::Redirect(301, "/ok"));
-  server.SetReply("/loop", HttpTestServer::Redirect(302, "/loop"));
-  server.SetReply("/drop", HttpTestServer::Dropped());
-  server.SetReply("/slow", HttpTestServer::Delayed(200, 150ms));
+  server_.SetReply("/ok", {});
+  server_.SetReply("/no-content", HttpTestServer::Status(204));
+  server_.SetReply("/missing", HttpTestServer::Status(404));
+  server_.SetReply("/broken", HttpTestServer::Status(500));
+  server_.SetReply("/moved", HttpTestServer::Redirect(301, "/ok"));
+  server_.SetReply("/loop", HttpTestServer::Redirect(302, "/loop"));
+  server_.SetReply("/drop", HttpTestServer::Dropped());
+  server_.SetReply("/slow", HttpTestServer::Delayed(200, 150ms));
 
   struct Case {
     std::string url;
@@ -67,21 +67,21 @@ TEST_F(HttpTest, StatusAndTransportOutcomes) {
     long status;
   };
   const std::vector<Case> cases = {
-      {server.Url("/ok"), true, 200},
-      {server.Url("/no-content"), true, 204},
-      {server.Url("/missing"), false, 404},
-      {server.Url("/broken"), false, 500},
-      {server.Url("/moved"), true, 200},     // one redirect is followed
-      {server.Url("/loop"), false, 302},     // endless redirects stop at the limit
-      {server.Url("/drop"), false, 0},       // connection closed without an answer
-      {server.Url("/slow"), true, 200},      // within the time-out
+      {server_.Url("/ok"), true, 200},
+      {server_.Url("/no-content"), true, 204},
+      {server_.Url("/missing"), false, 404},
+      {server_.Url("/broken"), false, 500},
+      {server_.Url("/moved"), true, 200},     // one redirect is followed
+      {server_.Url("/loop"), false, 302},     // endless redirects stop at the limit
+      {server_.Url("/drop"), false, 0},       // connection closed without an answer
+      {server_.Url("/slow"), true, 200},      // within the time-out
       {"", false, 0},                        // no URL at all
       {"not a url", false, 0},
       {"file:///etc/hostname", false, 0},    // only http and https are spoken
   };
   std::vector<std::optional<HttpResult>> results(cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
-    http.Head(cases[i].url, 5.0, [&results, i](const HttpResult& r) { results[i] = r; });
+    http_.Head(cases[i].url, 5.0, [&results, i](const HttpResult& r) { results[i] = r; });
   }
   ASSERT_TRUE(DrainUntil([&] {
     for (auto& r : results) if (!r) return false;
@@ -94,15 +94,15 @@ TEST_F(HttpTest, StatusAndTransportOutcomes) {
     EXPECT_EQ(results[i]->error.empty(), cases[i].ok) << results[i]->error;
   }
   // HEAD it is, and the redirect limit is small.
-  for (auto& seen : server.Requests()) EXPECT_EQ(seen.method, "HEAD") << seen.path;
-  EXPECT_EQ(server.RequestCount("/loop"), int(Http::kMaxRedirects) + 1);
+  for (auto& seen : server_.Requests()) EXPECT_EQ(seen.method, "HEAD") << seen.path;
+  EXPECT_EQ(server_.RequestCount("/loop"), int(Http::kMaxRedirects) + 1);
 }
 
 TEST_F(HttpTest, RefusedPortFails) {
-  std::string url = server.Url("/ok");
-  server.Stop();
+  std::string url = server_.Url("/ok");
+  server_.Stop();
   std::optional<HttpResult> result;
-  http.Head(url, 5.0, [&](const HttpResult& r) { result = r; });
+  http_.Head(url, 5.0, [&](const HttpResult& r) { result = r; });
   ASSERT_TRUE(DrainUntil([&] { return result.has_value(); }));
   EXPECT_FALSE(result->ok);
   EXPECT_EQ(result->status, 0);
@@ -110,26 +110,26 @@ TEST_F(HttpTest, RefusedPortFails) {
 }
 
 TEST_F(HttpTest, ServerThatNeverAnswersTimesOut) {
-  server.SetReply("/hang", HttpTestServer::Hanging());
+  server_.SetReply("/hang", HttpTestServer::Hanging());
   std::optional<HttpResult> result;
-  http.Head(server.Url("/hang"), 0.3, [&](const HttpResult& r) { result = r; });
+  http_.Head(server_.Url("/hang"), 0.3, [&](const HttpResult& r) { result = r; });
   ASSERT_TRUE(DrainUntil([&] { return result.has_value(); }));
   EXPECT_FALSE(result->ok);
   EXPECT_EQ(result->status, 0);
-  EXPECT_EQ(server.RequestCount("/hang"), 1);
+  EXPECT_EQ(server_.RequestCount("/hang"), 1);
 }
 
 TEST_F(HttpTest, CallbackRunsOnlyAtDrainOnTheDrainingThread) {
-  server.SetReply("/ok", {});
+  server_.SetReply("/ok", {});
   int calls = 0;
   std::thread::id ranOn;
-  http.Head(server.Url("/ok"), 5.0, [&](const HttpResult& r) {
+  http_.Head(server_.Url("/ok"), 5.0, [&](const HttpResult& r) {
     ++calls;
     ranOn = std::this_thread::get_id();
     EXPECT_TRUE(r.ok);
   });
-  ASSERT_TRUE(WorkerIdle(http));
-  EXPECT_EQ(server.RequestCount("/ok"), 1);
+  ASSERT_TRUE(WorkerIdle(http_));
+  EXPECT_EQ(server_.RequestCount("/ok"), 1);
   EXPECT_EQ(calls, 0);  // finished, but not delivered until the frame loop drains
   engine::MainThread::Drain();
   EXPECT_EQ(calls, 1);
@@ -139,34 +139,34 @@ TEST_F(HttpTest, CallbackRunsOnlyAtDrainOnTheDrainingThread) {
 }
 
 TEST_F(HttpTest, CancelledRequestNeverCallsBack) {
-  server.SetReply("/ok", {});
-  server.SetReply("/slow", HttpTestServer::Delayed(200, 300ms));
+  server_.SetReply("/ok", {});
+  server_.SetReply("/slow", HttpTestServer::Delayed(200, 300ms));
   int cancelledCalls = 0;
   // Cancelled while in flight, and cancelled after it finished but before the drain.
   engine::RequestId inFlight =
-      http.Head(server.Url("/slow"), 5.0, [&](const HttpResult&) { ++cancelledCalls; });
+      http_.Head(server_.Url("/slow"), 5.0, [&](const HttpResult&) { ++cancelledCalls; });
   engine::RequestId finished =
-      http.Head(server.Url("/ok"), 5.0, [&](const HttpResult&) { ++cancelledCalls; });
-  ASSERT_TRUE(server.WaitForRequests(2, 20s));
-  http.Cancel(inFlight);
+      http_.Head(server_.Url("/ok"), 5.0, [&](const HttpResult&) { ++cancelledCalls; });
+  ASSERT_TRUE(server_.WaitForRequests(2, 20s));
+  http_.Cancel(inFlight);
   auto until = std::chrono::steady_clock::now() + 20s;
-  while (http.PendingCount() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-  http.Cancel(finished);
-  http.Cancel(987654);  // unknown ids are ignored
+  while (http_.PendingCount() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  http_.Cancel(finished);
+  http_.Cancel(987654);  // unknown ids are ignored
 
   bool marker = false;
-  http.Head(server.Url("/ok"), 5.0, [&](const HttpResult&) { marker = true; });
+  http_.Head(server_.Url("/ok"), 5.0, [&](const HttpResult&) { marker = true; });
   ASSERT_TRUE(DrainUntil([&] { return marker; }));
   EXPECT_EQ(cancelledCalls, 0);
 }
 
 TEST_F(HttpTest, ShutdownAnswersRequestsInFlightAndLaterOnes) {
-  server.SetReply("/hang", HttpTestServer::Hanging());
+  server_.SetReply("/hang", HttpTestServer::Hanging());
   std::optional<HttpResult> inFlight, later;
-  http.Head(server.Url("/hang"), 60.0, [&](const HttpResult& r) { inFlight = r; });
-  ASSERT_TRUE(server.WaitForRequests(1, 20s));
-  http.Shutdown();  // must not wait for the 60 s time-out
-  http.Head(server.Url("/hang"), 60.0, [&](const HttpResult& r) { later = r; });
+  http_.Head(server_.Url("/hang"), 60.0, [&](const HttpResult& r) { inFlight = r; });
+  ASSERT_TRUE(server_.WaitForRequests(1, 20s));
+  http_.Shutdown();  // must not wait for the 60 s time-out
+  http_.Head(server_.Url("/hang"), 60.0, [&](const HttpResult& r) { later = r; });
   EXPECT_FALSE(inFlight.has_value());
   engine::MainThread::Drain();
   ASSERT_TRUE(inFlight.has_value());
@@ -175,8 +175,8 @@ TEST_F(HttpTest, ShutdownAnswersRequestsInFlightAndLaterOnes) {
   EXPECT_EQ(inFlight->error, "shut down");
   EXPECT_FALSE(later->ok);
   EXPECT_EQ(later->error, "shut down");
-  EXPECT_EQ(server.RequestCount("/hang"), 1);
-  http.Shutdown();  // twice is fine
+  EXPECT_EQ(server_.RequestCount("/hang"), 1);
+  http_.Shutdown();  // twice is fine
 }
 
 TEST(HttpLifetime, ShutdownWithoutEverStarting) {

@@ -42,29 +42,29 @@ class InputActions : public ::testing::Test {
   void SetUp() override {
     Input::Reset();
     std::string error;
-    asset = InputActionAsset::FromJson(GameActionsJson(), error);
-    ASSERT_TRUE(asset) << error;
+    asset_ = InputActionAsset::FromJson(GameActionsJson(), error);
+    ASSERT_TRUE(asset_) << error;
   }
   void TearDown() override {
-    asset.reset();
+    asset_.reset();
     Input::Reset();
   }
-  InputAction& A(const std::string& path) { return *asset->FindAction(path, true); }
+  InputAction& A(const std::string& path) { return *asset_->FindAction(path, true); }
   // Which actions of a map are pressed now.
   std::set<std::string> Pressed(const std::string& map) {
     std::set<std::string> out;
-    for (auto& a : asset->FindActionMap(map)->actions())
+    for (auto& a : asset_->FindActionMap(map)->actions())
       if (a->IsPressed()) out.insert(a->name());
     return out;
   }
 
-  std::unique_ptr<InputActionAsset> asset;
-  testing_support::LogCapture log;
+  std::unique_ptr<InputActionAsset> asset_;
+  testing_support::LogCapture log_;
 };
 
 TEST_F(InputActions, AssetHasBothMapsTheirActionsBindingsAndSchemes) {
-  auto* player = asset->FindActionMap("Player");
-  auto* ui = asset->FindActionMap("UI");
+  auto* player = asset_->FindActionMap("Player");
+  auto* ui = asset_->FindActionMap("UI");
   ASSERT_TRUE(player && ui);
   std::vector<std::string> playerNames, uiNames;
   for (auto& a : player->actions()) playerNames.push_back(a->name());
@@ -79,7 +79,7 @@ TEST_F(InputActions, AssetHasBothMapsTheirActionsBindingsAndSchemes) {
   EXPECT_EQ(A("UI/Navigate").type(), engine::InputActionType::PassThrough);
 
   std::vector<std::string> schemes;
-  for (auto& s : asset->controlSchemes()) {
+  for (auto& s : asset_->controlSchemes()) {
     schemes.push_back(s.name);
     EXPECT_EQ(s.bindingGroup, s.name);
   }
@@ -87,7 +87,7 @@ TEST_F(InputActions, AssetHasBothMapsTheirActionsBindingsAndSchemes) {
 
   std::set<std::string> ids;
   size_t count = 0;
-  for (auto& m : asset->actionMaps()) {
+  for (auto& m : asset_->actionMaps()) {
     ids.insert(m->id());
     ++count;
     for (auto& a : m->actions()) ids.insert(a->id()), ++count;
@@ -97,8 +97,8 @@ TEST_F(InputActions, AssetHasBothMapsTheirActionsBindingsAndSchemes) {
     }
   }
   EXPECT_EQ(ids.size(), count) << "ids are unique";
-  EXPECT_TRUE(log.Errors().empty());
-  EXPECT_FALSE(log.Contains("[INPUT]")) << "the game's asset loads without a warning";
+  EXPECT_TRUE(log_.Errors().empty());
+  EXPECT_FALSE(log_.Contains("[INPUT]")) << "the game's asset loads without a warning";
 }
 
 // Every plain binding of both maps: pressing its control presses its action and nothing else of
@@ -120,7 +120,7 @@ TEST_P(InputActionButtons, ControlPressesItsActionOnly) {
                                                     : ScriptedDevice::Add(c.kind, "", {layout});
   std::string path = c.action;
   std::string map = path.substr(0, path.find('/'));
-  asset->FindActionMap(map)->Enable();
+  asset_->FindActionMap(map)->Enable();
   Input::BeginFrame();
   EXPECT_TRUE(Pressed(map).empty());
 
@@ -178,7 +178,7 @@ TEST_F(InputActions, PadButtonsOfOneBrandDoNothingOnAnother) {
   // with its trigger, not with buttonSouth.
   ScriptedDevice generic = ScriptedDevice::Gamepad();
   ScriptedDevice otherHid = ScriptedDevice::HidJoystick("Some Other Pad");
-  asset->Enable();
+  asset_->Enable();
   generic.Press("buttonSouth");
   generic.Press("buttonEast");
   otherHid.Press("button2");
@@ -203,7 +203,7 @@ TEST_P(InputActionValues, CompositesStayAnalogueAndAddUp) {
   ScriptedDevice kb = ScriptedDevice::Keyboard();
   ScriptedDevice pad = ScriptedDevice::Gamepad();
   ScriptedDevice js = ScriptedDevice::Add(DeviceKind::Joystick);
-  asset->Enable();
+  asset_->Enable();
   for (auto& [ctl, v] : c.keyboard) kb.SetVector(ctl, v);
   for (auto& [ctl, v] : c.gamepad) pad.SetVector(ctl, v);
   for (auto& [ctl, v] : c.joystick) js.SetVector(ctl, v);
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InputActions, OneKeyServesBothMaps) {
   ScriptedDevice kb = ScriptedDevice::Keyboard();
-  asset->Enable();
+  asset_->Enable();
   kb.Press("w");
   kb.Press("escape");
   kb.Press("s");
@@ -259,7 +259,7 @@ TEST_F(InputActions, DisabledMapReadsNothingAndAHeldKeyWaitsForItsRelease) {
   EXPECT_EQ(A("Player/LateralMovement").ReadFloat(), 0.f);
 
   // Enabled while held: the held keys do not act (the key that opened a menu must not act in it).
-  asset->FindActionMap("Player")->Enable();
+  asset_->FindActionMap("Player")->Enable();
   EXPECT_FALSE(A("Player/Accelerate").IsPressed());
   Input::BeginFrame();
   EXPECT_FALSE(A("Player/Accelerate").IsPressed());
@@ -278,33 +278,33 @@ TEST_F(InputActions, DisabledMapReadsNothingAndAHeldKeyWaitsForItsRelease) {
   A("Player/Tilt").Enable();
   EXPECT_EQ(A("Player/Tilt").ReadVector3(), glm::vec3(0.2f, -0.9f, 0.1f));
 
-  asset->FindActionMap("Player")->Disable();
-  EXPECT_FALSE(asset->FindActionMap("Player")->enabled());
+  asset_->FindActionMap("Player")->Disable();
+  EXPECT_FALSE(asset_->FindActionMap("Player")->enabled());
   EXPECT_FALSE(A("Player/Accelerate").IsPressed());
   EXPECT_EQ(A("Player/Tilt").ReadVector3(), glm::vec3(0.f));
 }
 
 TEST_F(InputActions, MissingActionIsAnError) {
-  EXPECT_EQ(asset->FindAction("Player/Jump"), nullptr);
-  EXPECT_EQ(asset->FindAction("Jump"), nullptr);
-  EXPECT_THROW(asset->FindAction("Jump", true), std::out_of_range);
-  EXPECT_THROW(asset->FindAction("NoMap/Accelerate", true), std::out_of_range);
-  EXPECT_EQ(asset->FindAction("accelerate"), &A("Player/Accelerate")) << "names ignore case";
-  EXPECT_EQ(asset->FindAction(A("UI/Cancel").id()), &A("UI/Cancel"));
+  EXPECT_EQ(asset_->FindAction("Player/Jump"), nullptr);
+  EXPECT_EQ(asset_->FindAction("Jump"), nullptr);
+  EXPECT_THROW(asset_->FindAction("Jump", true), std::out_of_range);
+  EXPECT_THROW(asset_->FindAction("NoMap/Accelerate", true), std::out_of_range);
+  EXPECT_EQ(asset_->FindAction("accelerate"), &A("Player/Accelerate")) << "names ignore case";
+  EXPECT_EQ(asset_->FindAction(A("UI/Cancel").id()), &A("UI/Cancel"));
 }
 
 TEST_F(InputActions, SchemesAndTheBindingMask) {
   // The triggers and one Submit binding belong to no scheme; tilt belongs to Touch only.
   InputAction* action = nullptr;
-  int i = asset->FindBinding(Mask("<Gamepad>/rightTrigger"), action);
+  int i = asset_->FindBinding(Mask("<Gamepad>/rightTrigger"), action);
   ASSERT_GE(i, 0);
   EXPECT_EQ(action, &A("Player/Accelerate"));
-  auto all = asset->AllBindings();
+  auto all = asset_->AllBindings();
   EXPECT_EQ(all[static_cast<size_t>(i)]->groups, "");
-  EXPECT_EQ(all[static_cast<size_t>(asset->FindBinding(Mask("<Gamepad>/leftTrigger"), action))]->groups, "");
-  EXPECT_EQ(all[static_cast<size_t>(asset->FindBinding(Mask("<DualShockGamepad>/buttonSouth", "Submit"),
+  EXPECT_EQ(all[static_cast<size_t>(asset_->FindBinding(Mask("<Gamepad>/leftTrigger"), action))]->groups, "");
+  EXPECT_EQ(all[static_cast<size_t>(asset_->FindBinding(Mask("<DualShockGamepad>/buttonSouth", "Submit"),
                                                        action))]->groups, "");
-  const auto* tilt = all[static_cast<size_t>(asset->FindBinding(Mask("<Accelerometer>/acceleration"), action))];
+  const auto* tilt = all[static_cast<size_t>(asset_->FindBinding(Mask("<Accelerometer>/acceleration"), action))];
   EXPECT_TRUE(tilt->InGroup("Touch"));
   EXPECT_FALSE(tilt->InGroup("Gamepad"));
   EXPECT_FALSE(tilt->InGroup("Keyboard&Mouse"));
@@ -312,8 +312,8 @@ TEST_F(InputActions, SchemesAndTheBindingMask) {
   // Under a Keyboard&Mouse mask the pad does nothing and the keys still work.
   ScriptedDevice kb = ScriptedDevice::Keyboard();
   ScriptedDevice pad = ScriptedDevice::Gamepad({"XInputController"});
-  asset->bindingMask = Mask("", "", "Keyboard&Mouse");
-  asset->Enable();
+  asset_->bindingMask = Mask("", "", "Keyboard&Mouse");
+  asset_->Enable();
   pad.Press("buttonSouth");
   pad.Press("rightTrigger");
   pad.SetVector("leftStick", {1, 0});
@@ -326,15 +326,15 @@ TEST_F(InputActions, SchemesAndTheBindingMask) {
   EXPECT_EQ(A("Player/LateralMovement").ReadFloat(), -1.f);
 
   // Restricting to listed devices.
-  asset->bindingMask.reset();
-  asset->devices = std::vector<int>{pad.id()};
+  asset_->bindingMask.reset();
+  asset_->devices = std::vector<int>{pad.id()};
   Input::BeginFrame();
   EXPECT_EQ(A("Player/LateralMovement").ReadFloat(), 1.f);
 }
 
 TEST_F(InputActions, QuickTapBetweenUpdatesCountsOnce) {
   ScriptedDevice kb = ScriptedDevice::Keyboard();
-  asset->Enable();
+  asset_->Enable();
   Input::BeginFrame();
   kb.Press("f");
   kb.Release("f");
@@ -347,7 +347,7 @@ TEST_F(InputActions, QuickTapBetweenUpdatesCountsOnce) {
 
 TEST_F(InputActions, UnpluggingAPadReleasesItsActions) {
   ScriptedDevice pad = ScriptedDevice::Gamepad();
-  asset->Enable();
+  asset_->Enable();
   pad.Press("rightTrigger");
   Input::BeginFrame();
   EXPECT_TRUE(A("Player/Accelerate").IsPressed());
@@ -355,7 +355,7 @@ TEST_F(InputActions, UnpluggingAPadReleasesItsActions) {
   Input::BeginFrame();
   EXPECT_FALSE(A("Player/Accelerate").IsPressed());
   pad.Press("rightTrigger");  // gone: a warning, nothing else
-  EXPECT_TRUE(log.Contains("is gone"));
+  EXPECT_TRUE(log_.Contains("is gone"));
   ScriptedDevice again = ScriptedDevice::Gamepad();
   again.Press("rightTrigger");
   Input::BeginFrame();
@@ -398,11 +398,11 @@ TEST_F(InputActions, BrokenAssetsFailOrLeaveOutTheBadParts) {
         {"path": "<Keyboard>/h", "action": "Go", "processors": "wobble"}]}]})",
                                       error);
   ASSERT_TRUE(a) << error;
-  EXPECT_TRUE(log.Contains("unknown action 'Nope'"));
-  EXPECT_TRUE(log.Contains("is not of the form"));
-  EXPECT_TRUE(log.Contains("composite 'ButtonWithTwoModifiers' is not supported"));
-  EXPECT_TRUE(log.Contains("'middle' is not a part"));
-  EXPECT_TRUE(log.Contains("processor 'wobble'"));
+  EXPECT_TRUE(log_.Contains("unknown action 'Nope'"));
+  EXPECT_TRUE(log_.Contains("is not of the form"));
+  EXPECT_TRUE(log_.Contains("composite 'ButtonWithTwoModifiers' is not supported"));
+  EXPECT_TRUE(log_.Contains("'middle' is not a part"));
+  EXPECT_TRUE(log_.Contains("processor 'wobble'"));
   ScriptedDevice kb = ScriptedDevice::Keyboard();
   a->Enable();
   for (const char* k : {"g", "x", "y", "m", "h", "l"}) kb.Press(k);
@@ -418,7 +418,7 @@ TEST_F(InputActions, NotificationsFollowPressAndRelease) {
   auto s1 = A("Player/Brake").started.Subscribe(record);
   auto s2 = A("Player/Brake").performed.Subscribe(record);
   auto s3 = A("Player/Brake").canceled.Subscribe(record);
-  asset->Enable();
+  asset_->Enable();
   kb.Press("space");
   Input::BeginFrame();
   kb.Release("space");

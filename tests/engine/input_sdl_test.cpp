@@ -14,8 +14,8 @@ class InputSdl : public ::testing::Test {
  protected:
   void SetUp() override {
     Input::Reset();
-    kb = Input::AddDevice(DeviceKind::Keyboard, "Keyboard");
-    mouse = Input::AddDevice(DeviceKind::Mouse, "Mouse");
+    kb_ = Input::AddDevice(DeviceKind::Keyboard, "Keyboard");
+    mouse_ = Input::AddDevice(DeviceKind::Mouse, "Mouse");
   }
   void TearDown() override { Input::Reset(); }
   static SDL_Event Key(Uint32 type, SDL_Scancode sc, bool repeat = false) {
@@ -26,8 +26,8 @@ class InputSdl : public ::testing::Test {
     return e;
   }
   glm::vec3 Value(engine::InputDevice* d, const char* path) { return d->control(d->FindControl(path)).value; }
-  engine::InputDevice* kb = nullptr;
-  engine::InputDevice* mouse = nullptr;
+  engine::InputDevice* kb_ = nullptr;
+  engine::InputDevice* mouse_ = nullptr;
 };
 
 TEST_F(InputSdl, KeysPressAndReleaseAndRepeatsAreNotPresses) {
@@ -37,13 +37,13 @@ TEST_F(InputSdl, KeysPressAndReleaseAndRepeatsAreNotPresses) {
   Input::HandleSdlEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_W, true));
   Input::HandleSdlEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_UP));
   Input::BeginFrame();
-  EXPECT_TRUE(kb->IsPressed("w"));
-  EXPECT_TRUE(kb->WasPressedThisFrame("upArrow"));
+  EXPECT_TRUE(kb_->IsPressed("w"));
+  EXPECT_TRUE(kb_->WasPressedThisFrame("upArrow"));
   EXPECT_EQ(presses, 2);
   Input::HandleSdlEvent(Key(SDL_KEYUP, SDL_SCANCODE_W));
   Input::BeginFrame();
-  EXPECT_FALSE(kb->IsPressed("w"));
-  EXPECT_TRUE(kb->WasReleasedThisFrame("w"));
+  EXPECT_FALSE(kb_->IsPressed("w"));
+  EXPECT_TRUE(kb_->WasReleasedThisFrame("w"));
   EXPECT_STREQ(Input::KeyName(SDL_SCANCODE_RETURN), "enter");
   EXPECT_STREQ(Input::KeyName(SDL_SCANCODE_ESCAPE), "escape");
 }
@@ -65,13 +65,13 @@ TEST_F(InputSdl, MouseDeltaAndScrollAreSummedPerFrame) {
   touchMade.motion.which = SDL_TOUCH_MOUSEID;
   touchMade.motion.x = 999;
   Input::HandleSdlEvent(touchMade);
-  EXPECT_EQ(Value(mouse, "position"), glm::vec3(100, 50, 0));
-  EXPECT_EQ(Value(mouse, "delta"), glm::vec3(6, -2, 0));
-  EXPECT_EQ(Value(mouse, "scroll"), glm::vec3(0, 1, 0));
+  EXPECT_EQ(Value(mouse_, "position"), glm::vec3(100, 50, 0));
+  EXPECT_EQ(Value(mouse_, "delta"), glm::vec3(6, -2, 0));
+  EXPECT_EQ(Value(mouse_, "scroll"), glm::vec3(0, 1, 0));
   Input::BeginFrame();
-  EXPECT_EQ(Value(mouse, "delta"), glm::vec3(0.f));
-  EXPECT_EQ(Value(mouse, "scroll"), glm::vec3(0.f));
-  EXPECT_EQ(Value(mouse, "position"), glm::vec3(100, 50, 0));
+  EXPECT_EQ(Value(mouse_, "delta"), glm::vec3(0.f));
+  EXPECT_EQ(Value(mouse_, "scroll"), glm::vec3(0.f));
+  EXPECT_EQ(Value(mouse_, "position"), glm::vec3(100, 50, 0));
 }
 
 TEST_F(InputSdl, EventsOfUnopenedPadsAndSensorsAreIgnored) {

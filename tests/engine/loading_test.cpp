@@ -72,32 +72,32 @@ class LoadingTest : public testing_support::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     RegisterTestTypes();
-    content.Write("catalog.json", R"({"entries": [
+    content_.Write("catalog.json", R"({"entries": [
       {"address": "tuning/fast", "guid": "g-fast", "type": "TuningAsset", "file": "fast.json"},
       {"address": "prefab/rider", "type": "Template", "file": "rider.json"},
       {"address": "prefab/outer", "type": "Template", "file": "outer.json"},
       {"address": "prefab/broken", "type": "Template", "file": "broken.json"},
       {"address": "text/readme", "type": "TextAsset", "file": "readme.txt"}
     ]})");
-    content.Write("fast.json", R"({"type": "TuningAsset", "fields": {"speed": 99, "label": "fast"}})");
-    content.Write("readme.txt", "hello");
-    content.Write("rider.json", R"({"objects": [{"name": "Rider", "position": [1, 2, 3],
+    content_.Write("fast.json", R"({"type": "TuningAsset", "fields": {"speed": 99, "label": "fast"}})");
+    content_.Write("readme.txt", "hello");
+    content_.Write("rider.json", R"({"objects": [{"name": "Rider", "position": [1, 2, 3],
       "components": [{"type": "Rider", "fields": {"laps": 3, "tuning": "tuning/fast"}}]}]})");
-    content.Write("outer.json", R"({"objects": [{"name": "Outer", "children": [
+    content_.Write("outer.json", R"({"objects": [{"name": "Outer", "children": [
       {"instance": "prefab/rider", "name": "Inner", "position": [0, 0, 7]}]}]})");
-    content.Write("broken.json", R"({"objects": [{"name": "B", "components": [{"type": "Rider", "fields": {"laps": "x"}}]}]})");
-    content.Write("build.json", R"({"scenes": ["s0.json", "s1.json"]})");
-    content.Write("s0.json", R"({"objects": [{"name": "Zero"}]})");
-    content.Write("s1.json", R"({"objects": [{"name": "One"}]})");
-    engine::Content::Init(content.path());
-    engine::SceneManager::Init(content.path());
+    content_.Write("broken.json", R"({"objects": [{"name": "B", "components": [{"type": "Rider", "fields": {"laps": "x"}}]}]})");
+    content_.Write("build.json", R"({"scenes": ["s0.json", "s1.json"]})");
+    content_.Write("s0.json", R"({"objects": [{"name": "Zero"}]})");
+    content_.Write("s1.json", R"({"objects": [{"name": "One"}]})");
+    engine::Content::Init(content_.path());
+    engine::SceneManager::Init(content_.path());
   }
   void TearDown() override {
     engine::World::Clear();
     EngineFixture::TearDown();
   }
 
-  testing_support::TempDir content;
+  testing_support::TempDir content_;
 };
 
 TEST_F(LoadingTest, TemplatesFillFieldsAndResolveReferencesBeforeAwake) {
@@ -183,7 +183,7 @@ TEST_F(LoadingTest, AsyncLoadsCompleteOnALaterFrameAndCountReferences) {
   byGuid.Release();
   EXPECT_EQ(engine::Content::RefCount("tuning/fast"), 0);
   byGuid.Release();
-  EXPECT_TRUE(log.Contains("Release of an invalid content handle"));
+  EXPECT_TRUE(log_.Contains("Release of an invalid content handle"));
 
   auto wrongType = engine::Content::LoadAssetAsync<engine::TextAsset>("tuning/fast");
   auto missing = engine::Content::LoadAssetAsync<TuningAsset>("tuning/none");
@@ -257,7 +257,7 @@ TEST_F(LoadingTest, ScenesLoadByBuildIndexAtTheEndOfTheFrame) {
   EXPECT_TRUE(engine::World::Find("One"));
   EXPECT_EQ(engine::SceneManager::GetActiveScene()->buildIndex(), 1);
   EXPECT_FALSE(engine::SceneManager::LoadSceneNow(7));
-  EXPECT_TRUE(log.Contains("No scene at build index 7"));
+  EXPECT_TRUE(log_.Contains("No scene at build index 7"));
 }
 
 }  // namespace

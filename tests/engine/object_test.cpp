@@ -174,7 +174,7 @@ TEST_F(ObjectTest, SurvivingObjectsOutliveSceneUnloads) {
   World::UnloadScenes();
   EXPECT_TRUE(k);
   EXPECT_FALSE(l);
-  EXPECT_TRUE(log.Contains("only works for root objects"));
+  EXPECT_TRUE(log_.Contains("only works for root objects"));
 }
 
 engine::Coroutine Ticker(int* ticks, int* destroyed, engine::TaskCompletionSource<bool>* never) {
@@ -213,7 +213,7 @@ TEST_F(ObjectTest, StartingARoutineOnAnInactiveComponentWarnsAndNeverRuns) {
   EXPECT_EQ(ticks, 0);
   EXPECT_EQ(destroyed, 0) << "the body never began";
   EXPECT_EQ(engine::Routines::Count(), 0);
-  EXPECT_TRUE(log.Contains("couldn't be started"));
+  EXPECT_TRUE(log_.Contains("couldn't be started"));
 }
 
 TEST_F(ObjectTest, TransformsComposeAndKeepWorldPlacementWhenReparented) {
@@ -244,7 +244,7 @@ TEST_F(ObjectTest, ExceptionsInCallbacksAreLoggedAndTheFrameGoesOn) {
   GameObject* b = GameObject::Create("b");
   b->AddComponent<Probe>()->tag = "b";
   Frame();
-  EXPECT_TRUE(log.Contains("boom"));
+  EXPECT_TRUE(log_.Contains("boom"));
   EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "b.Update"), gCalls.end());
 }
 

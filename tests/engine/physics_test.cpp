@@ -61,7 +61,7 @@ class PhysicsTest : public testing_support::EngineFixture {
     return out;
   }
 
-  std::vector<RaycastHit> hits;
+  std::vector<RaycastHit> hits_;
 };
 
 using Names_ = std::vector<std::string>;
@@ -99,15 +99,15 @@ TEST_F(PhysicsTest, RaycastAllSortsByDistanceAndHonoursLimitsMasksAndTriggers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Physics::queriesHitTriggers = c.globalTriggers;
-    int n = Physics::RaycastAll({0, 0, 0}, {0, 0, 2}, c.maxDistance, c.mask, c.triggers, hits, c.maxHits);
-    EXPECT_EQ(Names(hits), c.expected);
-    EXPECT_EQ(n, int(hits.size()));
+    int n = Physics::RaycastAll({0, 0, 0}, {0, 0, 2}, c.maxDistance, c.mask, c.triggers, hits_, c.maxHits);
+    EXPECT_EQ(Names(hits_), c.expected);
+    EXPECT_EQ(n, int(hits_.size()));
   }
   Physics::queriesHitTriggers = true;
 
   // Cast the other way: order follows distance, not position.
-  Physics::RaycastAll({0, 0, 30}, {0, 0, -1}, 100.f, all, QueryTriggerInteraction::Collide, hits, 10);
-  EXPECT_EQ(Names(hits), (Names_{"D", "C", "B", "A"}));
+  Physics::RaycastAll({0, 0, 30}, {0, 0, -1}, 100.f, all, QueryTriggerInteraction::Collide, hits_, 10);
+  EXPECT_EQ(Names(hits_), (Names_{"D", "C", "B", "A"}));
 
   auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100.f);
   ASSERT_TRUE(hit);
@@ -148,13 +148,13 @@ TEST_F(PhysicsTest, ARayStartingInsideABoxDoesNotHitThatBox) {
   Box("Own", {0, 0, 0}, {2, 2, 2});
   Box("Ahead", {0, 0, 6});
   Frame();
-  Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 20.f, Physics::kAllLayers, QueryTriggerInteraction::Collide, hits, 5);
-  EXPECT_EQ(Names(hits), (Names_{"Ahead"}));
+  Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 20.f, Physics::kAllLayers, QueryTriggerInteraction::Collide, hits_, 5);
+  EXPECT_EQ(Names(hits_), (Names_{"Ahead"}));
   // Starting on the face and leaving does not hit it either; starting on it and entering does.
-  Physics::RaycastAll({0, 0, 1}, {0, 0, 1}, 20.f, Physics::kAllLayers, QueryTriggerInteraction::Collide, hits, 5);
-  EXPECT_EQ(Names(hits), (Names_{"Ahead"}));
-  Physics::RaycastAll({0, 0, 1}, {0, 0, -1}, 20.f, Physics::kAllLayers, QueryTriggerInteraction::Collide, hits, 5);
-  EXPECT_EQ(Names(hits), (Names_{"Own"}));
+  Physics::RaycastAll({0, 0, 1}, {0, 0, 1}, 20.f, Physics::kAllLayers, QueryTriggerInteraction::Collide, hits_, 5);
+  EXPECT_EQ(Names(hits_), (Names_{"Ahead"}));
+  Physics::RaycastAll({0, 0, 1}, {0, 0, -1}, 20.f, Physics::kAllLayers, QueryTriggerInteraction::Collide, hits_, 5);
+  EXPECT_EQ(Names(hits_), (Names_{"Own"}));
 }
 
 TEST_F(PhysicsTest, DisabledInactiveAndDestroyedCollidersAreNotHit) {
@@ -232,9 +232,9 @@ TEST_F(PhysicsTest, GridAnswersMatchAnExhaustiveSearch) {
     std::vector<std::vector<std::pair<std::string, float>>> out;
     for (const Ray& r : rays) {
       if (glm::length(r.d) < 1e-3f) continue;
-      Physics::RaycastAll(r.o, r.d, r.len, 0b011, QueryTriggerInteraction::Collide, hits, 3);
+      Physics::RaycastAll(r.o, r.d, r.len, 0b011, QueryTriggerInteraction::Collide, hits_, 3);
       auto& row = out.emplace_back();
-      for (auto& h : hits) row.emplace_back(h.collider->gameObject()->name, h.distance);
+      for (auto& h : hits_) row.emplace_back(h.collider->gameObject()->name, h.distance);
     }
     return out;
   };
@@ -262,8 +262,8 @@ TEST_F(PhysicsTest, BadRayInputIsLoggedAndHitsNothing) {
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}, 10.f));
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, std::nanf(""), 1}, 10.f));
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, -1.f));
-  EXPECT_TRUE(log.Contains("ray direction is zero"));
-  EXPECT_TRUE(log.Contains("not finite"));
+  EXPECT_TRUE(log_.Contains("ray direction is zero"));
+  EXPECT_TRUE(log_.Contains("not finite"));
 }
 
 TEST_F(PhysicsTest, OverlapBoxFindsTurnedBoxesAndFiltersTriggers) {

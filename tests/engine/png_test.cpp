@@ -17,15 +17,15 @@ using engine::Image;
 class PngTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
+    dir_ = fs::temp_directory_path() /
           ("lanesplit-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
+    fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string File(const std::string& name) const { return (dir / name).string(); }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
 
-  fs::path dir;
+  fs::path dir_;
 };
 
 // Every byte distinct enough that a swapped row, a wrong stride or a lost channel shows.

@@ -28,7 +28,7 @@ class RenderStateTest : public testing_support::EngineFixture {
     RenderSettings::Reset();
     QualitySettings::Reset();
     Shader::ResetGlobals();
-    cam = GameObject::Create("Camera")->AddComponent<Camera>();
+    cam_ = GameObject::Create("Camera")->AddComponent<Camera>();
   }
   void TearDown() override {
     World::Clear();
@@ -46,16 +46,16 @@ class RenderStateTest : public testing_support::EngineFixture {
     go->transform().localPosition = at;
     go->AddComponent<MeshFilter>()->SetPrimitive(prim);
     auto* r = go->AddComponent<MeshRenderer>();
-    r->SetSharedMaterial(mat ? mat : material);
+    r->SetSharedMaterial(mat ? mat : material_);
     return r;
   }
   bool Visible(Renderer* r) {
-    auto v = RenderSystem::Cull(*cam);
+    auto v = RenderSystem::Cull(*cam_);
     return std::find(v.begin(), v.end(), r) != v.end();
   }
 
-  Camera* cam = nullptr;
-  std::shared_ptr<Material> material = std::make_shared<Material>(ShaderKind::Lit);
+  Camera* cam_ = nullptr;
+  std::shared_ptr<Material> material_ = std::make_shared<Material>(ShaderKind::Lit);
 };
 
 TEST_F(RenderStateTest, CullingFollowsViewMaskFarPlaneAndLayerDistances) {
@@ -65,11 +65,11 @@ TEST_F(RenderStateTest, CullingFollowsViewMaskFarPlaneAndLayerDistances) {
     int layer;
     bool visible;
   };
-  cam->farClipPlane = 500.f;
-  cam->cullingMask = ~(1u << 9);  // everything but "Player"
+  cam_->farClipPlane = 500.f;
+  cam_->cullingMask = ~(1u << 9);  // everything but "Player"
   std::array<float, 32> d{};
   d[8] = 100.f;  // props only within 100 m
-  cam->SetLayerCullDistances(d);
+  cam_->SetLayerCullDistances(d);
   const Case cases[] = {
       {"ahead", {0, 0, 20}, 0, true},
       {"behind", {0, 0, -20}, 0, false},
@@ -125,7 +125,7 @@ TEST_F(RenderStateTest, SameMeshAndMaterialBatchIntoOneDrawAndPaintedCopiesSplit
   LightmapSettings::lightmaps = {LightmapData{Texture::Solid(Color::Grey()), nullptr}};
   cars[5]->lightmapIndex = 0;
   cars[6]->material()->color = Color(0, 0, 1);
-  EXPECT_EQ(material->color, Color::White()) << "the shared material is untouched";
+  EXPECT_EQ(material_->color, Color::White()) << "the shared material is untouched";
   MaterialPropertyBlock block;
   block.SetColor("_Color", Color(0, 1, 0));
   block.SetFloat("_LightExposure", 0.2f);
@@ -139,9 +139,9 @@ TEST_F(RenderStateTest, SameMeshAndMaterialBatchIntoOneDrawAndPaintedCopiesSplit
 }
 
 TEST_F(RenderStateTest, CameraMatricesLookAlongForwardInTheGlConvention) {
-  cam->transform().localPosition = {0, 2, -5};
+  cam_->transform().localPosition = {0, 2, -5};
   RenderSystem::SetScreenSize(1280, 720);
-  glm::mat4 vp = cam->projectionMatrix() * cam->worldToCameraMatrix();
+  glm::mat4 vp = cam_->projectionMatrix() * cam_->worldToCameraMatrix();
   auto ndc = [&](glm::vec3 p) {
     glm::vec4 c = vp * glm::vec4(p, 1);
     return glm::vec4(glm::vec3(c) / c.w, c.w);
@@ -155,12 +155,12 @@ TEST_F(RenderStateTest, CameraMatricesLookAlongForwardInTheGlConvention) {
   EXPECT_LT(ndc({0, 2, 10}).z, ndc({0, 2, 50}).z) << "nearer is smaller depth";
   EXPECT_LT(ndc({0, 2, -20}).w, 0.f) << "behind the camera";
   // Turned 90 degrees to the right (about y), it looks along +x.
-  cam->transform().localRotation = EulerDegrees({0, 90, 0});
-  glm::mat4 vp2 = cam->projectionMatrix() * cam->worldToCameraMatrix();
+  cam_->transform().localRotation = EulerDegrees({0, 90, 0});
+  glm::mat4 vp2 = cam_->projectionMatrix() * cam_->worldToCameraMatrix();
   glm::vec4 c = vp2 * glm::vec4(20, 2, -5, 1);
   EXPECT_GT(c.w, 0.f);
   EXPECT_NEAR(c.x / c.w, 0.f, 1e-4f);
-  EXPECT_FLOAT_EQ(cam->aspect(), 1280.f / 720.f);
+  EXPECT_FLOAT_EQ(cam_->aspect(), 1280.f / 720.f);
 }
 
 TEST_F(RenderStateTest, ShaderLevelOfDetailFallsBack) {
@@ -215,7 +215,7 @@ TEST_F(RenderStateTest, LutGradingAndTheFinalPass) {
   Shader::SetGlobalTexture("_LUT", Texture::Solid(Color::White(), 4, 4));
   RenderSystem::RenderFrame();
   EXPECT_EQ(RenderSystem::stats().drawCalls, plain);
-  EXPECT_TRUE(log.Contains("not a strip"));
+  EXPECT_TRUE(log_.Contains("not a strip"));
   QualitySettings::renderScale = 0.75f;
   RenderSystem::RenderFrame();
   EXPECT_EQ(RenderSystem::stats().drawCalls, plain + 1);
@@ -274,18 +274,18 @@ TEST_F(RenderStateTest, RenderTextureCamerasDrawFirstAndOnlyTheirLayers) {
   Box({0, 0, 10}, 9);
   Box({0, 0, 12}, 0);
   EXPECT_EQ(RenderSystem::Cull(*offscreen).size(), 1u);
-  EXPECT_EQ(RenderSystem::Cull(*cam).size(), 2u);
+  EXPECT_EQ(RenderSystem::Cull(*cam_).size(), 2u);
   RenderSystem::RenderFrame();
   EXPECT_EQ(RenderSystem::stats().cameras, 2);
   EXPECT_TRUE(offscreen->targetTexture->HasBeenDrawn());
-  EXPECT_EQ(Camera::main(), cam) << "the camera drawing to the screen";
+  EXPECT_EQ(Camera::main(), cam_) << "the camera drawing to the screen";
   offscreen->SetEnabled(false);
   RenderSystem::RenderFrame();
   EXPECT_EQ(RenderSystem::stats().cameras, 1);
   // A zero-size render texture is clamped with an error, not a crash.
   RenderTexture bad(0, -3);
   EXPECT_EQ(bad.width(), 1);
-  EXPECT_TRUE(log.Contains("Render texture of size 0x-3"));
+  EXPECT_TRUE(log_.Contains("Render texture of size 0x-3"));
 }
 
 TEST_F(RenderStateTest, TemplatesDeclareCompositeModelsCamerasAndLights) {

@@ -49,17 +49,17 @@ class UiEventsTest : public ::testing::Test {
     World::Clear();
     Canvas::SetScreenSize(1920, 1080);
     UiInput::Reset();
-    g_log = &log;
+    g_log = &log_;
     RegisterUiTypes();
     Reflect::Component<FakeScreen>("FakeScreen");
     UiHandlers::Register("Button_Play", &FakeScreen::Button_Play);
     UiHandlers::Register("Button_SetLevel", &FakeScreen::Button_SetLevel);
     UiHandlers::Register("ThrottlePress", &FakeScreen::ThrottlePress);
     UiHandlers::Register("AnimationEvent_SetTextThree", &FakeScreen::AnimationEvent_SetTextThree);
-    canvas = GameObject::Create("Canvas");
-    canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<Canvas>();
-    es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+    canvas_ = GameObject::Create("Canvas");
+    canvas_->AddComponent<RectTransform>();
+    canvas_->AddComponent<Canvas>();
+    es_ = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
   }
   void TearDown() override {
     World::Clear();
@@ -68,7 +68,7 @@ class UiEventsTest : public ::testing::Test {
   }
   // An element with an image at a screen rectangle (pixels, y down, on 1920x1080).
   GameObject* Element(const std::string& name, UiRect r, GameObject* parent = nullptr) {
-    GameObject* p = parent ? parent : canvas;
+    GameObject* p = parent ? parent : canvas_;
     GameObject* go = GameObject::Create(name, &p->transform());
     auto* rt = go->AddComponent<RectTransform>();
     const UiRect pr = p->GetComponent<RectTransform>()->ScreenRect();
@@ -91,9 +91,9 @@ class UiEventsTest : public ::testing::Test {
     UiInput::MouseUp(PointerButton::Left, at);
   }
 
-  std::vector<std::string> log;
-  GameObject* canvas = nullptr;
-  EventSystem* es = nullptr;
+  std::vector<std::string> log_;
+  GameObject* canvas_ = nullptr;
+  EventSystem* es_ = nullptr;
 };
 
 TEST_F(UiEventsTest, AClickNeedsPressAndReleaseOnTheSameInteractableButton) {
@@ -158,7 +158,7 @@ TEST_F(UiEventsTest, TheTopmostGraphicTakesThePointerAndGroupsCanLetItThrough) {
   top->gameObject()->AddComponent<RectMask2D>();
   GameObject* outside = Element("Outside", {500, 500, 600, 600}, top->gameObject());
   EXPECT_EQ(UiRaycast::Raycast({550, 550}), nullptr);
-  outside->transform().SetParent(&canvas->transform());
+  outside->transform().SetParent(&canvas_->transform());
   EXPECT_EQ(UiRaycast::Raycast(outside->GetComponent<RectTransform>()->ScreenRect().center()), outside);
 }
 
@@ -175,12 +175,12 @@ TEST_F(UiEventsTest, MouseMovesRaiseEnterAndExitAlongTheHierarchy) {
   UiInput::MouseMove({200, 200});
   UiInput::MouseMove({400, 400});
   UiInput::MouseMove({850, 150});
-  EXPECT_EQ(log, (std::vector<std::string>{"enter Panel", "enter Item", "exit Item", "exit Panel",
+  EXPECT_EQ(log_, (std::vector<std::string>{"enter Panel", "enter Item", "exit Item", "exit Panel",
                                            "enter Other"}));
   EXPECT_TRUE(UiInput::IsPointerOverUI());
   UiInput::MouseMove({1500, 900});
   EXPECT_FALSE(UiInput::IsPointerOverUI());
-  EXPECT_EQ(log.back(), "exit Other");
+  EXPECT_EQ(log_.back(), "exit Other");
 }
 
 TEST_F(UiEventsTest, PressReleaseAndClickGoWhereTheRulesSay) {
@@ -191,7 +191,7 @@ TEST_F(UiEventsTest, PressReleaseAndClickGoWhereTheRulesSay) {
   UiInput::MouseDown(PointerButton::Left, {150, 150});
   UiInput::MouseUp(PointerButton::Left, {450, 150});
   // The release goes to the pressed object; no click on either.
-  EXPECT_EQ(log, (std::vector<std::string>{"down A", "up A", "enter B"}))
+  EXPECT_EQ(log_, (std::vector<std::string>{"down A", "up A", "enter B"}))
       << "the mouse, released over B, now hovers it";
 }
 
@@ -220,7 +220,7 @@ TEST_F(UiEventsTest, TouchesAreIndependentPointersWithPhases) {
   EXPECT_EQ(UiInput::TouchCount(), 0);
   EXPECT_FALSE(UiInput::IsPointerOverUI(0)) << "a lifted finger is over nothing";
   // A touch enters on press and exits on release.
-  EXPECT_EQ(log, (std::vector<std::string>{"enter Left", "down Left", "up Left", "exit Left"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{"enter Left", "down Left", "up Left", "exit Left"}));
   EXPECT_FALSE(l->IsPressed());
 
   // Bad ids are refused with a log line.
@@ -287,41 +287,41 @@ TEST_F(UiEventsTest, SelectionNavigationSubmitAndCancel) {
   Button* mid = MakeButton("Mid", {800, 500, 1000, 600}, &b);
   Button* right = MakeButton("Right", {1500, 500, 1700, 600}, &c);
   Button* below = MakeButton("Below", {1500, 900, 1700, 1000}, nullptr);
-  es->SetSelectedGameObject(mid->gameObject());
+  es_->SetSelectedGameObject(mid->gameObject());
   EXPECT_EQ(mid->CurrentState(), Selectable::State::Selected);
   UiInput::Navigate(MoveDirection::Left);
-  EXPECT_EQ(es->currentSelectedGameObject(), left->gameObject());
+  EXPECT_EQ(es_->currentSelectedGameObject(), left->gameObject());
   EXPECT_EQ(mid->CurrentState(), Selectable::State::Normal);
   UiInput::Navigate(MoveDirection::Left);
-  EXPECT_EQ(es->currentSelectedGameObject(), left->gameObject()) << "nothing further left";
+  EXPECT_EQ(es_->currentSelectedGameObject(), left->gameObject()) << "nothing further left";
   UiInput::Navigate(MoveDirection::Right);
   UiInput::Navigate(MoveDirection::Right);
-  EXPECT_EQ(es->currentSelectedGameObject(), right->gameObject());
+  EXPECT_EQ(es_->currentSelectedGameObject(), right->gameObject());
   mid->interactable = false;
   UiInput::Navigate(MoveDirection::Left);
-  EXPECT_EQ(es->currentSelectedGameObject(), left->gameObject()) << "disabled buttons are skipped";
+  EXPECT_EQ(es_->currentSelectedGameObject(), left->gameObject()) << "disabled buttons are skipped";
   UiInput::Navigate(MoveDirection::Down);
-  EXPECT_EQ(es->currentSelectedGameObject(), below->gameObject());
+  EXPECT_EQ(es_->currentSelectedGameObject(), below->gameObject());
   // Explicit navigation.
   below->navigation.mode = Navigation::Mode::Explicit;
   below->navigation.selectOnUp = right;
   UiInput::Navigate(MoveDirection::Up);
-  EXPECT_EQ(es->currentSelectedGameObject(), right->gameObject());
+  EXPECT_EQ(es_->currentSelectedGameObject(), right->gameObject());
   UiInput::Submit();
   EXPECT_EQ(c, 1);
   // A press on empty space clears the selection; navigation then picks the first selected.
   Click({1800, 100});
-  EXPECT_EQ(es->currentSelectedGameObject(), nullptr);
-  es->firstSelectedGameObject = left->gameObject();
+  EXPECT_EQ(es_->currentSelectedGameObject(), nullptr);
+  es_->firstSelectedGameObject = left->gameObject();
   UiInput::Navigate(MoveDirection::Down);
-  EXPECT_EQ(es->currentSelectedGameObject(), left->gameObject());
+  EXPECT_EQ(es_->currentSelectedGameObject(), left->gameObject());
   // A click selects.
   Click({150, 550});
   EXPECT_EQ(a, 1);
-  EXPECT_EQ(es->currentSelectedGameObject(), left->gameObject());
+  EXPECT_EQ(es_->currentSelectedGameObject(), left->gameObject());
   UiInput::Cancel();  // nobody handles it: nothing happens
   World::DestroyImmediate(left->gameObject());
-  EXPECT_EQ(es->currentSelectedGameObject(), nullptr) << "a destroyed selection reads as none";
+  EXPECT_EQ(es_->currentSelectedGameObject(), nullptr) << "a destroyed selection reads as none";
   UiInput::Submit();
 }
 
@@ -338,7 +338,7 @@ TEST_F(UiEventsTest, ColourTintFollowsTheState) {
   EXPECT_FLOAT_EQ(img->tint.r, 0.5f);
   UiInput::MouseUp(PointerButton::Left, {150, 150});
   b->navigation.mode = Navigation::Mode::None;
-  es->SetSelectedGameObject(nullptr);
+  es_->SetSelectedGameObject(nullptr);
   UiInput::MouseMove({900, 900});
   EXPECT_FLOAT_EQ(img->tint.r, 1.f);
   b->interactable = false;
@@ -347,7 +347,7 @@ TEST_F(UiEventsTest, ColourTintFollowsTheState) {
 }
 
 TEST_F(UiEventsTest, TogglesInAGroupAndInputFields) {
-  auto* group = canvas->AddComponent<ToggleGroup>();
+  auto* group = canvas_->AddComponent<ToggleGroup>();
   std::vector<Toggle*> toggles;
   for (int i = 0; i < 3; ++i) {
     auto* t = Element('T' + std::to_string(i), {100.f + 200.f * float(i), 100, 250.f + 200.f * float(i), 200})->AddComponent<Toggle>();

@@ -43,37 +43,37 @@ class ConfigBoot : public testing_support::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    std::filesystem::copy(testing_support::RepoContentDir(), content.path(),
+    std::filesystem::copy(testing_support::RepoContentDir(), content_.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    std::ifstream in(content.Join("scenes/boot.json"));
+    std::ifstream in(content_.Join("scenes/boot.json"));
     engine::Json scene = engine::Json::parse(in);
     ASSERT_TRUE(SetGameConfig(scene["objects"])) << "the boot scene has no GameConfig";
-    content.Write("scenes/boot.json", scene.dump(2));
+    content_.Write("scenes/boot.json", scene.dump(2));
   }
 
   // Boots headless and runs until the configuration step has ended.
   void Boot() {
-    StartEngine(content.path());
+    StartEngine(content_.path());
     RegisterConfigTypes();
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
     ASSERT_TRUE(StepUntil([] { return GameConfig::Instance() && GameConfig::Instance()->Initialized(); }, 300));
   }
 
-  testing_support::TempDir content;
+  testing_support::TempDir content_;
 };
 
 TEST_F(ConfigBoot, FirstBootDrawsSecondBootKeeps) {
   Boot();
-  EXPECT_TRUE(log.Contains("[TEST AB] Enabled. NEW selected address for Zanthar data: "));
-  EXPECT_TRUE(log.Contains("Zanthar loaded successfully from Addressables."));
-  EXPECT_EQ(log.Count("[CONFIG]"), 0);
+  EXPECT_TRUE(log_.Contains("[TEST AB] Enabled. NEW selected address for Zanthar data: "));
+  EXPECT_TRUE(log_.Contains("Zanthar loaded successfully from Addressables."));
+  EXPECT_EQ(log_.Count("[CONFIG]"), 0);
   std::string key = GameConfig::ActiveTestAB();
   ASSERT_NE(key, "None");
 
   engine::App::Shutdown();
   Boot();
-  EXPECT_TRUE(log.Contains("[TEST AB] Enabled. ALREADY selected address for Zanthar data: " + key));
-  EXPECT_EQ(log.Count("[TEST AB] Enabled. NEW"), 1);
+  EXPECT_TRUE(log_.Contains("[TEST AB] Enabled. ALREADY selected address for Zanthar data: " + key));
+  EXPECT_EQ(log_.Count("[TEST AB] Enabled. NEW"), 1);
 }
 
 }  // namespace

@@ -29,16 +29,16 @@ GarageData Row(const std::string& id, int levelUnlock, const std::string& name =
 class ConfigCatalogue : public ::testing::Test {
  protected:
   void SetUp() override {
-    VehicleDatabase::SetProgressionSource([this] { return progression.get(); });
+    VehicleDatabase::SetProgressionSource([this] { return progression_.get(); });
   }
   void TearDown() override { VehicleDatabase::SetProgressionSource(nullptr); }
   void Own(const std::string& id, int upgrades = 0) {
-    progression->AddOwnedVehicle(id);
-    for (int i = 0; i < upgrades; ++i) progression->UpgradeVehicle(id);
+    progression_->AddOwnedVehicle(id);
+    for (int i = 0; i < upgrades; ++i) progression_->UpgradeVehicle(id);
   }
 
-  std::unique_ptr<ProgressionData> progression = std::make_unique<ProgressionData>();
-  testing_support::LogCapture log;
+  std::unique_ptr<ProgressionData> progression_ = std::make_unique<ProgressionData>();
+  testing_support::LogCapture log_;
 };
 
 TEST_F(ConfigCatalogue, UpgradeLevelsAreClampedAndThePriceIsTheNextLevels) {
@@ -60,14 +60,14 @@ TEST_F(ConfigCatalogue, UpgradeLevelsAreClampedAndThePriceIsTheNextLevels) {
       {-1, 120, 10.f, 100, false},         // not owned: level 0
   };
   for (auto& c : cases) {
-    progression = std::make_unique<ProgressionData>();
+    progression_ = std::make_unique<ProgressionData>();
     if (c.stored >= 0) Own("bike", c.stored);
     EXPECT_EQ(info.TopSpeed(), c.topSpeed) << "stored " << c.stored;
     EXPECT_FLOAT_EQ(info.Torque(), c.torque) << "stored " << c.stored;
     EXPECT_EQ(info.UpgradeCost(), c.cost) << "stored " << c.stored;
     EXPECT_EQ(info.Maxed(), c.maxed) << "stored " << c.stored;
   }
-  EXPECT_TRUE(log.Contains("Error: upgrade index not found"));
+  EXPECT_TRUE(log_.Contains("Error: upgrade index not found"));
 }
 
 TEST_F(ConfigCatalogue, TopSpeedRoundsHalvesToEven) {
@@ -127,11 +127,11 @@ TEST_F(ConfigCatalogue, BuildJoinsSourcesInRowOrder) {
   EXPECT_EQ(db.Get("a")->TopSpeedPerUpgrade(), std::vector<float>{100.f});
   EXPECT_EQ(db.Get("a")->gameplayPrefabRef.address, "vehicle/a/model");
   EXPECT_EQ(db.GarageScenarioPivotScale(), glm::vec3(2.f));
-  EXPECT_EQ(log.Count("vehicle ID [b] duplicated"), 1);
-  EXPECT_EQ(log.Count("duplicated upgrade for vehicle ID [a]"), 1);
+  EXPECT_EQ(log_.Count("vehicle ID [b] duplicated"), 1);
+  EXPECT_EQ(log_.Count("duplicated upgrade for vehicle ID [a]"), 1);
   EXPECT_EQ(db.TryGet("orphan"), nullptr);
   EXPECT_EQ(db.Get("unlisted"), nullptr);
-  EXPECT_TRUE(log.Contains("vehicle id [unlisted] not in database"));
+  EXPECT_TRUE(log_.Contains("vehicle id [unlisted] not in database"));
 }
 
 TEST_F(ConfigCatalogue, UnlockQueriesSkipDisabledAndOwnedVehicles) {
@@ -185,7 +185,7 @@ class ConfigAssets : public ::testing::Test {
     engine::Reflect::ReadFields(*engine::Reflect::Of<T>(), asset.get(), engine::Json::parse(fieldsJson), ctx);
     return asset;
   }
-  testing_support::LogCapture log;
+  testing_support::LogCapture log_;
 };
 
 TEST_F(ConfigAssets, BoosterMatchingUsesTheLowerCaseTypeKeyAsASubstring) {
@@ -195,7 +195,7 @@ TEST_F(ConfigAssets, BoosterMatchingUsesTheLowerCaseTypeKeyAsASubstring) {
       {"type": "BoosterBulletTime", "fields": {"generalTimeMod": 0.2}},
       {"type": "BoosterGhostMode"}]})");
   ASSERT_EQ(config->boosters.size(), 3u);
-  EXPECT_TRUE(log.Contains("is empty and is skipped"));
+  EXPECT_TRUE(log_.Contains("is empty and is skipped"));
   struct Case {
     const char* id;
     const char* type;  // nullptr: none
@@ -271,7 +271,7 @@ TEST_F(ConfigAssets, EnvironmentMapRebuildsAndRefusesRepeatedIds) {
 
   env->environments.push_back(env->environments.front());  // "city" again
   EXPECT_FALSE(env->Rebuild());
-  EXPECT_TRUE(log.Contains("environment id 'city' appears twice"));
+  EXPECT_TRUE(log_.Contains("environment id 'city' appears twice"));
   EXPECT_EQ(env->Environments().size(), 2u);  // the old map stays
 
   auto fresh = Load<EnvironmentConfig>(R"({"environments": [{"environmentId": "a"}, {"environmentId": "a"}]})");

@@ -49,7 +49,7 @@ class ConfigLoading : public testing_support::EngineFixture {
     config->environmentConfig = engine::Content::LoadNow<EnvironmentConfig>("config/environments");
     config->boosterConfigReference.address = "config/boosters";
     config->random01 = [draw, this] {
-      ++draws;
+      ++draws_;
       return draw;
     };
     return config;
@@ -63,7 +63,7 @@ class ConfigLoading : public testing_support::EngineFixture {
     return engine::ExceptionMessage(task.Exception());
   }
 
-  int draws = 0;
+  int draws_ = 0;
 };
 
 TEST_F(ConfigLoading, ContentKeyRule) {
@@ -80,20 +80,20 @@ TEST_F(ConfigLoading, ContentKeyRule) {
 TEST_F(ConfigLoading, NewKeyIsStoredThenKeptAfterARestart) {
   GameConfig* config = MakeConfig(AbTest(true), 0.f);
   ASSERT_EQ(RunInit(config), "");
-  EXPECT_TRUE(log.Contains("[TEST AB] Enabled. NEW selected address for Zanthar data: abtest_variant1"));
-  EXPECT_TRUE(log.Contains("Zanthar loaded successfully from Addressables."));
-  EXPECT_TRUE(log.Contains("BoostersConfig loaded successfully from Addressables."));
+  EXPECT_TRUE(log_.Contains("[TEST AB] Enabled. NEW selected address for Zanthar data: abtest_variant1"));
+  EXPECT_TRUE(log_.Contains("Zanthar loaded successfully from Addressables."));
+  EXPECT_TRUE(log_.Contains("BoostersConfig loaded successfully from Addressables."));
   EXPECT_TRUE(config->Initialized());
   EXPECT_EQ(config->zantharData->address, "variant1");
   EXPECT_NE(dynamic_cast<Variant1*>(config->zantharData.get()), nullptr);
   EXPECT_EQ(GameConfig::ActiveTestAB(), "abtest_variant1");
 
   Restart();
-  draws = 0;
+  draws_ = 0;
   config = MakeConfig(AbTest(true), 1.f);  // a new draw would give the base data
   ASSERT_EQ(RunInit(config), "");
-  EXPECT_TRUE(log.Contains("[TEST AB] Enabled. ALREADY selected address for Zanthar data: abtest_variant1"));
-  EXPECT_EQ(draws, 0);
+  EXPECT_TRUE(log_.Contains("[TEST AB] Enabled. ALREADY selected address for Zanthar data: abtest_variant1"));
+  EXPECT_EQ(draws_, 0);
   EXPECT_EQ(config->zantharData->address, "variant1");
 }
 
@@ -125,17 +125,17 @@ TEST_F(ConfigLoading, StaleKeyIsDrawnAgainAndTheBaseKeyStays) {
   GameConfig::SetActiveTestAB("abtest_variant9");  // a test that has ended
   GameConfig* config = MakeConfig(AbTest(true), 0.5f);
   ASSERT_EQ(RunInit(config), "");
-  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(draws_, 1);
   EXPECT_EQ(GameConfig::ActiveTestAB(), "abtest_variant2");
-  EXPECT_TRUE(log.Contains("NEW selected address for Zanthar data: abtest_variant2"));
+  EXPECT_TRUE(log_.Contains("NEW selected address for Zanthar data: abtest_variant2"));
   engine::World::DestroyImmediate(config->gameObject());
 
   GameConfig::SetActiveTestAB("baseline");
-  draws = 0;
+  draws_ = 0;
   config = MakeConfig(AbTest(true), 0.f);
   ASSERT_EQ(RunInit(config), "");
-  EXPECT_EQ(draws, 0);
-  EXPECT_TRUE(log.Contains("ALREADY selected address for Zanthar data: baseline"));
+  EXPECT_EQ(draws_, 0);
+  EXPECT_TRUE(log_.Contains("ALREADY selected address for Zanthar data: baseline"));
   EXPECT_EQ(config->zantharData->address, "baseline");
 }
 
@@ -143,8 +143,8 @@ TEST_F(ConfigLoading, DisabledLoadsTheBaseAndLeavesTheStoredKeyAlone) {
   GameConfig::SetActiveTestAB("abtest_variant2");
   GameConfig* config = MakeConfig(AbTest(false), 0.f);
   ASSERT_EQ(RunInit(config), "");
-  EXPECT_TRUE(log.Contains("[TEST AB] Disabled"));
-  EXPECT_EQ(draws, 0);
+  EXPECT_TRUE(log_.Contains("[TEST AB] Disabled"));
+  EXPECT_EQ(draws_, 0);
   EXPECT_EQ(GameConfig::ActiveTestAB(), "abtest_variant2");
   EXPECT_EQ(config->zantharData->address, "baseline");
   engine::World::DestroyImmediate(config->gameObject());
@@ -166,11 +166,11 @@ TEST_F(ConfigLoading, InitBuildsRecordsAndTheCatalogue) {
   EXPECT_NO_THROW(config->GetGameSetupControl());
   EXPECT_NO_THROW(config->GetAdControl());
   EXPECT_TRUE(config->pendingDownloadPacks.empty());
-  EXPECT_EQ(log.Count("[CONFIG]"), 0) << "the shipped base data has consistency problems";
+  EXPECT_EQ(log_.Count("[CONFIG]"), 0) << "the shipped base data has consistency problems";
   // Initialized: a further Init does nothing.
-  int lookups = log.Count("Zanthar loaded successfully");
+  int lookups = log_.Count("Zanthar loaded successfully");
   ASSERT_EQ(RunInit(config), "");
-  EXPECT_EQ(log.Count("Zanthar loaded successfully"), lookups);
+  EXPECT_EQ(log_.Count("Zanthar loaded successfully"), lookups);
 }
 
 TEST_F(ConfigLoading, NotFoundStopsStartUpButStillLoadsBoostersAndCanRetry) {
@@ -178,9 +178,9 @@ TEST_F(ConfigLoading, NotFoundStopsStartUpButStillLoadsBoostersAndCanRetry) {
   std::string error = RunInit(config);
   EXPECT_NE(error.find("start-up stops"), std::string::npos) << error;
   EXPECT_NE(error.find("'here'"), std::string::npos) << error;
-  EXPECT_TRUE(log.Contains("Zanthar resource location not found in Addressables!"));
-  EXPECT_TRUE(log.Contains("Zanthar data is null after loading!"));
-  EXPECT_TRUE(log.Contains("BoostersConfig loaded successfully from Addressables."));
+  EXPECT_TRUE(log_.Contains("Zanthar resource location not found in Addressables!"));
+  EXPECT_TRUE(log_.Contains("Zanthar data is null after loading!"));
+  EXPECT_TRUE(log_.Contains("BoostersConfig loaded successfully from Addressables."));
   EXPECT_FALSE(config->Initialized());
   EXPECT_FALSE(config->Initializing());
   EXPECT_THROW(config->GetGameSetupControl(), std::logic_error);
@@ -195,7 +195,7 @@ TEST_F(ConfigLoading, MissingBoosterDataIsTolerated) {
   GameConfig* config = MakeConfig(AbTest(false));
   config->boosterConfigReference = {};
   ASSERT_EQ(RunInit(config), "");
-  EXPECT_TRUE(log.Contains("BoostersConfig reference is not valid!"));
+  EXPECT_TRUE(log_.Contains("BoostersConfig reference is not valid!"));
   EXPECT_EQ(config->GetBoostersConfig(), nullptr);
   EXPECT_TRUE(config->Initialized());
 
@@ -203,7 +203,7 @@ TEST_F(ConfigLoading, MissingBoosterDataIsTolerated) {
   engine::Content::SetTestFailure("config/boosters", true);
   config = MakeConfig(AbTest(false));
   ASSERT_EQ(RunInit(config), "");
-  EXPECT_TRUE(log.Contains("Failed to load BoostersConfig from Addressables!"));
+  EXPECT_TRUE(log_.Contains("Failed to load BoostersConfig from Addressables!"));
   EXPECT_TRUE(config->Initialized());
 }
 
@@ -218,14 +218,14 @@ TEST_F(ConfigLoading, ASecondInitWhileLoadingWaitsForTheData) {
   EXPECT_FALSE(second.IsFaulted());
   EXPECT_TRUE(first.IsCompleted());
   EXPECT_TRUE(config->Initialized());
-  EXPECT_EQ(log.Count("Zanthar loaded successfully from Addressables."), 1);
+  EXPECT_EQ(log_.Count("Zanthar loaded successfully from Addressables."), 1);
 }
 
 TEST_F(ConfigLoading, SecondInstanceIsIgnored) {
   GameConfig* first = MakeConfig(AbTest(false));
   GameConfig* second = MakeConfig(AbTest(false));
   EXPECT_EQ(GameConfig::Instance(), first);
-  EXPECT_TRUE(log.Contains("Multiple instances of GameConfig detected!"));
+  EXPECT_TRUE(log_.Contains("Multiple instances of GameConfig detected!"));
   engine::World::DestroyImmediate(second->gameObject());
   EXPECT_EQ(GameConfig::Instance(), first);
   engine::World::DestroyImmediate(first->gameObject());
@@ -247,20 +247,20 @@ class ConfigBadData : public ConfigLoading {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    std::filesystem::copy(testing_support::RepoContentDir(), content.path(),
+    std::filesystem::copy(testing_support::RepoContentDir(), content_.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   }
   // Replaces the first occurrence of `from` in a base-data tab.
   void Break(const std::string& tab, const std::string& from, const std::string& to) {
-    std::string path = content.Join("balance/baseline/" + tab + ".csv");
+    std::string path = content_.Join("balance/baseline/" + tab + ".csv");
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
-    content.Write("balance/baseline/" + tab + ".csv", text);
+    content_.Write("balance/baseline/" + tab + ".csv", text);
   }
-  testing_support::TempDir content;
+  testing_support::TempDir content_;
 };
 
 TEST_F(ConfigBadData, BadCellsStopStartUpNamingTabRowColumnAndText) {
@@ -282,7 +282,7 @@ TEST_F(ConfigBadData, BadCellsStopStartUpNamingTabRowColumnAndText) {
     SetUp();
     Break(c.tab, c.from, c.to);
     testing_support::LogCapture lines;
-    Start(content.path());
+    Start(content_.path());
     GameConfig* config = MakeConfig(AbTest(false));
     std::string error = RunInit(config);
     for (auto& e : c.expected) EXPECT_NE(error.find(e), std::string::npos) << "expected \"" << e << "\" in: " << error;
@@ -290,7 +290,7 @@ TEST_F(ConfigBadData, BadCellsStopStartUpNamingTabRowColumnAndText) {
     EXPECT_FALSE(config->Initialized());
     EXPECT_FALSE(config->Initializing());
     engine::App::Shutdown();
-    started = false;
+    started_ = false;
   }
 }
 

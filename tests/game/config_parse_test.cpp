@@ -227,24 +227,24 @@ TEST(ConfigCsv, QuotedCellsLineEndsAndErrors) {
 class ConfigTabFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(testing_support::RepoContentDir() + "/balance/baseline", dir.path(),
+    std::filesystem::copy(testing_support::RepoContentDir() + "/balance/baseline", dir_.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   }
   std::string ReadError() {
     Zanthar z;
     try {
-      z.ReadFolder(dir.path(), "copy");
+      z.ReadFolder(dir_.path(), "copy");
     } catch (const BalanceDataError& e) {
       return e.what();
     }
     return "";
   }
-  testing_support::TempDir dir;
+  testing_support::TempDir dir_;
 };
 
 TEST_F(ConfigTabFolder, ShippedBaseDataReads) {
   Zanthar z;
-  z.ReadFolder(dir.path(), "copy");
+  z.ReadFolder(dir_.path(), "copy");
   EXPECT_GE(z.levels_export.size(), 60u);
   EXPECT_FALSE(z.garage_export.empty());
   // Every tab of the declaration list has a file.
@@ -270,11 +270,11 @@ TEST_F(ConfigTabFolder, BadTabsNameTabRowColumnAndText) {
   };
   for (auto& c : cases) {
     SetUp();
-    dir.Write(std::string(c.tab) + ".csv", c.text);
+    dir_.Write(std::string(c.tab) + ".csv", c.text);
     std::string error = ReadError();
     for (auto& e : c.expected) EXPECT_NE(error.find(e), std::string::npos) << "expected \"" << e << "\" in: " << error;
   }
-  std::filesystem::remove(dir.Join("ad_control.csv"));
+  std::filesystem::remove(dir_.Join("ad_control.csv"));
   EXPECT_NE(ReadError().find("tab 'ad_control'"), std::string::npos);
 }
 

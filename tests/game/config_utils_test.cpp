@@ -76,11 +76,11 @@ class ConfigLoopPool : public ::testing::Test {
     return [this] {
       auto* go = engine::GameObject::Create("copy");
       auto* item = go->AddComponent<PoolItem>();
-      item->index = made++;
+      item->index = made_++;
       return item;
     };
   }
-  int made = 0;
+  int made_ = 0;
 };
 
 TEST_F(ConfigLoopPool, CyclesFromTheSecondCopyAndDeactivatesThem) {
@@ -102,10 +102,10 @@ TEST_F(ConfigLoopPool, CyclesFromTheSecondCopyAndDeactivatesThem) {
 
 TEST_F(ConfigLoopPool, OneCopyAtLeast) {
   for (int amount : {1, 0, -3}) {
-    made = 0;
+    made_ = 0;
     LoopPool<PoolItem> pool(Factory(), amount);
     EXPECT_EQ(pool.AmountOfCopies(), 1) << amount;
-    EXPECT_EQ(made, 1) << amount;
+    EXPECT_EQ(made_, 1) << amount;
     PoolItem* first = pool.Get();
     EXPECT_EQ(pool.Get(), first);
     EXPECT_NE(first, nullptr);

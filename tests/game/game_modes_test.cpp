@@ -26,8 +26,8 @@ class GameModes : public ::testing::Test {
 
   GameModeLinks Links() {
     GameModeLinks l;
-    l.race = &race;
-    l.rider = &rider;
+    l.race = &race_;
+    l.rider = &rider_;
     l.continueExtraTime = 10;
     l.league.overtakePoints = 50;
     l.league.boosterPoints = 250;
@@ -50,21 +50,21 @@ class GameModes : public ::testing::Test {
   }
   // Records every objective update of a mode.
   std::vector<int>& Record(GameMode& mode) {
-    subs.push_back(mode.OnUpdateObjective.Subscribe([this](int v) { raised.push_back(v); }));
-    return raised;
+    subs_.push_back(mode.OnUpdateObjective.Subscribe([this](int v) { raised_.push_back(v); }));
+    return raised_;
   }
 
-  FakeRace race;
-  FakeRider rider;
-  DifficultyData difficulty;
-  std::vector<int> raised;
-  std::vector<engine::Subscription> subs;
+  FakeRace race_;
+  FakeRider rider_;
+  DifficultyData difficulty_;
+  std::vector<int> raised_;
+  std::vector<engine::Subscription> subs_;
 };
 
 // 3000 m, 3 checkpoints, 60 s: 25 s at the start, +17.5 s at 1000 m and 2000 m, nothing at the
 // finish, won at the step after the finish.
 TEST_F(GameModes, CheckpointWorkedExampleAsATimeTable) {
-  Checkpoint mode(Level("checkpoints", 3000, 3, 60.f), difficulty, Spawner("Checkpoint"), Spawner("Finish"), Links());
+  Checkpoint mode(Level("checkpoints", 3000, 3, 60.f), difficulty_, Spawner("Checkpoint"), Spawner("Finish"), Links());
   Record(mode);
   EXPECT_EQ(mode.distanceStep, 1000.f);
   EXPECT_EQ(mode.initialTime, 25.f);
@@ -94,9 +94,9 @@ TEST_F(GameModes, CheckpointWorkedExampleAsATimeTable) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     SCOPED_TRACE("row " + std::to_string(i));
-    rider.position.z = r.z;
+    rider_.position.z = r.z;
     mode.UpdateGameMode(r.dt);
-    if (r.reach) rider.checkpoint.Raise();
+    if (r.reach) rider_.checkpoint.Raise();
     EXPECT_FLOAT_EQ(mode.GetRemainingTime(), r.remaining);
     EXPECT_EQ(mode.CurrentValue(), r.value);
     EXPECT_EQ(mode.distanceTrigger->activeSelf(), r.checkpointShown);
@@ -109,7 +109,7 @@ TEST_F(GameModes, CheckpointWorkedExampleAsATimeTable) {
       EXPECT_EQ(mode.GetDistanceToGoal(), 1000);
     }
   }
-  EXPECT_EQ(raised, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(raised_, (std::vector<int>{1, 2, 3}));
   // The whole budget is 60 s: 40 s spent, 20 s left.
   EXPECT_FLOAT_EQ(mode.time() + mode.GetRemainingTime(), 60.f);
 
@@ -117,7 +117,7 @@ TEST_F(GameModes, CheckpointWorkedExampleAsATimeTable) {
   engine::World::EndOfFrame();
   EXPECT_EQ(engine::World::Find("Checkpoint"), nullptr);
   EXPECT_EQ(engine::World::Find("Finish"), nullptr);
-  rider.checkpoint.Raise();
+  rider_.checkpoint.Raise();
   EXPECT_EQ(mode.CurrentValue(), 3) << "no handler left after Destroy";
 }
 
@@ -125,14 +125,14 @@ TEST_F(GameModes, CheckpointWithTooFewCheckpointsIsAPlainRun) {
   testing_support::LogCapture log;
   for (int goal : {0, 1}) {
     SCOPED_TRACE(goal);
-    Checkpoint mode(Level("checkpoints", 3000, goal, 60.f), difficulty, Spawner("Checkpoint"), Spawner("Finish"), Links());
+    Checkpoint mode(Level("checkpoints", 3000, goal, 60.f), difficulty_, Spawner("Checkpoint"), Spawner("Finish"), Links());
     EXPECT_EQ(mode.Goal(), 1);
     EXPECT_FLOAT_EQ(mode.GetRemainingTime(), 60.f);
     EXPECT_TRUE(mode.trStartAndEndGoal->activeSelf());
     EXPECT_EQ(mode.trStartAndEndGoal->transform().position().z, 3000.f);
     mode.UpdateGameMode(1.f);
     EXPECT_FALSE(mode.Win());
-    rider.checkpoint.Raise();
+    rider_.checkpoint.Raise();
     mode.UpdateGameMode(1.f);
     EXPECT_TRUE(mode.Win());
     EXPECT_FLOAT_EQ(mode.GetRemainingTime(), 58.f);
@@ -142,7 +142,7 @@ TEST_F(GameModes, CheckpointWithTooFewCheckpointsIsAPlainRun) {
 }
 
 TEST_F(GameModes, TimeTrialPercentageFinishAndWin) {
-  TimeTrial mode(Level("timeTrial", 3000, 0, 100.f), difficulty, Spawner("Finish"), Links());
+  TimeTrial mode(Level("timeTrial", 3000, 0, 100.f), difficulty_, Spawner("Finish"), Links());
   Record(mode);
   ASSERT_TRUE(mode.distanceTrigger);
   EXPECT_FALSE(mode.distanceTrigger->activeSelf());
@@ -160,21 +160,21 @@ TEST_F(GameModes, TimeTrialPercentageFinishAndWin) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.z);
-    rider.position.z = r.z;
+    rider_.position.z = r.z;
     mode.UpdateGameMode(0.1f);
     EXPECT_EQ(mode.CurrentValue(), r.value);
     EXPECT_EQ(mode.distanceTrigger->activeSelf(), r.finishShown);
     EXPECT_EQ(mode.Win(), r.win);
   }
   EXPECT_EQ(mode.distanceTrigger->transform().position().z, 3000.f);
-  EXPECT_EQ(raised, (std::vector<int>{2, 4, 90, 100})) << "raised only on change";
-  rider.position.z = 3010.f;
+  EXPECT_EQ(raised_, (std::vector<int>{2, 4, 90, 100})) << "raised only on change";
+  rider_.position.z = 3010.f;
   EXPECT_EQ(mode.GetDistanceToGoal(), -10);
   EXPECT_EQ(mode.NormalizedDistanceToGoal(), 1.f);
 }
 
 TEST_F(GameModes, RemainingTimeExactlyZeroLosesAndAContinueClearsIt) {
-  TimeTrial mode(Level("timeTrial", 3000, 0, 8.f), difficulty, Spawner("Finish"), Links());
+  TimeTrial mode(Level("timeTrial", 3000, 0, 8.f), difficulty_, Spawner("Finish"), Links());
   for (int i = 0; i < 3; ++i) {
     mode.UpdateGameMode(2.5f);
     EXPECT_FALSE(mode.Lose());
@@ -183,7 +183,7 @@ TEST_F(GameModes, RemainingTimeExactlyZeroLosesAndAContinueClearsIt) {
   EXPECT_EQ(mode.GetRemainingTime(), 0.f);
   EXPECT_TRUE(mode.Lose());
   EXPECT_EQ(mode.GetRemainigTimeStr(), Torvel::TimeUtils::FormatTime(0.f));
-  race.playerResurrect.Raise();
+  race_.playerResurrect.Raise();
   mode.UpdateGameMode(0.f);
   EXPECT_FALSE(mode.Lose());
   EXPECT_EQ(mode.GetRemainingTime(), 10.f);
@@ -193,35 +193,35 @@ TEST_F(GameModes, RemainingTimeExactlyZeroLosesAndAContinueClearsIt) {
 }
 
 TEST_F(GameModes, OvertakesCountBothSidesAndGoalZeroWinsAtOnce) {
-  Overtakes zero(Level("overtaking", 6000, 0, 60.f), difficulty, Links());
+  Overtakes zero(Level("overtaking", 6000, 0, 60.f), difficulty_, Links());
   zero.UpdateGameMode(0.016f);
   EXPECT_TRUE(zero.Win());
 
-  Overtakes mode(Level("overtaking", 6000, 3, 60.f), difficulty, Links());
+  Overtakes mode(Level("overtaking", 6000, 3, 60.f), difficulty_, Links());
   Record(mode);
-  rider.left.Raise();
-  rider.right.Raise();
+  rider_.left.Raise();
+  rider_.right.Raise();
   mode.UpdateGameMode(1.f);
   EXPECT_FALSE(mode.Win());
-  rider.left.Raise();
+  rider_.left.Raise();
   mode.UpdateGameMode(1.f);
   EXPECT_TRUE(mode.Win());
-  EXPECT_EQ(raised, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(raised_, (std::vector<int>{1, 2, 3}));
   mode.Destroy();
-  rider.left.Raise();
+  rider_.left.Raise();
   EXPECT_EQ(mode.CurrentValue(), 3);
 }
 
 TEST_F(GameModes, ComboChainFollowsTheMultiplierAndRaisesOnlyOnGrowth) {
-  auto combo = std::make_shared<ComboLogic>(&rider, 5.f, &race);
-  ComboChain zero(Level("comboChain", 6000, 0, 60.f), difficulty, combo, Links());
+  auto combo = std::make_shared<ComboLogic>(&rider_, 5.f, &race_);
+  ComboChain zero(Level("comboChain", 6000, 0, 60.f), difficulty_, combo, Links());
   zero.UpdateGameMode(0.016f);
   EXPECT_TRUE(zero.Win());
 
-  ComboChain mode(Level("comboChain", 6000, 4, 60.f), difficulty, combo, Links());
+  ComboChain mode(Level("comboChain", 6000, 4, 60.f), difficulty_, combo, Links());
   Record(mode);
   for (int i = 0; i < 3; ++i) {
-    rider.right.Raise();
+    rider_.right.Raise();
     mode.UpdateGameMode(1.f);
   }
   EXPECT_EQ(mode.CurrentValue(), 3);
@@ -229,11 +229,11 @@ TEST_F(GameModes, ComboChainFollowsTheMultiplierAndRaisesOnlyOnGrowth) {
   mode.UpdateGameMode(1.f);
   EXPECT_EQ(mode.CurrentValue(), 0);
   EXPECT_FALSE(mode.Win());
-  EXPECT_EQ(raised, (std::vector<int>{1, 2, 3})) << "a broken chain is silent";
+  EXPECT_EQ(raised_, (std::vector<int>{1, 2, 3})) << "a broken chain is silent";
 
   // Without the rider's combo logic the mode logs once and never wins.
   testing_support::LogCapture log;
-  ComboChain orphan(Level("comboChain", 6000, 2, 60.f), difficulty, std::weak_ptr<const ComboLogic>(), Links());
+  ComboChain orphan(Level("comboChain", 6000, 2, 60.f), difficulty_, std::weak_ptr<const ComboLogic>(), Links());
   orphan.UpdateGameMode(1.f);
   orphan.UpdateGameMode(1.f);
   EXPECT_FALSE(orphan.Win());
@@ -257,66 +257,66 @@ TEST_F(GameModes, LeagueScoreTable) {
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.currency) + "/" + std::to_string(r.amount) + " at " + std::to_string(r.z));
     testing_support::LogCapture log;
-    rider.booster = std::make_unique<engine::Event<>>();
+    rider_.booster = std::make_unique<engine::Event<>>();
     GameModeLinks links = Links();
     links.league.bonusDistanceCurrency = r.currency;
     links.league.bonusDistanceAmount = r.amount;
     League mode(Level("league", 99999, 0, 0.f), links);
-    raised.clear();
+    raised_.clear();
     Record(mode);
-    for (int i = 0; i < r.overtakes; ++i) rider.left.Raise();
-    for (int i = 0; i < r.boosters; ++i) rider.booster->Raise();
-    rider.position.z = r.z;
+    for (int i = 0; i < r.overtakes; ++i) rider_.left.Raise();
+    for (int i = 0; i < r.boosters; ++i) rider_.booster->Raise();
+    rider_.position.z = r.z;
     mode.UpdateGameMode(0.016f);
     mode.UpdateGameMode(0.016f);
     EXPECT_EQ(mode.CurrentValue(), r.score);
-    EXPECT_EQ(raised, (std::vector<int>{r.score, r.score})) << "raised every frame";
+    EXPECT_EQ(raised_, (std::vector<int>{r.score, r.score})) << "raised every frame";
     EXPECT_EQ(log.Contains("League distance amount is 0"), r.amount == 0);
     EXPECT_FALSE(mode.Win());
-    subs.clear();
+    subs_.clear();
   }
 }
 
 TEST_F(GameModes, LeagueCrashLosesAContinueClearsIt) {
   League mode(Level("league", 99999, 0, 0.f), Links());
-  rider.crash.Raise();
+  rider_.crash.Raise();
   EXPECT_TRUE(mode.Lose());
   mode.UpdateGameMode(0.016f);
   EXPECT_TRUE(mode.Lose()) << "the step does not clear it";
-  race.playerResurrect.Raise();
+  race_.playerResurrect.Raise();
   EXPECT_FALSE(mode.Lose());
-  rider.right.Raise();
-  rider.crash.Raise();
+  rider_.right.Raise();
+  rider_.crash.Raise();
   mode.UpdateGameMode(0.016f);
   EXPECT_EQ(mode.CurrentValue(), 50) << "points stay across a crash";
   mode.Destroy();
-  race.playerResurrect.Raise();
+  race_.playerResurrect.Raise();
   EXPECT_TRUE(mode.Lose());
 }
 
 TEST_F(GameModes, LeagueFollowsTheRidersCurrentBooster) {
   // No booster yet (the vehicle is not loaded at the first level choice).
   League mode(Level("league", 99999, 0, 0.f), Links());
-  rider.booster = std::make_unique<engine::Event<>>();
-  race.statusChange.Raise(true);
-  rider.booster->Raise();
+  rider_.booster = std::make_unique<engine::Event<>>();
+  race_.statusChange.Raise(true);
+  rider_.booster->Raise();
   mode.UpdateGameMode(0.f);
   EXPECT_EQ(mode.CurrentValue(), 250);
 
   // A vehicle change installs another booster; the old one stays around.
-  auto old = std::move(rider.booster);
-  rider.booster = std::make_unique<engine::Event<>>();
-  race.statusChange.Raise(false);
-  race.statusChange.Raise(true);
-  race.statusChange.Raise(true);
+  auto old = std::move(rider_.booster);
+  rider_.booster = std::make_unique<engine::Event<>>();
+  race_.statusChange.Raise(false);
+  race_.statusChange.Raise(true);
+  race_.statusChange.Raise(true);
   old->Raise();
-  rider.booster->Raise();
+  rider_.booster->Raise();
   mode.UpdateGameMode(0.f);
   EXPECT_EQ(mode.CurrentValue(), 500) << "the new booster scores once, the old one no more";
   EXPECT_EQ(old->SubscriberCount(), 0u);
-  EXPECT_EQ(rider.booster->SubscriberCount(), 1u);
+  EXPECT_EQ(rider_.booster->SubscriberCount(), 1u);
   mode.Destroy();
-  EXPECT_EQ(rider.booster->SubscriberCount(), 0u);
+  EXPECT_EQ(rider_.booster->SubscriberCount(), 0u);
 }
 
 class BonusMode : public GameModes {
@@ -338,7 +338,7 @@ class BonusMode : public GameModes {
 };
 
 TEST_F(BonusMode, CoinsAreCollectedOnceRecycledAndNeverRunOut) {
-  Bonus mode(BonusLevel(0.0625f), difficulty, CoinSpawner(), 5.f, Links());
+  Bonus mode(BonusLevel(0.0625f), difficulty_, CoinSpawner(), 5.f, Links());
   // 16 m apart from 66 m, 200 m of them.
   ASSERT_EQ(mode.activeCoins().size(), 13u);
   EXPECT_EQ(mode.activeCoins().front()->transform().position().z, 66.f);
@@ -358,14 +358,14 @@ TEST_F(BonusMode, CoinsAreCollectedOnceRecycledAndNeverRunOut) {
   // the pool feeds them.
   int madeAfterWarmUp = 0;
   for (int frame = 1; frame <= 10000; ++frame) {
-    rider.position.z = 1.5f * float(frame);
+    rider_.position.z = 1.5f * float(frame);
     mode.UpdateGameMode(1.f / 60.f);
     ASSERT_FALSE(mode.activeCoins().empty());
-    ASSERT_GT(mode.activeCoins().back()->transform().position().z - rider.position.z, 0.f);
-    if (frame == 1000) madeAfterWarmUp = mode.coinsMade();
+    ASSERT_GT(mode.activeCoins().back()->transform().position().z - rider_.position.z, 0.f);
+    if (frame == 1000) madeAfterWarmUp = mode.CoinsMade();
   }
-  EXPECT_EQ(mode.coinsMade(), madeAfterWarmUp) << "no new coin objects after the first batches";
-  EXPECT_LT(mode.coinsMade(), 40);
+  EXPECT_EQ(mode.CoinsMade(), madeAfterWarmUp) << "no new coin objects after the first batches";
+  EXPECT_LT(mode.CoinsMade(), 40);
   EXPECT_FALSE(mode.Win());
   EXPECT_TRUE(mode.Lose()) << "166 s on a 30 s budget: a bonus race ends by time";
 
@@ -378,9 +378,9 @@ TEST_F(BonusMode, CoinsAreCollectedOnceRecycledAndNeverRunOut) {
 TEST_F(BonusMode, NoCoinDensityMeansNoCoinsAndNoCrash) {
   for (float density : {0.f, -1.f}) {
     testing_support::LogCapture log;
-    Bonus mode(BonusLevel(density), difficulty, CoinSpawner(), 5.f, Links());
+    Bonus mode(BonusLevel(density), difficulty_, CoinSpawner(), 5.f, Links());
     EXPECT_TRUE(mode.activeCoins().empty());
-    rider.position.z = 100.f;
+    rider_.position.z = 100.f;
     mode.UpdateGameMode(1.f);
     EXPECT_TRUE(mode.activeCoins().empty());
     EXPECT_TRUE(log.Contains("it has no coins"));

@@ -43,12 +43,12 @@ class GameplayInput : public testing_support::EngineFixture {
     Input::Reset();
     // The action asset's entry, whether or not the repository catalog lists it yet.
     engine::Content::AddEntry({ISActions::kAddress, "", "TextAsset", "input/gameplay_actions.json"});
-    GameplayInputController::SetGameplayEvents(&events);
-    kb = ScriptedDevice::Keyboard();
-    pad = ScriptedDevice::Gamepad({"XInputController"});
-    accel = ScriptedDevice::Accelerometer();
-    rig = engine::GameObject::Create("Rig");
-    gic = rig->AddComponent<GameplayInputController>();
+    GameplayInputController::SetGameplayEvents(&events_);
+    kb_ = ScriptedDevice::Keyboard();
+    pad_ = ScriptedDevice::Gamepad({"XInputController"});
+    accel_ = ScriptedDevice::Accelerometer();
+    rig_ = engine::GameObject::Create("Rig");
+    gic_ = rig_->AddComponent<GameplayInputController>();
     Step();  // Start: subscribes to the race's events
   }
   void TearDown() override {
@@ -57,19 +57,19 @@ class GameplayInput : public testing_support::EngineFixture {
     Input::Reset();
   }
   void Update() { Input::BeginFrame(); }
-  void SetTilt(glm::vec3 v) { accel.SetVector3("acceleration", v); }
+  void SetTilt(glm::vec3 v) { accel_.SetVector3("acceleration", v); }
 
-  FakeGameplayEvents events;
-  ScriptedDevice kb, pad, accel;
-  engine::GameObject* rig = nullptr;
-  GameplayInputController* gic = nullptr;
+  FakeGameplayEvents events_;
+  ScriptedDevice kb_, pad_, accel_;
+  engine::GameObject* rig_ = nullptr;
+  GameplayInputController* gic_ = nullptr;
 };
 
 TEST_F(GameplayInput, CreatedControllerIsTheInstanceWithItsActions) {
-  EXPECT_EQ(GameplayInputController::Instance(), gic);
-  ASSERT_TRUE(gic->inputSystemActions && gic->inputSystemActions->asset());
-  EXPECT_FALSE(gic->PlayerInputEnabled());
-  EXPECT_TRUE(log.Errors().empty());
+  EXPECT_EQ(GameplayInputController::Instance(), gic_);
+  ASSERT_TRUE(gic_->inputSystemActions && gic_->inputSystemActions->asset());
+  EXPECT_FALSE(gic_->PlayerInputEnabled());
+  EXPECT_TRUE(log_.Errors().empty());
 }
 
 struct LateralCase {
@@ -87,21 +87,21 @@ class GameplayInputLateral : public GameplayInput, public ::testing::WithParamIn
 TEST_P(GameplayInputLateral, SumOfActionArrowsAndTiltClamped) {
   const LateralCase& c = GetParam();
   GameConfig::SetControlSetToGyro(c.gyro);
-  gic->EnablePlayerInput();
-  for (const char* k : c.keys) kb.Press(k);
-  pad.SetVector("leftStick", {c.stick, 0.f});
-  gic->SetTouchLeft(c.touchLeft);
-  gic->SetTouchRight(c.touchRight);
+  gic_->EnablePlayerInput();
+  for (const char* k : c.keys) kb_.Press(k);
+  pad_.SetVector("leftStick", {c.stick, 0.f});
+  gic_->SetTouchLeft(c.touchLeft);
+  gic_->SetTouchRight(c.touchRight);
   if (!std::isnan(c.tiltDegrees)) {
     // Reported whatever the setting: with tilt off the sensor is on only because we say so.
-    Input::EnableDevice(accel.device());
+    Input::EnableDevice(accel_.device());
     SetTilt(Tilted(c.tiltDegrees));
     if (!c.gyro) {
-      gic->inputSystemActions->Player().Tilt().Enable();
+      gic_->inputSystemActions->Player().Tilt().Enable();
     }
   }
   Update();
-  EXPECT_NEAR(gic->LateralMovement(), c.expected, 1e-4f) << c.name;
+  EXPECT_NEAR(gic_->LateralMovement(), c.expected, 1e-4f) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 TEST_F(GameplayInput, ModeSwitches) {
-  auto& acts = *gic->inputSystemActions;
+  auto& acts = *gic_->inputSystemActions;
   struct Row {
     const char* step;
     bool ui, player, tilt, sensor, playerInput;
@@ -128,118 +128,118 @@ TEST_F(GameplayInput, ModeSwitches) {
   // Turning the setting on (in the settings menu) switches the sensor on at once; the menu's UI
   // map keeps the Player map, and with it the Tilt action, off.
   GameConfig::SetControlSetToGyro(true);
-  gic->EnableUIInput();
+  gic_->EnableUIInput();
   Row menus{"menus", true, false, false, true, false};
   auto check = [&](const Row& r) {
     EXPECT_EQ(acts.UI().enabled(), r.ui) << r.step;
     EXPECT_EQ(acts.Player().Accelerate().enabled(), r.player) << r.step;
     EXPECT_EQ(acts.Player().Tilt().enabled(), r.tilt) << r.step;
-    EXPECT_EQ(accel.device()->enabled(), r.sensor) << r.step;
-    EXPECT_EQ(gic->PlayerInputEnabled(), r.playerInput) << r.step;
+    EXPECT_EQ(accel_.device()->enabled(), r.sensor) << r.step;
+    EXPECT_EQ(gic_->PlayerInputEnabled(), r.playerInput) << r.step;
   };
   check(menus);
-  gic->EnablePlayerInput();
+  gic_->EnablePlayerInput();
   check({"race with tilt", false, true, true, true, true});
-  gic->EnableUIInput();  // the pause screen: the flag and the sensor stay as they were
+  gic_->EnableUIInput();  // the pause screen: the flag and the sensor stay as they were
   check({"pause", true, false, false, true, true});
-  gic->EnablePlayerInput();
+  gic_->EnablePlayerInput();
   GameConfig::SetControlSetToGyro(false);  // the setting switches tilt off at once
   check({"tilt turned off", false, true, false, false, true});
   GameConfig::SetControlSetToGyro(true);
   check({"tilt turned on", false, true, true, true, true});
-  gic->DisablePlayerInput();
+  gic_->DisablePlayerInput();
   check({"race over", false, false, false, false, false});
 }
 
 TEST_F(GameplayInput, ValuesReadTheirActions) {
-  gic->EnablePlayerInput();
-  kb.Press("w");
-  kb.Press("space");
-  kb.Press("f");
-  kb.Press("tab");
-  pad.Press("dpad/up");
-  pad.Press("start");
+  gic_->EnablePlayerInput();
+  kb_.Press("w");
+  kb_.Press("space");
+  kb_.Press("f");
+  kb_.Press("tab");
+  pad_.Press("dpad/up");
+  pad_.Press("start");
   Update();
-  EXPECT_TRUE(gic->Accelerate());
-  EXPECT_TRUE(gic->Brake());
-  EXPECT_TRUE(gic->ActivateBooster());
-  EXPECT_TRUE(gic->ChangeBooster());
-  EXPECT_TRUE(gic->FillBooster());
-  EXPECT_TRUE(gic->Pause());
+  EXPECT_TRUE(gic_->Accelerate());
+  EXPECT_TRUE(gic_->Brake());
+  EXPECT_TRUE(gic_->ActivateBooster());
+  EXPECT_TRUE(gic_->ChangeBooster());
+  EXPECT_TRUE(gic_->FillBooster());
+  EXPECT_TRUE(gic_->Pause());
   Update();
-  EXPECT_TRUE(gic->Accelerate()) << "held";
-  EXPECT_FALSE(gic->ActivateBooster()) << "pressed in one frame only";
-  EXPECT_FALSE(gic->Pause());
+  EXPECT_TRUE(gic_->Accelerate()) << "held";
+  EXPECT_FALSE(gic_->ActivateBooster()) << "pressed in one frame only";
+  EXPECT_FALSE(gic_->Pause());
 
-  gic->EnableUIInput();
-  kb.Release("w");
+  gic_->EnableUIInput();
+  kb_.Release("w");
   Update();
-  EXPECT_FALSE(gic->Accelerate());
-  pad.SetVector("leftStick", {0.f, -1.f});
-  kb.Press("enter");
+  EXPECT_FALSE(gic_->Accelerate());
+  pad_.SetVector("leftStick", {0.f, -1.f});
+  kb_.Press("enter");
   Update();
-  EXPECT_EQ(gic->Dpad(), glm::vec2(0.f, -1.f));
-  EXPECT_TRUE(gic->Submit());
+  EXPECT_EQ(gic_->Dpad(), glm::vec2(0.f, -1.f));
+  EXPECT_TRUE(gic_->Submit());
 }
 
 TEST_F(GameplayInput, EscapeThatPausesDoesNotAlsoCancelThePause) {
-  gic->EnablePlayerInput();
-  kb.Press("escape");
+  gic_->EnablePlayerInput();
+  kb_.Press("escape");
   Update();
-  ASSERT_TRUE(gic->Pause());
-  gic->EnableUIInput();  // the pause screen opens in the same frame
-  EXPECT_FALSE(gic->Cancel());
+  ASSERT_TRUE(gic_->Pause());
+  gic_->EnableUIInput();  // the pause screen opens in the same frame
+  EXPECT_FALSE(gic_->Cancel());
   Update();
-  EXPECT_FALSE(gic->Cancel()) << "still the same press";
-  kb.Release("escape");
+  EXPECT_FALSE(gic_->Cancel()) << "still the same press";
+  kb_.Release("escape");
   Update();
-  kb.Press("escape");
+  kb_.Press("escape");
   Update();
-  EXPECT_TRUE(gic->Cancel());
+  EXPECT_TRUE(gic_->Cancel());
 }
 
 TEST_F(GameplayInput, DeviceKindFollowsTheLastButtonPress) {
   std::vector<DeviceID> changes;
-  auto sub = gic->onInputChanged.Subscribe([&](DeviceID id) { changes.push_back(id); });
+  auto sub = gic_->onInputChanged.Subscribe([&](DeviceID id) { changes.push_back(id); });
   ScriptedDevice touch = ScriptedDevice::Touchscreen();
-  kb.Press("w");
+  kb_.Press("w");
   EXPECT_TRUE(changes.empty()) << "already KeyboardMouse";
-  pad.Press("buttonSouth");
-  pad.Press("buttonEast");
-  pad.SetVector("leftStick", {1, 0});
+  pad_.Press("buttonSouth");
+  pad_.Press("buttonEast");
+  pad_.SetVector("leftStick", {1, 0});
   EXPECT_EQ(changes, std::vector<DeviceID>{DeviceID::Gamepad});
   touch.Touch(0, {5, 5}, true);  // never Touch
   EXPECT_EQ(changes, (std::vector<DeviceID>{DeviceID::Gamepad, DeviceID::KeyboardMouse}));
-  EXPECT_EQ(gic->deviceId(), DeviceID::KeyboardMouse);
+  EXPECT_EQ(gic_->deviceId(), DeviceID::KeyboardMouse);
 }
 
 TEST_F(GameplayInput, ArrowsAreClearedWhenTheRaceStopsResetsOrResurrects) {
   auto hold = [&] {
-    gic->SetTouchLeft(true);
-    gic->SetTouchRight(true);
+    gic_->SetTouchLeft(true);
+    gic_->SetTouchRight(true);
   };
-  auto cleared = [&] { return !gic->touchLeft && !gic->touchRight; };
+  auto cleared = [&] { return !gic_->touchLeft && !gic_->touchRight; };
   hold();
-  events.status.Raise(true);
+  events_.status.Raise(true);
   EXPECT_FALSE(cleared()) << "a race starting keeps them";
-  events.status.Raise(false);
+  events_.status.Raise(false);
   EXPECT_TRUE(cleared());
   hold();
-  events.reset.Raise();
+  events_.reset.Raise();
   EXPECT_TRUE(cleared());
   hold();
-  events.resurrect.Raise();
+  events_.resurrect.Raise();
   EXPECT_TRUE(cleared());
 }
 
 TEST_F(GameplayInput, DestroyedControllerLetsGoOfEverything) {
-  gic->EnablePlayerInput();
-  engine::World::Destroy(rig);
+  gic_->EnablePlayerInput();
+  engine::World::Destroy(rig_);
   Step();
   EXPECT_EQ(GameplayInputController::Instance(), nullptr);
-  EXPECT_FALSE(events.status.HasSubscribers());
+  EXPECT_FALSE(events_.status.HasSubscribers());
   EXPECT_FALSE(GameConfig::OnControlSetToGyroChanged.HasSubscribers());
-  pad.Press("buttonSouth");  // the press stream no longer reaches it
+  pad_.Press("buttonSouth");  // the press stream no longer reaches it
   GameConfig::SetControlSetToGyro(true);
   Update();
 }
@@ -247,7 +247,7 @@ TEST_F(GameplayInput, DestroyedControllerLetsGoOfEverything) {
 TEST_F(GameplayInput, LaterControllerBecomesTheInstance) {
   auto* second = engine::GameObject::Create("Rig2")->AddComponent<GameplayInputController>();
   EXPECT_EQ(GameplayInputController::Instance(), second);
-  engine::World::Destroy(rig);
+  engine::World::Destroy(rig_);
   Step();
   EXPECT_EQ(GameplayInputController::Instance(), second) << "destroying the older one keeps the newer";
 }

@@ -78,10 +78,10 @@ class ProbeTest : public ::testing::Test {
     auto* go = engine::GameObject::Create(name);
     auto* probe = go->AddComponent<InternetConnectionUtility>();
     probe->urlsToCheckConnection = {"https://a.test", "https://b.test", "https://c.test", "https://d.test"};
-    probe->SetTransport(&transport);
-    probe->SetNetworkPresent([this] { return transport.NetworkPresent(); });
-    events.clear();
-    subscription = probe->OnInternetConnectionChanged.Subscribe([this](bool v) { events.push_back(v); });
+    probe->SetTransport(&transport_);
+    probe->SetNetworkPresent([this] { return transport_.NetworkPresent(); });
+    events_.clear();
+    subscription_ = probe->OnInternetConnectionChanged.Subscribe([this](bool v) { events_.push_back(v); });
     return probe;
   }
 
@@ -100,9 +100,9 @@ class ProbeTest : public ::testing::Test {
     return -1;
   }
 
-  ScriptedTransport transport;
-  std::vector<bool> events;
-  engine::Subscription subscription;
+  ScriptedTransport transport_;
+  std::vector<bool> events_;
+  engine::Subscription subscription_;
 };
 
 TEST_F(ProbeTest, ScriptedProbes) {
@@ -129,8 +129,8 @@ TEST_F(ProbeTest, ScriptedProbes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    transport = ScriptedTransport{};
-    transport.script.assign(c.answers.begin(), c.answers.end());
+    transport_ = ScriptedTransport{};
+    transport_.script.assign(c.answers.begin(), c.answers.end());
     InternetConnectionUtility* probe = MakeProbe();
     probe->ActivateService();
     // Half-second frames until the script is used up, then a few more for the last answer.
@@ -138,35 +138,35 @@ TEST_F(ProbeTest, ScriptedProbes) {
     int extra = 0;
     for (int guard = 0; guard < 10000 && extra < 4; ++guard, t += 0.5) {
       Frame(0.5f, t);
-      if (transport.script.empty()) ++extra;
+      if (transport_.script.empty()) ++extra;
     }
-    EXPECT_EQ(transport.networkChecks, int(c.answers.size()));
-    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(transport_.networkChecks, int(c.answers.size()));
+    EXPECT_EQ(events_, c.events);
     std::vector<int> indices;
-    for (auto& u : transport.urls) indices.push_back(IndexOf(u));
+    for (auto& u : transport_.urls) indices.push_back(IndexOf(u));
     EXPECT_EQ(indices, c.requestedIndices);
     EXPECT_EQ(probe->UrlIndex(), c.finalIndex);
     EXPECT_EQ(probe->InternetAvailable(), c.finalAvailable);
-    for (double to : transport.timeouts) EXPECT_EQ(to, 12.0);
-    subscription.Reset();
+    for (double to : transport_.timeouts) EXPECT_EQ(to, 12.0);
+    subscription_.Reset();
     TearDown();
   }
 }
 
 TEST_F(ProbeTest, FirstProbeStartsOnTheFirstFrameAndReportsLater) {
-  transport.script = {Answer::Ok};
+  transport_.script = {Answer::Ok};
   InternetConnectionUtility* probe = MakeProbe();
   Frame(0.5f, 0.5);
-  EXPECT_TRUE(transport.urls.empty());  // off until activated
+  EXPECT_TRUE(transport_.urls.empty());  // off until activated
   probe->ActivateService();
   Frame(0.5f, 1.0);
-  ASSERT_EQ(transport.urls.size(), 1u);
+  ASSERT_EQ(transport_.urls.size(), 1u);
   EXPECT_FALSE(probe->InternetAvailable());  // the answer is not in yet
-  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(events_.empty());
   Frame(0.5f, 1.5);
   Frame(0.5f, 2.0);
   EXPECT_TRUE(probe->InternetAvailable());
-  EXPECT_EQ(events, std::vector<bool>{true});
+  EXPECT_EQ(events_, std::vector<bool>{true});
   EXPECT_FLOAT_EQ(probe->NextTimeToCheckConnection(), 14.f);
 }
 
@@ -187,20 +187,20 @@ TEST_F(ProbeTest, CadenceFollowsRealTimeNotGameTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timeScale);
     SetUp();
-    transport = ScriptedTransport{};
-    transport.script = std::deque<Answer>(10, Answer::Ok);
+    transport_ = ScriptedTransport{};
+    transport_.script = std::deque<Answer>(10, Answer::Ok);
     InternetConnectionUtility* probe = MakeProbe();
     engine::Time::setTimeScale(c.timeScale);
     probe->ActivateService();
     for (int i = 1; i <= c.frames; ++i) Frame(c.dt, i * c.realStep);
-    EXPECT_EQ(int(transport.urls.size()), c.probes);
-    subscription.Reset();
+    EXPECT_EQ(int(transport_.urls.size()), c.probes);
+    subscription_.Reset();
     TearDown();
   }
 }
 
 TEST_F(ProbeTest, DeactivateStopsProbesAndKeepsTheAnswer) {
-  transport.script = {Answer::Ok, Answer::Ok, Answer::Ok};
+  transport_.script = {Answer::Ok, Answer::Ok, Answer::Ok};
   InternetConnectionUtility* probe = MakeProbe();
   probe->ActivateService();
   double t = 0.5;
@@ -210,15 +210,15 @@ TEST_F(ProbeTest, DeactivateStopsProbesAndKeepsTheAnswer) {
   EXPECT_FLOAT_EQ(probe->NextTimeToCheckConnection(), 13.5f);
   probe->DeactivateService();
   for (; t <= 60.0; t += 0.5) Frame(0.5f, t);
-  EXPECT_EQ(transport.urls.size(), 1u);
+  EXPECT_EQ(transport_.urls.size(), 1u);
   EXPECT_TRUE(probe->InternetAvailable());
   probe->ActivateService();  // a probe is due at once again...
   Frame(0.5f, t);
-  EXPECT_EQ(transport.urls.size(), 2u);
+  EXPECT_EQ(transport_.urls.size(), 2u);
   probe->DeactivateService();  // ...even when the last one was only a moment ago
   probe->ActivateService();
   Frame(0.5f, t + 0.5);
-  EXPECT_EQ(transport.urls.size(), 3u);
+  EXPECT_EQ(transport_.urls.size(), 3u);
 }
 
 TEST_F(ProbeTest, OneInstanceAndSafeAfterDestruction) {
@@ -242,7 +242,7 @@ TEST_F(ProbeTest, OneInstanceAndSafeAfterDestruction) {
   } holding;
   holding.held = &held;
   first->SetTransport(&holding);
-  subscription.Reset();
+  subscription_.Reset();
   int raised = 0;
   auto sub = first->OnInternetConnectionChanged.Subscribe([&](bool) { ++raised; });
   first->ActivateService();

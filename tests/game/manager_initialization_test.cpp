@@ -91,12 +91,12 @@ class StartupTest : public testing_support::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     gEvents.clear();
-    content.Write("catalog.json", R"({"entries": [{"address": "ui/coppa", "type": "Template", "file": "coppa.json"}]})");
-    content.Write("coppa.json", R"({"objects": [{"name": "Coppa", "active": false, "components": [{"type": "FakeAgeGate"}]}]})");
-    content.Write("build.json", R"({"scenes": ["boot.json", "main.json"]})");
-    content.Write("main.json", R"({"objects": [{"name": "MainMarker"}]})");
-    content.Write("settings.json", "{}");
-    StartEngine(content.path());
+    content_.Write("catalog.json", R"({"entries": [{"address": "ui/coppa", "type": "Template", "file": "coppa.json"}]})");
+    content_.Write("coppa.json", R"({"objects": [{"name": "Coppa", "active": false, "components": [{"type": "FakeAgeGate"}]}]})");
+    content_.Write("build.json", R"({"scenes": ["boot.json", "main.json"]})");
+    content_.Write("main.json", R"({"objects": [{"name": "MainMarker"}]})");
+    content_.Write("settings.json", "{}");
+    StartEngine(content_.path());
     engine::Reflect::Component<FakeManager>("FakeManager").Base<ManagerBase>();
     engine::Reflect::Component<FakeAgeGate>("FakeAgeGate").Base<AgeGateScreen>();
     engine::Reflect::Component<FakeConsent>("FakeConsent").Base<ConsentLauncher>();
@@ -109,7 +109,7 @@ class StartupTest : public testing_support::EngineFixture {
     std::string fields = R"("preCoppaManagers": )" + pre + R"(, "postCoppaManagers": )" + post;
     if (withGate) fields += R"(, "uiCoppa": "ui/coppa")";
     if (withConsent) fields += R"(, "cmpLauncher": {"ref": "Init/Consent"})";
-    content.Write("boot.json", R"({"objects": [
+    content_.Write("boot.json", R"({"objects": [
       {"name": "Entry", "components": [{"type": "EntryPoint", "fields": {"managerInitialization": {"ref": "Init"}}}]},
       {"name": "Init", "components": [{"type": "ManagerInitialization", "fields": {)" + fields + R"(}}],
        "children": [
@@ -122,26 +122,26 @@ class StartupTest : public testing_support::EngineFixture {
 
   void Boot() {
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
-    init = ManagerInitialization::Instance();
-    ASSERT_TRUE(init);
-    probe = InternetConnectionUtility::Instance();
-    ASSERT_TRUE(probe);
-    probe->SetTransport(&transport);
-    probe->SetNetworkPresent([] { return true; });
-    auto* root = &init->transform();
-    a = root->Find("A")->gameObject()->GetComponent<FakeManager>();
-    b = root->Find("B")->gameObject()->GetComponent<FakeManager>();
-    c = root->Find("C")->gameObject()->GetComponent<FakeManager>();
-    a->id = "A";
-    b->id = "B";
-    c->id = "C";
+    init_ = ManagerInitialization::Instance();
+    ASSERT_TRUE(init_);
+    probe_ = InternetConnectionUtility::Instance();
+    ASSERT_TRUE(probe_);
+    probe_->SetTransport(&transport_);
+    probe_->SetNetworkPresent([] { return true; });
+    auto* root = &init_->transform();
+    a_ = root->Find("A")->gameObject()->GetComponent<FakeManager>();
+    b_ = root->Find("B")->gameObject()->GetComponent<FakeManager>();
+    c_ = root->Find("C")->gameObject()->GetComponent<FakeManager>();
+    a_->id = "A";
+    b_->id = "B";
+    c_->id = "C";
   }
 
-  testing_support::TempDir content;
-  FakeTransport transport;
-  ManagerInitialization* init = nullptr;
-  InternetConnectionUtility* probe = nullptr;
-  FakeManager *a = nullptr, *b = nullptr, *c = nullptr;
+  testing_support::TempDir content_;
+  FakeTransport transport_;
+  ManagerInitialization* init_ = nullptr;
+  InternetConnectionUtility* probe_ = nullptr;
+  FakeManager *a_ = nullptr, *b_ = nullptr, *c_ = nullptr;
 };
 
 TEST_F(StartupTest, SequenceRunsInOrderThenLoadsTheNextScene) {
@@ -153,51 +153,51 @@ TEST_F(StartupTest, SequenceRunsInOrderThenLoadsTheNextScene) {
   Step(3);
   EXPECT_EQ(gEvents, (std::vector<std::string>{"A.Init", "B.Init", "agegate.shown"}));
   ASSERT_TRUE(FakeAgeGate::accept);
-  EXPECT_EQ(init->coppaInstance->transform().parent(), &init->transform()) << "made under the initializer";
+  EXPECT_EQ(init_->coppaInstance->transform().parent(), &init_->transform()) << "made under the initializer";
   FakeAgeGate::accept->SetResult();
-  EXPECT_TRUE(StepUntil([&] { return init->Initialized(); }));
+  EXPECT_TRUE(StepUntil([&] { return init_->Initialized(); }));
   EXPECT_EQ(gEvents, (std::vector<std::string>{"A.Init", "B.Init", "agegate.shown", "consent", "C.Init"}));
   Step(1);
   EXPECT_TRUE(engine::World::Find("MainMarker")) << "the next scene in build order";
-  EXPECT_EQ(init->gameObject()->scene(), engine::World::persistentScene());
-  EXPECT_TRUE(a->IsAlive()) << "managers under the initializer survive the load";
-  EXPECT_FALSE(init->coppaInstance) << "the age gate is gone";
+  EXPECT_EQ(init_->gameObject()->scene(), engine::World::persistentScene());
+  EXPECT_TRUE(a_->IsAlive()) << "managers under the initializer survive the load";
+  EXPECT_FALSE(init_->coppaInstance) << "the age gate is gone";
 }
 
 TEST_F(StartupTest, AcceptedAgeGateIsSkippedButConsentStillRuns) {
   engine::Prefs().SetInt("KT1_0COPPA_ACCEPTED", 1);
   WriteBoot(true, true, "[]", "[]");
   Boot();
-  EXPECT_TRUE(StepUntil([&] { return init->Initialized(); }));
+  EXPECT_TRUE(StepUntil([&] { return init_->Initialized(); }));
   EXPECT_EQ(gEvents, (std::vector<std::string>{"consent"}));
 }
 
 TEST_F(StartupTest, UnsetStepsWarnAndArePassedOver) {
   WriteBoot(false, false, "[]", "[]");
   Boot();
-  EXPECT_TRUE(StepUntil([&] { return init->Initialized(); }));
-  EXPECT_TRUE(log.Contains("age gate skipped"));
-  EXPECT_TRUE(log.Contains("consent step skipped"));
-  EXPECT_TRUE(log.Contains("configuration step skipped"));
+  EXPECT_TRUE(StepUntil([&] { return init_->Initialized(); }));
+  EXPECT_TRUE(log_.Contains("age gate skipped"));
+  EXPECT_TRUE(log_.Contains("consent step skipped"));
+  EXPECT_TRUE(log_.Contains("configuration step skipped"));
 }
 
 TEST_F(StartupTest, ADisabledManagerIsNeverStartedAndTheSequenceGoesOn) {
   WriteBoot(false, true);
   Boot();
-  b->managerEnabled = false;
-  EXPECT_TRUE(StepUntil([&] { return init->Initialized(); }));
-  EXPECT_EQ(b->inits, 0);
+  b_->managerEnabled = false;
+  EXPECT_TRUE(StepUntil([&] { return init_->Initialized(); }));
+  EXPECT_EQ(b_->inits, 0);
   EXPECT_EQ(gEvents, (std::vector<std::string>{"A.Init", "consent", "C.Init"}));
 }
 
 TEST_F(StartupTest, TheSequenceWaitsForEachCompletionCallback) {
   WriteBoot(false, true);
   Boot();
-  a->answerLater = true;
+  a_->answerLater = true;
   Step(10);
   EXPECT_EQ(gEvents, (std::vector<std::string>{"A.Init"}));
-  a->Answer();
-  EXPECT_TRUE(StepUntil([&] { return init->Initialized(); }));
+  a_->Answer();
+  EXPECT_TRUE(StepUntil([&] { return init_->Initialized(); }));
 }
 
 TEST_F(StartupTest, RetryWaitsGrowPerFailureAndQueueHoldsOneEntryPerManager) {
@@ -206,48 +206,48 @@ TEST_F(StartupTest, RetryWaitsGrowPerFailureAndQueueHoldsOneEntryPerManager) {
   WriteBoot(false, true, R"([{"ref": "Init/A"}])", "[]");
   Boot();
   for (float wait : expected) {
-    init->pendingManagers.clear();
-    a->NeedSomeHelpHehe.Raise(a);
-    a->NeedSomeHelpHehe.Raise(a);  // a second failure before the retry adds nothing
-    ASSERT_EQ(init->pendingManagers.size(), 1u);
-    EXPECT_FLOAT_EQ(init->pendingManagers[0].waitTime, wait);
+    init_->pendingManagers.clear();
+    a_->NeedSomeHelpHehe.Raise(a_);
+    a_->NeedSomeHelpHehe.Raise(a_);  // a second failure before the retry adds nothing
+    ASSERT_EQ(init_->pendingManagers.size(), 1u);
+    EXPECT_FLOAT_EQ(init_->pendingManagers[0].waitTime, wait);
   }
 }
 
 TEST_F(StartupTest, RetriesWaitScaledTimeAndOnlyRunWhileOnline) {
   WriteBoot(false, true, R"([{"ref": "Init/A"}, {"ref": "Init/B"}])", "[]");
   Boot();
-  a->succeed = false;
-  EXPECT_TRUE(StepUntil([&] { return init->Initialized(); }));
-  ASSERT_EQ(init->pendingManagers.size(), 1u);
-  EXPECT_TRUE(init->enabled());
-  int before = a->inits;
+  a_->succeed = false;
+  EXPECT_TRUE(StepUntil([&] { return init_->Initialized(); }));
+  ASSERT_EQ(init_->pendingManagers.size(), 1u);
+  EXPECT_TRUE(init_->enabled());
+  int before = a_->inits;
 
   // Offline: the wait passes, nothing is retried.
   Step(11 * 10, 0.1f);
-  EXPECT_EQ(a->inits, before);
+  EXPECT_EQ(a_->inits, before);
   // Time scale 0 stops the waits altogether.
-  float counter = init->pendingManagers[0].counter;
+  float counter = init_->pendingManagers[0].counter;
   engine::Time::setTimeScale(0.f);
   Step(30, 0.1f);
-  EXPECT_FLOAT_EQ(init->pendingManagers[0].counter, counter);
+  EXPECT_FLOAT_EQ(init_->pendingManagers[0].counter, counter);
   engine::Time::setTimeScale(1.f);
 
   // Back online: the probe reports it and the retry runs; a manager that fails again at once
   // is queued again with the next wait.
-  transport.online = true;
-  EXPECT_TRUE(StepUntil([&] { return a->inits > before; }, 20 * 60, 0.1f));
-  ASSERT_EQ(init->pendingManagers.size(), 1u) << "failed again, so queued again";
-  EXPECT_EQ(init->pendingManagers[0].Retries, 1);
+  transport_.online = true;
+  EXPECT_TRUE(StepUntil([&] { return a_->inits > before; }, 20 * 60, 0.1f));
+  ASSERT_EQ(init_->pendingManagers.size(), 1u) << "failed again, so queued again";
+  EXPECT_EQ(init_->pendingManagers[0].Retries, 1);
 
   // Success on the next retry, with every other manager done: all initialised, probe stops.
   bool all = false;
-  auto sub = init->OnAllManagersInitialized.Subscribe([&] { all = true; });
-  a->succeed = true;
+  auto sub = init_->OnAllManagersInitialized.Subscribe([&] { all = true; });
+  a_->succeed = true;
   EXPECT_TRUE(StepUntil([&] { return all; }, 20 * 60, 0.1f));
   Step(2);
-  EXPECT_FALSE(init->enabled()) << "idle once the queue is empty";
-  EXPECT_FALSE(probe->enabled()) << "the probe stops when every manager has started";
+  EXPECT_FALSE(init_->enabled()) << "idle once the queue is empty";
+  EXPECT_FALSE(probe_->enabled()) << "the probe stops when every manager has started";
 }
 
 TEST_F(StartupTest, ASecondInitializerDestroysItselfAndLowMemoryLeavesABreadcrumb) {
@@ -258,7 +258,7 @@ TEST_F(StartupTest, ASecondInitializerDestroysItselfAndLowMemoryLeavesABreadcrum
   engine::Ref<engine::GameObject> second(extra);
   Step(1);
   EXPECT_FALSE(second);
-  EXPECT_EQ(ManagerInitialization::Instance(), init);
+  EXPECT_EQ(ManagerInitialization::Instance(), init_);
   sdk::CrashReporter::Clear();
   engine::App::LowMemory().Raise();
   auto crumbs = sdk::CrashReporter::Recent();
@@ -267,12 +267,12 @@ TEST_F(StartupTest, ASecondInitializerDestroysItselfAndLowMemoryLeavesABreadcrum
 }
 
 TEST_F(StartupTest, AFailingStepEndsTheSequenceWithALogLine) {
-  content.Write("coppa.json", R"({"objects": [{"name": "Coppa"}]})");  // no age-gate component
+  content_.Write("coppa.json", R"({"objects": [{"name": "Coppa"}]})");  // no age-gate component
   WriteBoot(true, true, "[]", "[]");
   Boot();
   Step(30);
-  EXPECT_FALSE(init->Initialized());
-  EXPECT_TRUE(log.Contains("no age-gate screen component"));
+  EXPECT_FALSE(init_->Initialized());
+  EXPECT_TRUE(log_.Contains("no age-gate screen component"));
   EXPECT_FALSE(engine::World::Find("MainMarker"));
 }
 

@@ -62,36 +62,36 @@ TEST_F(RaceCategories, ResultTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    progression.SetDefaults();
-    progression.SetFtueCompleted(c.ftue);
-    progression.SetLevelIndex(c.levelIndex);
-    progression.SetEliteLevelIndex(c.eliteIndex);
-    progression.SetBonusLevelIndex(c.bonusIndex);
-    progression.SetBestScore(c.bestScore);
-    leagueScore = c.leagueScore;
-    data.setup.adsEnabled = c.adsOrCurrency;
-    data.setup.currencyEnabled = false;
-    screens.opened.clear();
-    saves = 0;
-    reported.clear();
+    progression_.SetDefaults();
+    progression_.SetFtueCompleted(c.ftue);
+    progression_.SetLevelIndex(c.levelIndex);
+    progression_.SetEliteLevelIndex(c.eliteIndex);
+    progression_.SetBonusLevelIndex(c.bonusIndex);
+    progression_.SetBestScore(c.bestScore);
+    leagueScore_ = c.leagueScore;
+    data_.setup.adsEnabled = c.adsOrCurrency;
+    data_.setup.currencyEnabled = false;
+    screens_.opened.clear();
+    saves_ = 0;
+    reported_.clear();
 
     auto category = c.make();
     Play(*category, c.step);
     Step();  // the fire-and-forget switches
 
-    EXPECT_EQ(progression.FtueCompleted(), c.ftueAfter);
-    EXPECT_EQ(progression.LevelIndex(), c.levelAfter);
-    EXPECT_EQ(progression.EliteLevelIndex(), c.eliteAfter);
-    EXPECT_EQ(progression.BonusLevelIndex(), c.bonusAfter);
-    EXPECT_EQ(progression.BestScore(), c.bestAfter);
-    EXPECT_EQ(screens.opened, std::vector<std::string>{c.screen});
-    EXPECT_EQ(saves, c.saves);
-    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(progression_.FtueCompleted(), c.ftueAfter);
+    EXPECT_EQ(progression_.LevelIndex(), c.levelAfter);
+    EXPECT_EQ(progression_.EliteLevelIndex(), c.eliteAfter);
+    EXPECT_EQ(progression_.BonusLevelIndex(), c.bonusAfter);
+    EXPECT_EQ(progression_.BestScore(), c.bestAfter);
+    EXPECT_EQ(screens_.opened, std::vector<std::string>{c.screen});
+    EXPECT_EQ(saves_, c.saves);
+    EXPECT_EQ(reported_, c.reported);
   }
 }
 
 TEST_F(RaceCategories, JustCompletedTutorialLivesOnTheObjectThatCompletedIt) {
-  progression.SetFtueCompleted(false);
+  progression_.SetFtueCompleted(false);
   CareerMode first;
   EXPECT_EQ(first.GetLevelData()->levelID, "ftue");
   first.LevelComplete();
@@ -100,16 +100,16 @@ TEST_F(RaceCategories, JustCompletedTutorialLivesOnTheObjectThatCompletedIt) {
   EXPECT_FALSE(CareerMode().JustCompletedTutorial());
   first.LevelComplete();
   EXPECT_FALSE(first.JustCompletedTutorial());
-  EXPECT_EQ(progression.LevelIndex(), 1);
+  EXPECT_EQ(progression_.LevelIndex(), 1);
 }
 
 TEST_F(RaceCategories, LevelsComeFromTheirLaddersAndBadIndicesFallBackWithoutThrowing) {
-  progression.SetFtueCompleted(true);
-  progression.SetLevelIndex(7);
-  progression.SetEliteLevelIndex(1);
+  progression_.SetFtueCompleted(true);
+  progression_.SetLevelIndex(7);
+  progression_.SetEliteLevelIndex(1);
   EXPECT_EQ(CareerMode().GetLevelData()->levelID, "career_7");
   EXPECT_EQ(EliteMode().GetLevelData()->levelID, "elite_1");
-  randomPick = 2;
+  randomPick_ = 2;
   EXPECT_EQ(LeagueMode().GetLevelData()->levelID, "league_2");
   auto bonus = BonusMode().GetLevelData();
   EXPECT_EQ(bonus->levelID, "bonus_7");
@@ -117,12 +117,12 @@ TEST_F(RaceCategories, LevelsComeFromTheirLaddersAndBadIndicesFallBackWithoutThr
   EXPECT_EQ(dynamic_cast<const BonusLevelData*>(bonus.get())->coinValue, 2);
 
   // A stored index past its list (a cloud merge) and an empty list.
-  progression.SetLevelIndex(40);
+  progression_.SetLevelIndex(40);
   EXPECT_EQ(CareerMode().GetLevelData()->levelID, "career_9");
   EXPECT_EQ(BonusMode().GetLevelData()->levelID, "bonus_9");
-  data.elite.clear();
+  data_.elite.clear();
   EXPECT_EQ(EliteMode().GetLevelData()->levelID, "");
-  EXPECT_TRUE(log.Contains("Index 40 is outside the career levels"));
+  EXPECT_TRUE(log_.Contains("Index 40 is outside the career levels"));
 }
 
 TEST_F(RaceCategories, EnablersShowTheirCategoryOnlyAndHideEverythingInLeagueOnlyGames) {
@@ -137,7 +137,7 @@ TEST_F(RaceCategories, EnablersShowTheirCategoryOnlyAndHideEverythingInLeagueOnl
   career->Setup(&careerName);
   career->Setup(nullptr);
   EXPECT_FALSE(career->gameObject()->activeSelf());
-  data.setup.leagueModeOnly = true;
+  data_.setup.leagueModeOnly = true;
   career->Setup(&careerName);
   EXPECT_FALSE(career->gameObject()->activeSelf());
 }

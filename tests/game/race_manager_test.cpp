@@ -45,30 +45,30 @@ class RaceManager : public RaceFixture {
   void SetUp() override {
     RaceFixture::SetUp();
     auto* go = engine::GameObject::Create("ManagerGameplay");
-    manager = go->AddComponent<ManagerGameplay>();
-    manager->startOnFirstFrame = false;
-    manager->links.resetWorld = [this] { return worldResult.GetTask(); };
-    manager->links.countPlay = [this] { ++plays; };
-    input = engine::GameObject::Create("Input")->AddComponent<GameplayInputController>();
+    manager_ = go->AddComponent<ManagerGameplay>();
+    manager_->startOnFirstFrame = false;
+    manager_->links.resetWorld = [this] { return worldResult_.GetTask(); };
+    manager_->links.countPlay = [this] { ++plays_; };
+    input_ = engine::GameObject::Create("Input")->AddComponent<GameplayInputController>();
     Step();
-    statusSub = manager->GameplayStatusChange().Subscribe([this](bool on) { events.push_back(on ? "status(true)" : "status(false)"); });
-    resurrectSub = manager->PlayerResurrect().Subscribe([this] { events.push_back("resurrect"); });
-    resetSub = manager->GameReset().Subscribe([this] { events.push_back("reset"); });
+    statusSub_ = manager_->GameplayStatusChange().Subscribe([this](bool on) { events_.push_back(on ? "status(true)" : "status(false)"); });
+    resurrectSub_ = manager_->PlayerResurrect().Subscribe([this] { events_.push_back("resurrect"); });
+    resetSub_ = manager_->GameReset().Subscribe([this] { events_.push_back("reset"); });
   }
 
   ScriptedMode* InstallMode() {
     auto mode = std::make_unique<ScriptedMode>();
     ScriptedMode* raw = mode.get();
-    manager->ReplaceGameMode(std::move(mode));
+    manager_->ReplaceGameMode(std::move(mode));
     return raw;
   }
 
-  ManagerGameplay* manager = nullptr;
-  GameplayInputController* input = nullptr;
-  engine::TaskCompletionSource<bool> worldResult;
-  int plays = 0;
-  std::vector<std::string> events;
-  engine::Subscription statusSub, resurrectSub, resetSub;
+  ManagerGameplay* manager_ = nullptr;
+  GameplayInputController* input_ = nullptr;
+  engine::TaskCompletionSource<bool> worldResult_;
+  int plays_ = 0;
+  std::vector<std::string> events_;
+  engine::Subscription statusSub_, resurrectSub_, resetSub_;
 };
 
 // ------------------------------------------------------------------ level choice
@@ -96,184 +96,184 @@ TEST_F(RaceManager, LevelChoiceSwitchesToABonusRaceWhenOneFallsDue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    progression.SetDefaults();
-    progression.SetLevelIndex(c.levelIndex);
-    progression.SetBonusLevelIndex(c.bonusIndex);
-    data.action.bonusLevelCount = c.bonusLevelCount;
+    progression_.SetDefaults();
+    progression_.SetLevelIndex(c.levelIndex);
+    progression_.SetBonusLevelIndex(c.bonusIndex);
+    data_.action.bonusLevelCount = c.bonusLevelCount;
     if (c.categoryBefore == "career-after-tutorial") {
-      progression.SetFtueCompleted(false);
+      progression_.SetFtueCompleted(false);
       auto career = std::make_shared<CareerMode>();
       career->LevelComplete();  // the tutorial race
-      manager->SetCurrentGameCategory(career);
+      manager_->SetCurrentGameCategory(career);
     } else if (c.categoryBefore == "bonus") {
-      manager->SetCurrentGameCategory(std::make_shared<BonusMode>());
+      manager_->SetCurrentGameCategory(std::make_shared<BonusMode>());
     } else if (c.categoryBefore == "elite") {
-      manager->SetCurrentGameCategory(std::make_shared<EliteMode>());
+      manager_->SetCurrentGameCategory(std::make_shared<EliteMode>());
     } else {
-      manager->SetCurrentGameCategory(std::make_shared<CareerMode>());
+      manager_->SetCurrentGameCategory(std::make_shared<CareerMode>());
     }
-    progression.SetFtueCompleted(c.ftue);
-    manager->RefreshLevelData();
-    EXPECT_EQ(manager->CurrentGameCategory()->PlayListName(), c.categoryAfter);
-    ASSERT_NE(manager->CurrentLevelData(), nullptr);
-    EXPECT_EQ(manager->CurrentLevelData()->levelID, c.levelAfter);
-    ASSERT_NE(manager->CurrentGameMode(), nullptr);
+    progression_.SetFtueCompleted(c.ftue);
+    manager_->RefreshLevelData();
+    EXPECT_EQ(manager_->CurrentGameCategory()->PlayListName(), c.categoryAfter);
+    ASSERT_NE(manager_->CurrentLevelData(), nullptr);
+    EXPECT_EQ(manager_->CurrentLevelData()->levelID, c.levelAfter);
+    ASSERT_NE(manager_->CurrentGameMode(), nullptr);
   }
 }
 
 TEST_F(RaceManager, LevelChoiceMakesTheObjectiveModeAndFallsBackOnBadData) {
-  progression.SetFtueCompleted(true);
-  manager->SetCurrentGameCategory(std::make_shared<CareerMode>());
+  progression_.SetFtueCompleted(true);
+  manager_->SetCurrentGameCategory(std::make_shared<CareerMode>());
   const std::vector<std::pair<std::string, std::string>> objectives = {
       {"comboChain", "ComboChain"}, {"timeTrial", "TimeTrial"}, {"checkpoints", "Checkpoint"},
       {"overtaking", "Overtakes"},  {"league", "League"},       {"TimeTrial", "TimeTrial"}, {"", "TimeTrial"}};
   for (const auto& [key, cls] : objectives) {
     SCOPED_TRACE(key);
-    data.levels[0].levelObjective = key;
-    manager->RefreshLevelData();
-    EXPECT_STREQ(manager->CurrentGameMode()->ClassName(), cls.c_str());
+    data_.levels[0].levelObjective = key;
+    manager_->RefreshLevelData();
+    EXPECT_STREQ(manager_->CurrentGameMode()->ClassName(), cls.c_str());
   }
-  EXPECT_TRUE(log.Contains("unknown objective 'TimeTrial'"));
+  EXPECT_TRUE(log_.Contains("unknown objective 'TimeTrial'"));
 
   // Difficulty by id, else the first; a random time of day from its list.
-  data.levels[0].levelObjective = "timeTrial";
-  randomPick = 1;
-  manager->RefreshLevelData();
-  EXPECT_EQ(manager->CurrentDifficultyData()->difficultyID, "easy");
-  EXPECT_EQ(manager->CurrentTimeOfDay(), "noon");
-  data.levels[0].difficulty = "nightmare";
-  manager->RefreshLevelData();
-  EXPECT_EQ(manager->CurrentDifficultyData()->difficultyID, "tutorial");
+  data_.levels[0].levelObjective = "timeTrial";
+  randomPick_ = 1;
+  manager_->RefreshLevelData();
+  EXPECT_EQ(manager_->CurrentDifficultyData()->difficultyID, "easy");
+  EXPECT_EQ(manager_->CurrentTimeOfDay(), "noon");
+  data_.levels[0].difficulty = "nightmare";
+  manager_->RefreshLevelData();
+  EXPECT_EQ(manager_->CurrentDifficultyData()->difficultyID, "tutorial");
 
   // An empty time-of-day list and no difficulties at all still make a race.
-  data.difficulties.clear();
-  manager->RefreshLevelData();
-  EXPECT_NE(manager->CurrentDifficultyData(), nullptr);
-  EXPECT_EQ(manager->CurrentTimeOfDay(), "");
-  EXPECT_NE(manager->CurrentGameMode(), nullptr);
+  data_.difficulties.clear();
+  manager_->RefreshLevelData();
+  EXPECT_NE(manager_->CurrentDifficultyData(), nullptr);
+  EXPECT_EQ(manager_->CurrentTimeOfDay(), "");
+  EXPECT_NE(manager_->CurrentGameMode(), nullptr);
 }
 
 TEST_F(RaceManager, ABonusLevelPlaysTheCoinMode) {
-  progression.SetFtueCompleted(true);
-  progression.SetLevelIndex(5);
-  manager->SetCurrentGameCategory(std::make_shared<CareerMode>());
-  manager->RefreshLevelData();
-  EXPECT_STREQ(manager->CurrentGameMode()->ClassName(), "Bonus");
+  progression_.SetFtueCompleted(true);
+  progression_.SetLevelIndex(5);
+  manager_->SetCurrentGameCategory(std::make_shared<CareerMode>());
+  manager_->RefreshLevelData();
+  EXPECT_STREQ(manager_->CurrentGameMode()->ClassName(), "Bonus");
 }
 
 // ------------------------------------------------------------------ race step and events
 
 TEST_F(RaceManager, AWinAndALossInOneFrameEndTheRaceOnceAsAWin) {
   auto category = std::make_shared<RecordingCategory>();
-  manager->SetCurrentGameCategory(category);
+  manager_->SetCurrentGameCategory(category);
   ScriptedMode* mode = InstallMode();
-  input->EnablePlayerInput();
-  manager->StartGameplay(true);
+  input_->EnablePlayerInput();
+  manager_->StartGameplay(true);
   mode->nextWin = mode->nextLose = true;
-  manager->RaceStep(0.1f);
-  manager->RaceStep(0.1f);
+  manager_->RaceStep(0.1f);
+  manager_->RaceStep(0.1f);
   EXPECT_EQ(category->calls, (std::vector<std::string>{"complete", "win"}));
-  EXPECT_EQ(saves, 1);
-  EXPECT_FALSE(manager->GameplayEnabled());
+  EXPECT_EQ(saves_, 1);
+  EXPECT_FALSE(manager_->GameplayEnabled());
   EXPECT_EQ(mode->steps, 1) << "the stopped race is not stepped";
 
   mode->nextWin = false;
-  manager->StartGameplay(false);
-  manager->RaceStep(0.1f);
+  manager_->StartGameplay(false);
+  manager_->RaceStep(0.1f);
   EXPECT_EQ(category->calls.back(), "lose");
-  EXPECT_TRUE(log.Contains("Nivel fallido"));
+  EXPECT_TRUE(log_.Contains("Nivel fallido"));
 }
 
 TEST_F(RaceManager, TheClockStandsStillWhilePlayerInputIsOff) {
   ScriptedMode* mode = InstallMode();
-  manager->StartGameplay(true);
-  input->DisablePlayerInput();
-  for (int i = 0; i < 10; ++i) manager->RaceStep(0.5f);
-  EXPECT_EQ(manager->GameTime(), 0.f);
+  manager_->StartGameplay(true);
+  input_->DisablePlayerInput();
+  for (int i = 0; i < 10; ++i) manager_->RaceStep(0.5f);
+  EXPECT_EQ(manager_->GameTime(), 0.f);
   EXPECT_EQ(mode->steps, 0);
-  input->EnablePlayerInput();
-  manager->RaceStep(0.5f);
-  EXPECT_FLOAT_EQ(manager->GameTime(), 0.5f);
-  manager->StopGameplay();
-  manager->RaceStep(0.5f);
-  EXPECT_FLOAT_EQ(manager->GameTime(), 0.5f);
+  input_->EnablePlayerInput();
+  manager_->RaceStep(0.5f);
+  EXPECT_FLOAT_EQ(manager_->GameTime(), 0.5f);
+  manager_->StopGameplay();
+  manager_->RaceStep(0.5f);
+  EXPECT_FLOAT_EQ(manager_->GameTime(), 0.5f);
 }
 
 TEST_F(RaceManager, StatusEventsOnlyOnRealChangesAndResurrectSeesARunningRace) {
-  manager->StopGameplay();
-  manager->StartGameplay(true);
-  manager->StartGameplay(false);
-  manager->StopGameplay();
-  manager->StopGameplay();
+  manager_->StopGameplay();
+  manager_->StartGameplay(true);
+  manager_->StartGameplay(false);
+  manager_->StopGameplay();
+  manager_->StopGameplay();
   bool runningInResurrect = false;
-  auto sub = manager->PlayerResurrect().Subscribe([&] { runningInResurrect = manager->GameplayEnabled(); });
-  manager->ResurrectPlayer();
-  EXPECT_EQ(events, (std::vector<std::string>{"status(true)", "status(false)", "status(true)", "resurrect"}));
+  auto sub = manager_->PlayerResurrect().Subscribe([&] { runningInResurrect = manager_->GameplayEnabled(); });
+  manager_->ResurrectPlayer();
+  EXPECT_EQ(events_, (std::vector<std::string>{"status(true)", "status(false)", "status(true)", "resurrect"}));
   EXPECT_TRUE(runningInResurrect);
 }
 
 // ------------------------------------------------------------------ reset
 
 TEST_F(RaceManager, ASecondResetDuringOneIsDroppedWithItsCallback) {
-  progression.SetFtueCompleted(true);
-  manager->SetCurrentGameCategory(std::make_shared<CareerMode>());
-  manager->StartGameplay(true);
+  progression_.SetFtueCompleted(true);
+  manager_->SetCurrentGameCategory(std::make_shared<CareerMode>());
+  manager_->StartGameplay(true);
   int first = 0, second = 0;
-  auto a = manager->ResetGameplay([&] { ++first; });
-  auto b = manager->ResetGameplay([&] { ++second; });
+  auto a = manager_->ResetGameplay([&] { ++first; });
+  auto b = manager_->ResetGameplay([&] { ++second; });
   EXPECT_TRUE(b.IsCompleted());
-  EXPECT_TRUE(manager->ResettingGameplay());
-  EXPECT_EQ(manager->GameTime(), 0.f);
-  worldResult.SetResult(true);
+  EXPECT_TRUE(manager_->ResettingGameplay());
+  EXPECT_EQ(manager_->GameTime(), 0.f);
+  worldResult_.SetResult(true);
   ASSERT_TRUE(StepUntil([&] { return a.IsCompleted(); }));
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
-  EXPECT_EQ(plays, 1);
-  EXPECT_FALSE(manager->ResettingGameplay());
-  EXPECT_EQ(events, (std::vector<std::string>{"status(true)", "status(false)", "reset"}));
-  EXPECT_EQ(screens.opened, std::vector<std::string>{"UILoading"});
+  EXPECT_EQ(plays_, 1);
+  EXPECT_FALSE(manager_->ResettingGameplay());
+  EXPECT_EQ(events_, (std::vector<std::string>{"status(true)", "status(false)", "reset"}));
+  EXPECT_EQ(screens_.opened, std::vector<std::string>{"UILoading"});
 }
 
 TEST_F(RaceManager, AFailedRebuildShowsTheFailureAndItsRetryRunsTheSameCallbackOnce) {
-  progression.SetFtueCompleted(true);
-  manager->SetCurrentGameCategory(std::make_shared<CareerMode>());
+  progression_.SetFtueCompleted(true);
+  manager_->SetCurrentGameCategory(std::make_shared<CareerMode>());
   int calls = 0;
   int callbackResetsSeen = -1;
-  auto task = manager->ResetGameplay([&] {
+  auto task = manager_->ResetGameplay([&] {
     ++calls;
-    callbackResetsSeen = int(std::count(events.begin(), events.end(), "reset"));
+    callbackResetsSeen = int(std::count(events_.begin(), events_.end(), "reset"));
   });
-  worldResult.SetResult(false);
+  worldResult_.SetResult(false);
   ASSERT_TRUE(StepUntil([&] { return task.IsCompleted(); }));
-  EXPECT_TRUE(log.Contains("[ASSET PACK] Failed to reset World Generator! Terrible sad"));
-  EXPECT_EQ(screens.Last(), "UIDownloadFailed");
+  EXPECT_TRUE(log_.Contains("[ASSET PACK] Failed to reset World Generator! Terrible sad"));
+  EXPECT_EQ(screens_.Last(), "UIDownloadFailed");
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(plays, 0);
-  EXPECT_FALSE(manager->ResettingGameplay());
-  EXPECT_EQ(std::count(events.begin(), events.end(), "reset"), 0);
+  EXPECT_EQ(plays_, 0);
+  EXPECT_FALSE(manager_->ResettingGameplay());
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "reset"), 0);
 
-  worldResult = engine::TaskCompletionSource<bool>();
-  worldResult.SetResult(true);
-  ASSERT_TRUE(screens.retry);
-  screens.retry();
+  worldResult_ = engine::TaskCompletionSource<bool>();
+  worldResult_.SetResult(true);
+  ASSERT_TRUE(screens_.retry);
+  screens_.retry();
   Step(3);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(callbackResetsSeen, 0) << "the callback runs before GameReset";
-  EXPECT_EQ(std::count(events.begin(), events.end(), "reset"), 1);
-  EXPECT_EQ(plays, 1);
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "reset"), 1);
+  EXPECT_EQ(plays_, 1);
 }
 
 TEST_F(RaceManager, AResetThatThrowsDoesNotLockLaterResets) {
-  progression.SetFtueCompleted(true);
-  manager->SetCurrentGameCategory(std::make_shared<CareerMode>());
-  manager->links.resetWorld = []() -> engine::Task<bool> { throw std::runtime_error("broken road data"); };
-  auto failed = manager->ResetGameplay(nullptr);
+  progression_.SetFtueCompleted(true);
+  manager_->SetCurrentGameCategory(std::make_shared<CareerMode>());
+  manager_->links.resetWorld = []() -> engine::Task<bool> { throw std::runtime_error("broken road data"); };
+  auto failed = manager_->ResetGameplay(nullptr);
   Step();
   EXPECT_TRUE(failed.IsFaulted());
-  EXPECT_FALSE(manager->ResettingGameplay());
-  manager->links.resetWorld = [] { return engine::Task<bool>::FromResult(true); };
+  EXPECT_FALSE(manager_->ResettingGameplay());
+  manager_->links.resetWorld = [] { return engine::Task<bool>::FromResult(true); };
   int calls = 0;
-  auto ok = manager->ResetGameplay([&] { ++calls; });
+  auto ok = manager_->ResetGameplay([&] { ++calls; });
   ASSERT_TRUE(StepUntil([&] { return ok.IsCompleted(); }));
   EXPECT_EQ(calls, 1);
 }

@@ -17,21 +17,21 @@ class Rider : public race_test::RaceFixture {
  protected:
   void SetUp() override {
     RaceFixture::SetUp();
-    manager = engine::GameObject::Create("ManagerGameplay")->AddComponent<ManagerGameplay>();
-    manager->startOnFirstFrame = false;
+    manager_ = engine::GameObject::Create("ManagerGameplay")->AddComponent<ManagerGameplay>();
+    manager_->startOnFirstFrame = false;
     auto* rig = engine::GameObject::Create("Rig");
     rig->tag = "Player";
     rig->AddComponent<engine::BoxCollider>()->isTrigger = true;
-    bike = rig->AddComponent<VehiclePhysics>();
-    rider = rig->AddComponent<PlayerController>();
+    bike_ = rig->AddComponent<VehiclePhysics>();
+    rider_ = rig->AddComponent<PlayerController>();
     auto* safety = engine::GameObject::Create("Safety", &rig->transform());
-    rider->safetyCollider = safety->AddComponent<engine::BoxCollider>();
+    rider_->safetyCollider = safety->AddComponent<engine::BoxCollider>();
     auto* model = engine::GameObject::Create("Model", &rig->transform());
-    renderer = model->AddComponent<engine::MeshRenderer>();
-    rider->AddRenderer(renderer);
+    renderer_ = model->AddComponent<engine::MeshRenderer>();
+    rider_->AddRenderer(renderer_);
     Step();
-    overtakeSubs += rider->OvertakeLeft().Subscribe([this] { sides += "L"; });
-    overtakeSubs += rider->OvertakeRight().Subscribe([this] { sides += "R"; });
+    overtakeSubs_ += rider_->OvertakeLeft().Subscribe([this] { sides_ += "L"; });
+    overtakeSubs_ += rider_->OvertakeRight().Subscribe([this] { sides_ += "R"; });
   }
 
   // A traffic car whose near side is `gap` metres from the rider's centre line, on side -1 or +1.
@@ -50,17 +50,17 @@ class Rider : public race_test::RaceFixture {
     engine::Physics::SyncTransforms();
   }
   void Check(float kmh = 120.f) {
-    bike->speedKmh = kmh;
+    bike_->speedKmh = kmh;
     engine::Physics::SyncTransforms();
-    rider->OvertakeCheck();
+    rider_->OvertakeCheck();
   }
 
-  ManagerGameplay* manager = nullptr;
-  VehiclePhysics* bike = nullptr;
-  PlayerController* rider = nullptr;
-  engine::MeshRenderer* renderer = nullptr;
-  engine::SubscriptionSet overtakeSubs;
-  std::string sides;
+  ManagerGameplay* manager_ = nullptr;
+  VehiclePhysics* bike_ = nullptr;
+  PlayerController* rider_ = nullptr;
+  engine::MeshRenderer* renderer_ = nullptr;
+  engine::SubscriptionSet overtakeSubs_;
+  std::string sides_;
 };
 
 TEST_F(Rider, OvertakesAreCountedOnceOnTheirSideAndOnlyFromAlongside) {
@@ -68,15 +68,15 @@ TEST_F(Rider, OvertakesAreCountedOnceOnTheirSideAndOnlyFromAlongside) {
   for (float side : {-1.f, 1.f}) {
     auto* car = Car(side, 0.5f);
     Check();
-    EXPECT_EQ(rider->AlongsideCount(), 1u);
+    EXPECT_EQ(rider_->AlongsideCount(), 1u);
     Place(car, side, 0.5f, -20.f);
     Check();
     Check();
     engine::World::Destroy(car->gameObject());
     Step();
   }
-  EXPECT_EQ(sides, "LR");
-  EXPECT_EQ(rider->overtakesDone, 2);
+  EXPECT_EQ(sides_, "LR");
+  EXPECT_EQ(rider_->overtakesDone, 2);
 
   // Never within 0.75 m: never counted.
   auto* far = Car(1.f, 2.f);
@@ -90,8 +90,8 @@ TEST_F(Rider, OvertakesAreCountedOnceOnTheirSideAndOnlyFromAlongside) {
   Check();
   Place(drifting, -1.f, 5.f, -20.f);
   Check();
-  EXPECT_EQ(rider->overtakesDone, 2);
-  EXPECT_EQ(sides, "LR");
+  EXPECT_EQ(rider_->overtakesDone, 2);
+  EXPECT_EQ(sides_, "LR");
 }
 
 TEST_F(Rider, BelowTheSpeedThresholdTheAlongsideSetIsFrozen) {
@@ -99,11 +99,11 @@ TEST_F(Rider, BelowTheSpeedThresholdTheAlongsideSetIsFrozen) {
   Check(120.f);
   Place(car, 1.f, 0.5f, -20.f);
   Check(50.f);
-  EXPECT_EQ(rider->overtakesDone, 0);
-  EXPECT_EQ(rider->AlongsideCount(), 1u);
+  EXPECT_EQ(rider_->overtakesDone, 0);
+  EXPECT_EQ(rider_->AlongsideCount(), 1u);
   Check(120.f);
-  EXPECT_EQ(rider->overtakesDone, 1);
-  EXPECT_EQ(sides, "R");
+  EXPECT_EQ(rider_->overtakesDone, 1);
+  EXPECT_EQ(sides_, "R");
 }
 
 TEST_F(Rider, ACarReturnedToItsPoolIsNotAnOvertake) {
@@ -113,132 +113,132 @@ TEST_F(Rider, ACarReturnedToItsPoolIsNotAnOvertake) {
   car->inUse = false;
   car->gameObject()->SetActive(false);
   Check();
-  EXPECT_EQ(rider->overtakesDone, 0);
+  EXPECT_EQ(rider_->overtakesDone, 0);
 }
 
 TEST_F(Rider, ACheckpointContactIsCountedOncePerTrigger) {
   int heard = 0;
-  auto sub = rider->OnCheckpointReached().Subscribe([&] { ++heard; });
+  auto sub = rider_->OnCheckpointReached().Subscribe([&] { ++heard; });
   auto* trigger = engine::GameObject::Create("Checkpoint");
   trigger->AddComponent<DistanceTrigger>();
   auto* box = trigger->AddComponent<engine::BoxCollider>();
   box->isTrigger = true;
   box->size = {20.f, 5.f, 1.f};
   Step(3);
-  EXPECT_EQ(rider->checkpointCount, 1);
+  EXPECT_EQ(rider_->checkpointCount, 1);
   EXPECT_EQ(heard, 1);
 }
 
 TEST_F(Rider, TheCrashBlinkCountsOnlyWhileTheRaceRunsAndEndsVisible) {
-  manager->StartGameplay(true);
-  bike->VehicleCrash.Raise();
-  EXPECT_EQ(rider->crashCount, 1);
-  EXPECT_FALSE(manager->GameplayEnabled()) << "a crash stops the race";
-  EXPECT_TRUE(rider->IsInvulnerable());
-  EXPECT_FALSE(rider->safetyCollider->enabled());
+  manager_->StartGameplay(true);
+  bike_->VehicleCrash.Raise();
+  EXPECT_EQ(rider_->crashCount, 1);
+  EXPECT_FALSE(manager_->GameplayEnabled()) << "a crash stops the race";
+  EXPECT_TRUE(rider_->IsInvulnerable());
+  EXPECT_FALSE(rider_->safetyCollider->enabled());
 
   // Paused: nothing counts, the renderer keeps its state.
   Step(600);
-  EXPECT_TRUE(rider->Blinking());
-  EXPECT_TRUE(renderer->enabled());
+  EXPECT_TRUE(rider_->Blinking());
+  EXPECT_TRUE(renderer_->enabled());
 
-  manager->StartGameplay(false);
+  manager_->StartGameplay(false);
   Step(16);  // 0.27 s: one toggle
-  EXPECT_FALSE(renderer->enabled());
-  manager->StopGameplay();
+  EXPECT_FALSE(renderer_->enabled());
+  manager_->StopGameplay();
   Step(120);
-  EXPECT_FALSE(renderer->enabled()) << "a paused blink keeps the current visibility";
-  manager->StartGameplay(false);
+  EXPECT_FALSE(renderer_->enabled()) << "a paused blink keeps the current visibility";
+  manager_->StartGameplay(false);
   Step(3 * 60);  // the rest of the 3 s ghostModeDuration
-  EXPECT_FALSE(rider->Blinking());
-  EXPECT_TRUE(renderer->enabled());
-  EXPECT_FALSE(rider->IsInvulnerable());
-  EXPECT_TRUE(rider->safetyCollider->enabled());
+  EXPECT_FALSE(rider_->Blinking());
+  EXPECT_TRUE(renderer_->enabled());
+  EXPECT_FALSE(rider_->IsInvulnerable());
+  EXPECT_TRUE(rider_->safetyCollider->enabled());
 }
 
 TEST_F(Rider, AContinueDuringABlinkStartsAFreshFiveSecondBlink) {
-  manager->StartGameplay(true);
-  bike->VehicleCrash.Raise();
-  manager->StartGameplay(false);
+  manager_->StartGameplay(true);
+  bike_->VehicleCrash.Raise();
+  manager_->StartGameplay(false);
   Step(60);
-  manager->ResurrectPlayer();
-  EXPECT_EQ(rider->continueCount, 1);
+  manager_->ResurrectPlayer();
+  EXPECT_EQ(rider_->continueCount, 1);
   Step(4 * 60);  // past the crash blink's end, inside the continue's
-  EXPECT_TRUE(rider->IsInvulnerable());
+  EXPECT_TRUE(rider_->IsInvulnerable());
   Step(70);
-  EXPECT_FALSE(rider->IsInvulnerable());
-  EXPECT_TRUE(renderer->enabled());
+  EXPECT_FALSE(rider_->IsInvulnerable());
+  EXPECT_TRUE(renderer_->enabled());
 }
 
 TEST_F(Rider, AGhostStaysProtectedAcrossACrashAndAContinueAndTheCountNeverGoesNegative) {
-  manager->StartGameplay(true);
-  rider->SetInvulnerable(true);  // a ghost booster
-  bike->VehicleCrash.Raise();
-  manager->ResurrectPlayer();
+  manager_->StartGameplay(true);
+  rider_->SetInvulnerable(true);  // a ghost booster
+  bike_->VehicleCrash.Raise();
+  manager_->ResurrectPlayer();
   Step(6 * 60);
-  EXPECT_FALSE(rider->Blinking());
-  EXPECT_TRUE(rider->IsInvulnerable()) << "the blink's end does not end the ghost";
-  EXPECT_FALSE(rider->safetyCollider->enabled());
-  rider->SetInvulnerable(false);
-  EXPECT_FALSE(rider->IsInvulnerable());
-  rider->SetInvulnerable(false);
-  EXPECT_EQ(rider->InvulnerabilityCounter(), 0);
-  rider->SetInvulnerable(true);
-  EXPECT_TRUE(rider->IsInvulnerable()) << "the next ghost protects";
-  rider->ResetPlayer();
-  EXPECT_FALSE(rider->IsInvulnerable());
-  EXPECT_EQ(rider->crashCount, 0);
-  EXPECT_EQ(rider->continueCount, 0);
+  EXPECT_FALSE(rider_->Blinking());
+  EXPECT_TRUE(rider_->IsInvulnerable()) << "the blink's end does not end the ghost";
+  EXPECT_FALSE(rider_->safetyCollider->enabled());
+  rider_->SetInvulnerable(false);
+  EXPECT_FALSE(rider_->IsInvulnerable());
+  rider_->SetInvulnerable(false);
+  EXPECT_EQ(rider_->InvulnerabilityCounter(), 0);
+  rider_->SetInvulnerable(true);
+  EXPECT_TRUE(rider_->IsInvulnerable()) << "the next ghost protects";
+  rider_->ResetPlayer();
+  EXPECT_FALSE(rider_->IsInvulnerable());
+  EXPECT_EQ(rider_->crashCount, 0);
+  EXPECT_EQ(rider_->continueCount, 0);
 }
 
 // The rider never stops the race itself: the manager hears its crash event. On a crash the race
 // stops after the crash is counted and before the blink starts.
 TEST_F(Rider, TheManagerStopsTheRaceOnTheRidersCrashBetweenTheCountAndTheBlink) {
-  manager->StartGameplay(true);
-  EXPECT_TRUE(rider->RaceRunning());
-  rider->onCrash.Raise();
-  EXPECT_FALSE(manager->GameplayEnabled());
-  EXPECT_FALSE(rider->RaceRunning()) << "the rider heard the race stop";
+  manager_->StartGameplay(true);
+  EXPECT_TRUE(rider_->RaceRunning());
+  rider_->onCrash.Raise();
+  EXPECT_FALSE(manager_->GameplayEnabled());
+  EXPECT_FALSE(rider_->RaceRunning()) << "the rider heard the race stop";
 
-  manager->StartGameplay(true);
+  manager_->StartGameplay(true);
   std::string atStop;
-  auto sub = manager->GameplayStatusChange().Subscribe([&](bool on) {
-    if (!on) atStop = "crashes " + std::to_string(rider->crashCount) + (rider->Blinking() ? ", blinking" : ", no blink");
+  auto sub = manager_->GameplayStatusChange().Subscribe([&](bool on) {
+    if (!on) atStop = "crashes " + std::to_string(rider_->crashCount) + (rider_->Blinking() ? ", blinking" : ", no blink");
   });
-  bike->VehicleCrash.Raise();
+  bike_->VehicleCrash.Raise();
   EXPECT_EQ(atStop, "crashes 1, no blink");
-  EXPECT_TRUE(rider->Blinking());
+  EXPECT_TRUE(rider_->Blinking());
 }
 
 // Connecting the rider again replaces the earlier link; a rider without a race hears nothing and
 // stops nothing.
 TEST_F(Rider, ConnectingTheRiderAgainNeverStacksAndDisconnectingEndsTheLink) {
-  const size_t status = manager->GameplayStatusChange().SubscriberCount();
-  const size_t resets = manager->GameReset().SubscriberCount();
-  manager->ConnectRider(rider);
-  manager->ConnectRider(rider);
-  EXPECT_EQ(manager->GameplayStatusChange().SubscriberCount(), status);
-  EXPECT_EQ(manager->GameReset().SubscriberCount(), resets) << "the combo logic's too";
-  EXPECT_EQ(rider->onCrash.SubscriberCount(), 1u);
+  const size_t status = manager_->GameplayStatusChange().SubscriberCount();
+  const size_t resets = manager_->GameReset().SubscriberCount();
+  manager_->ConnectRider(rider_);
+  manager_->ConnectRider(rider_);
+  EXPECT_EQ(manager_->GameplayStatusChange().SubscriberCount(), status);
+  EXPECT_EQ(manager_->GameReset().SubscriberCount(), resets) << "the combo logic's too";
+  EXPECT_EQ(rider_->onCrash.SubscriberCount(), 1u);
 
-  manager->ConnectRider(nullptr);
-  manager->StartGameplay(true);
-  EXPECT_FALSE(rider->RaceRunning());
-  rider->onCrash.Raise();
-  EXPECT_TRUE(manager->GameplayEnabled());
-  EXPECT_EQ(manager->GameReset().SubscriberCount(), resets - 1) << "the combo logic left the race";
+  manager_->ConnectRider(nullptr);
+  manager_->StartGameplay(true);
+  EXPECT_FALSE(rider_->RaceRunning());
+  rider_->onCrash.Raise();
+  EXPECT_TRUE(manager_->GameplayEnabled());
+  EXPECT_EQ(manager_->GameReset().SubscriberCount(), resets - 1) << "the combo logic left the race";
 }
 
 // The rig's box is doubled in a bonus race: the rider asks the race's category.
 TEST_F(Rider, TheRigsBoxIsDoubledInABonusRace) {
-  const glm::vec3 size = rider->playerData.colliderSize;
+  const glm::vec3 size = rider_->playerData.colliderSize;
   const std::pair<std::shared_ptr<GameCategory>, float> cases[] = {
       {std::make_shared<BonusMode>(), 2.f}, {std::make_shared<CareerMode>(), 1.f}, {nullptr, 1.f}};
   for (const auto& [category, scale] : cases) {
     SCOPED_TRACE(category ? category->PlayListName() : "no category");
-    manager->SetCurrentGameCategory(category);
-    rider->ResetPlayer();
-    EXPECT_EQ(rider->PlayerCollider()->size, size * scale);
+    manager_->SetCurrentGameCategory(category);
+    rider_->ResetPlayer();
+    EXPECT_EQ(rider_->PlayerCollider()->size, size * scale);
   }
 }
 

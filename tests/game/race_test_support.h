@@ -109,13 +109,13 @@ class RaceFixture : public testing_support::EngineFixture {
     StartEngine();
     auto& s = RaceServices::Get();
     s = RaceServices{};
-    s.progression = [this] { return &progression; };
-    s.data = [this] { return &data; };
-    s.screens = &screens;
-    s.saveGame = [this](bool) { ++saves; };
-    s.reportLeaderboardScore = [this](int32_t score) { reported.push_back(score); };
-    s.leagueScore = [this] { return leagueScore; };
-    s.randomRange = [this](int a, int) { return a + randomPick; };
+    s.progression = [this] { return &progression_; };
+    s.data = [this] { return &data_; };
+    s.screens = &screens_;
+    s.saveGame = [this](bool) { ++saves_; };
+    s.reportLeaderboardScore = [this](int32_t score) { reported_.push_back(score); };
+    s.leagueScore = [this] { return leagueScore_; };
+    s.randomRange = [this](int a, int) { return a + randomPick_; };
   }
   void TearDown() override {
     engine::World::Clear();
@@ -123,13 +123,13 @@ class RaceFixture : public testing_support::EngineFixture {
     EngineFixture::TearDown();
   }
 
-  ProgressionData progression;
-  FakeRaceData data;
-  RecordingScreens screens;
-  int saves = 0;
-  std::vector<int32_t> reported;
-  int leagueScore = 0;
-  int randomPick = 0;
+  ProgressionData progression_;
+  FakeRaceData data_;
+  RecordingScreens screens_;
+  int saves_ = 0;
+  std::vector<int32_t> reported_;
+  int leagueScore_ = 0;
+  int randomPick_ = 0;
 };
 
 }  // namespace race_test

@@ -34,7 +34,7 @@ std::string EncryptWith(const std::string& text, const std::string& key) {
 class SaveFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(engine::DataFolder::Set(data.path()));
+    ASSERT_TRUE(engine::DataFolder::Set(data_.path()));
     engine::Settings::Main().Clear();
     engine::Settings::Main().Set("save.key", kKey);
     engine::Settings::Main().Set("save.iv", kIv);
@@ -43,23 +43,23 @@ class SaveFilesTest : public ::testing::Test {
       return std::vector<ProgressionData::CatalogVehicle>{{"moto_02", 0}, {"moto_01", 0}, {"moto_07", 4}};
     };
     hooks.today = [] { return std::chrono::year_month_day{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(14)}; };
-    record.name = "progression";
+    record_.name = "progression";
   }
   void TearDown() override {
     engine::DataFolder::Clear();
     engine::Settings::Main().Clear();
     ProgressionData::Services() = {};
   }
-  std::string SavePath() const { return data.Join("KT1_0/progression.sav"); }
+  std::string SavePath() const { return data_.Join("KT1_0/progression.sav"); }
   std::string DefaultsJson() {
     ProgressionData fresh;
     fresh.SetDefaults();
     return fresh.ToJson();
   }
 
-  TempDir data;
-  ProgressionData record;
-  CloudData payload;
+  TempDir data_;
+  ProgressionData record_;
+  CloudData payload_;
 };
 
 }  // namespace
@@ -82,20 +82,20 @@ TEST(SaveUtils, DefaultCipherMatchesTheReferenceFile) {
 }
 
 TEST_F(SaveFilesTest, FirstRunDefaultsWriteNothingUntilTheFirstSave) {
-  record.Init(payload);
-  EXPECT_EQ(record.SavePath(), SavePath());
-  EXPECT_EQ(record.SelectedVehicleID(), "moto_02");
-  EXPECT_FALSE(record.Dirty());
-  EXPECT_FALSE(fs::exists(data.Join("KT1_0")));
-  EXPECT_EQ(payload.GetValueFromKey("progression"), DefaultsJson());
+  record_.Init(payload_);
+  EXPECT_EQ(record_.SavePath(), SavePath());
+  EXPECT_EQ(record_.SelectedVehicleID(), "moto_02");
+  EXPECT_FALSE(record_.Dirty());
+  EXPECT_FALSE(fs::exists(data_.Join("KT1_0")));
+  EXPECT_EQ(payload_.GetValueFromKey("progression"), DefaultsJson());
 
-  record.SetCurrency(250);
-  ASSERT_TRUE(record.Save(payload));
-  EXPECT_FALSE(record.Dirty());
+  record_.SetCurrency(250);
+  ASSERT_TRUE(record_.Save(payload_));
+  EXPECT_FALSE(record_.Dirty());
   const std::string bytes = ReadFile(SavePath());
   EXPECT_EQ(bytes.size() % 16, 0u);
-  EXPECT_EQ(engine::Aes128Cbc::Decrypt(bytes, kKey, kIv), record.ToJson());
-  EXPECT_EQ(payload.GetValueFromKey("progression"), record.ToJson());
+  EXPECT_EQ(engine::Aes128Cbc::Decrypt(bytes, kKey, kIv), record_.ToJson());
+  EXPECT_EQ(payload_.GetValueFromKey("progression"), record_.ToJson());
 
   ProgressionData next;
   next.name = "progression";
@@ -129,8 +129,8 @@ TEST_F(SaveFilesTest, LoadFailuresGiveDefaultsLeaveTheFileAndLogOnlyWhatMatters)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::error_code ec;
-    fs::remove_all(data.Join("KT1_0"), ec);
-    if (c.file) data.Write("KT1_0/progression.sav", *c.file);
+    fs::remove_all(data_.Join("KT1_0"), ec);
+    if (c.file) data_.Write("KT1_0/progression.sav", *c.file);
 
     ProgressionData loaded;
     loaded.name = "progression";
@@ -168,23 +168,23 @@ TEST_F(SaveFilesTest, LoadFailuresGiveDefaultsLeaveTheFileAndLogOnlyWhatMatters)
 }
 
 TEST_F(SaveFilesTest, WrongTypesLoadTheRestAndNameTheSkippedFields) {
-  data.Write("KT1_0/progression.sav",
+  data_.Write("KT1_0/progression.sav",
              EncryptWith(R"({"levelIndex":"4","currency":90,"ownedVehicleIDs":"moto_07","ftueCompleted":true})", kKey));
   LogCapture log;
-  record.Init(payload);
-  EXPECT_EQ(record.Currency(), 90);
-  EXPECT_TRUE(record.FtueCompleted());
-  EXPECT_EQ(record.LevelIndex(), 0);           // the asset's own value, not the text
-  EXPECT_EQ(record.GetAmountOfOwnedVehicles(), 0);  // the bad list is not read
+  record_.Init(payload_);
+  EXPECT_EQ(record_.Currency(), 90);
+  EXPECT_TRUE(record_.FtueCompleted());
+  EXPECT_EQ(record_.LevelIndex(), 0);           // the asset's own value, not the text
+  EXPECT_EQ(record_.GetAmountOfOwnedVehicles(), 0);  // the bad list is not read
   EXPECT_TRUE(log.Errors().empty());
   EXPECT_TRUE(log.Contains("\"levelIndex\" of record \"progression\""));
   EXPECT_TRUE(log.Contains("\"ownedVehicleIDs\" of record \"progression\""));
 }
 
 TEST_F(SaveFilesTest, FailedWritesKeepTheRecordDirtyAndTheOldFile) {
-  record.Init(payload);
-  record.SetCurrency(10);
-  ASSERT_TRUE(record.Save(payload));
+  record_.Init(payload_);
+  record_.SetCurrency(10);
+  ASSERT_TRUE(record_.Save(payload_));
   const std::string before = ReadFile(SavePath());
 
   struct Case {
@@ -194,34 +194,34 @@ TEST_F(SaveFilesTest, FailedWritesKeepTheRecordDirtyAndTheOldFile) {
   const std::vector<Case> cases = {
       {"the target is a folder",
        [&] { fs::remove(SavePath()); fs::create_directories(SavePath() + "/x"); },
-       [&] { fs::remove_all(SavePath()); data.Write("KT1_0/progression.sav", before); }},
+       [&] { fs::remove_all(SavePath()); data_.Write("KT1_0/progression.sav", before); }},
       {"the save folder is a file",
-       [&] { fs::remove_all(data.Join("KT1_0")); data.Write("KT1_0", "in the way"); },
-       [&] { fs::remove(data.Join("KT1_0")); }},
+       [&] { fs::remove_all(data_.Join("KT1_0")); data_.Write("KT1_0", "in the way"); },
+       [&] { fs::remove(data_.Join("KT1_0")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.breakIt();
-    record.SetCurrency(record.Currency() + 5);
+    record_.SetCurrency(record_.Currency() + 5);
     LogCapture log;
-    EXPECT_FALSE(record.Save(payload));
-    EXPECT_TRUE(record.Dirty());
+    EXPECT_FALSE(record_.Save(payload_));
+    EXPECT_TRUE(record_.Dirty());
     EXPECT_TRUE(log.Contains("[SAVE EXCEPTION] "));
-    EXPECT_EQ(payload.GetValueFromKey("progression"), record.ToJson());  // the payload is current
+    EXPECT_EQ(payload_.GetValueFromKey("progression"), record_.ToJson());  // the payload is current
     c.repair();
-    ASSERT_TRUE(record.Save(payload));  // the next save succeeds
-    EXPECT_FALSE(record.Dirty());
-    EXPECT_EQ(engine::Aes128Cbc::Decrypt(ReadFile(SavePath()), kKey, kIv), record.ToJson());
+    ASSERT_TRUE(record_.Save(payload_));  // the next save succeeds
+    EXPECT_FALSE(record_.Dirty());
+    EXPECT_EQ(engine::Aes128Cbc::Decrypt(ReadFile(SavePath()), kKey, kIv), record_.ToJson());
   }
 }
 
 TEST_F(SaveFilesTest, AKeyOfTheWrongSizeFailsTheSaveWithoutLeakingIt) {
-  record.Init(payload);
+  record_.Init(payload_);
   engine::Settings::Main().Set("save.key", "short-key");
-  record.SetCurrency(3);
+  record_.SetCurrency(3);
   LogCapture log;
-  EXPECT_FALSE(record.Save(payload));
-  EXPECT_TRUE(record.Dirty());
+  EXPECT_FALSE(record_.Save(payload_));
+  EXPECT_TRUE(record_.Dirty());
   EXPECT_FALSE(fs::exists(SavePath()));
   EXPECT_TRUE(log.Contains("[SAVE] Encryption failed!"));
   for (const auto& line : log.Lines()) EXPECT_EQ(line.find("short-key"), std::string::npos) << line;
@@ -239,17 +239,17 @@ TEST_F(SaveFilesTest, RecordsWithoutAUsableNameNeverTouchTheDisk) {
     nameless.SetCurrency(5);
     EXPECT_FALSE(nameless.Save(cloud));
   }
-  EXPECT_TRUE(fs::is_empty(data.path()));
-  EXPECT_FALSE(fs::exists(data.Join("../escape.sav")));
+  EXPECT_TRUE(fs::is_empty(data_.path()));
+  EXPECT_FALSE(fs::exists(data_.Join("../escape.sav")));
 }
 
 TEST_F(SaveFilesTest, CloudPayloadRoundTripsThroughItsEncryptedForm) {
-  payload.AddValue("progression", R"({"currency":1})");
-  payload.AddValue("other", "{}");
-  payload.AddValue("progression", R"({"currency":2})");  // replaces in place
-  EXPECT_EQ(payload.ToJson(),
+  payload_.AddValue("progression", R"({"currency":1})");
+  payload_.AddValue("other", "{}");
+  payload_.AddValue("progression", R"({"currency":2})");  // replaces in place
+  EXPECT_EQ(payload_.ToJson(),
             R"({"cloudCustomDictionary":[{"key":"progression","data":"{\"currency\":2}"},{"key":"other","data":"{}"}]})");
-  auto bytes = payload.ToByteArray();
+  auto bytes = payload_.ToByteArray();
   ASSERT_TRUE(bytes.has_value());
   CloudData back = CloudData::FromBytes(*bytes);
   EXPECT_EQ(back.GetValueFromKey("progression"), R"({"currency":2})");

@@ -49,15 +49,15 @@ class ManagerSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::World::Clear();
-    ASSERT_TRUE(engine::DataFolder::Set(data.path()));
+    ASSERT_TRUE(engine::DataFolder::Set(data_.path()));
     engine::Settings::Main().Clear();
     ProgressionData::Services().catalogVehicles = [] {
       return std::vector<ProgressionData::CatalogVehicle>{{"moto_02", 0}};
     };
-    progression = std::make_shared<ProgressionData>();
-    progression->name = "progression";
-    test = std::make_shared<TestSaveData>();
-    test->name = "test";
+    progression_ = std::make_shared<ProgressionData>();
+    progression_->name = "progression";
+    test_ = std::make_shared<TestSaveData>();
+    test_->name = "test";
   }
   void TearDown() override {
     engine::World::Clear();
@@ -69,7 +69,7 @@ class ManagerSaveTest : public ::testing::Test {
   }
 
   void UseFakeCloud() {
-    ManagerSave::SetCloudControllerFactory([this] { return std::make_unique<FakeCloudController>(cloud); });
+    ManagerSave::SetCloudControllerFactory([this] { return std::make_unique<FakeCloudController>(cloud_); });
   }
 
   // As the scene loader does: fields first, then the object wakes.
@@ -84,53 +84,53 @@ class ManagerSaveTest : public ::testing::Test {
 
   // Init with counters for the callback and InitSuccess.
   ManagerSave* Started() {
-    ManagerSave* manager = MakeManager({test, progression});
-    successSub = manager->InitSuccess.Subscribe([this](ManagerBase*) { ++successes; });
-    manager->Init([this] { ++callbacks; });
+    ManagerSave* manager = MakeManager({test_, progression_});
+    successSub_ = manager->InitSuccess.Subscribe([this](ManagerBase*) { ++successes_; });
+    manager->Init([this] { ++callbacks_; });
     return manager;
   }
 
-  bool FileExists(const std::string& name) const { return fs::exists(data.Join("KT1_0/" + name + ".sav")); }
+  bool FileExists(const std::string& name) const { return fs::exists(data_.Join("KT1_0/" + name + ".sav")); }
 
-  TempDir data;
-  FakeCloud cloud;
-  std::shared_ptr<ProgressionData> progression;
-  std::shared_ptr<TestSaveData> test;
-  engine::Subscription successSub;
-  int successes = 0;
-  int callbacks = 0;
+  TempDir data_;
+  FakeCloud cloud_;
+  std::shared_ptr<ProgressionData> progression_;
+  std::shared_ptr<TestSaveData> test_;
+  engine::Subscription successSub_;
+  int successes_ = 0;
+  int callbacks_ = 0;
 };
 
 }  // namespace
 
 TEST_F(ManagerSaveTest, InitLoadsEveryRecordThenReportsOnceAndHandsThemOutByType) {
   UseFakeCloud();
-  data.Write("KT1_0/progression.sav", "");  // unreadable: defaults
+  data_.Write("KT1_0/progression.sav", "");  // unreadable: defaults
   ManagerSave* manager = Started();
   EXPECT_TRUE(manager->RecordsLoaded());
-  EXPECT_EQ(progression->SelectedVehicleID(), "moto_02");
-  EXPECT_EQ(successes, 1);
-  EXPECT_EQ(callbacks, 1);  // the cloud read answered at once
-  EXPECT_EQ(cloud.reads, 1);
-  EXPECT_TRUE(cloud.uploads.empty());
+  EXPECT_EQ(progression_->SelectedVehicleID(), "moto_02");
+  EXPECT_EQ(successes_, 1);
+  EXPECT_EQ(callbacks_, 1);  // the cloud read answered at once
+  EXPECT_EQ(cloud_.reads, 1);
+  EXPECT_TRUE(cloud_.uploads.empty());
   EXPECT_EQ(ManagerSave::Instance(), manager);
 
-  EXPECT_EQ(manager->GetData<ProgressionData>(), progression);
-  EXPECT_EQ(manager->GetData<TestSaveData>(), test);
-  EXPECT_EQ(manager->GetData<SaveData>(), test);  // the first record that is one
+  EXPECT_EQ(manager->GetData<ProgressionData>(), progression_);
+  EXPECT_EQ(manager->GetData<TestSaveData>(), test_);
+  EXPECT_EQ(manager->GetData<SaveData>(), test_);  // the first record that is one
   EXPECT_TRUE(manager->CloudPayload().GetValueFromKey("progression").has_value());
   EXPECT_TRUE(manager->CloudPayload().GetValueFromKey("test").has_value());
 }
 
 TEST_F(ManagerSaveTest, TheCompletionCallbackWaitsForTheCloudRead) {
   UseFakeCloud();
-  cloud.answerAtOnce = false;
+  cloud_.answerAtOnce = false;
   Started();
-  EXPECT_EQ(successes, 1);
-  EXPECT_EQ(callbacks, 0);
-  ASSERT_TRUE(cloud.pending);
-  cloud.pending(std::nullopt);
-  EXPECT_EQ(callbacks, 1);
+  EXPECT_EQ(successes_, 1);
+  EXPECT_EQ(callbacks_, 0);
+  ASSERT_TRUE(cloud_.pending);
+  cloud_.pending(std::nullopt);
+  EXPECT_EQ(callbacks_, 1);
 }
 
 TEST_F(ManagerSaveTest, SaveGameWritesDirtyRecordsAndUploadsOnlyWhenAsked) {
@@ -152,38 +152,38 @@ TEST_F(ManagerSaveTest, SaveGameWritesDirtyRecordsAndUploadsOnlyWhenAsked) {
   int value = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    cloud.uploads.clear();
-    fs::remove_all(data.Join("KT1_0"));
-    if (c.dirtyTest) test->SetTestInt(++value);
+    cloud_.uploads.clear();
+    fs::remove_all(data_.Join("KT1_0"));
+    if (c.dirtyTest) test_->SetTestInt(++value);
     manager->SaveGame(c.toCloud);
     EXPECT_EQ(FileExists("test"), c.written);
     EXPECT_FALSE(FileExists("progression"));  // never dirty here
-    EXPECT_FALSE(test->Dirty());
-    EXPECT_EQ(cloud.uploads.size(), c.uploads);
+    EXPECT_FALSE(test_->Dirty());
+    EXPECT_EQ(cloud_.uploads.size(), c.uploads);
   }
-  ASSERT_EQ(cloud.uploads.size(), 1u);
-  EXPECT_NE(cloud.uploads[0].find("{\\\"_testInt\\\":" + std::to_string(value) + "}"), std::string::npos)
-      << cloud.uploads[0];
+  ASSERT_EQ(cloud_.uploads.size(), 1u);
+  EXPECT_NE(cloud_.uploads[0].find("{\\\"_testInt\\\":" + std::to_string(value) + "}"), std::string::npos)
+      << cloud_.uploads[0];
 }
 
 TEST_F(ManagerSaveTest, EveryCurrencyChangeSavesAndUploadsAtOnce) {
   UseFakeCloud();
   Started();
-  progression->SetCurrency(0);  // unchanged amount: still saved and uploaded
+  progression_->SetCurrency(0);  // unchanged amount: still saved and uploaded
   EXPECT_TRUE(FileExists("progression"));
-  EXPECT_FALSE(progression->Dirty());
-  EXPECT_EQ(cloud.uploads.size(), 1u);
-  progression->SetCurrency(30);
-  EXPECT_EQ(cloud.uploads.size(), 2u);
+  EXPECT_FALSE(progression_->Dirty());
+  EXPECT_EQ(cloud_.uploads.size(), 1u);
+  progression_->SetCurrency(30);
+  EXPECT_EQ(cloud_.uploads.size(), 2u);
 }
 
 TEST_F(ManagerSaveTest, QuittingSavesWithoutUploading) {
   UseFakeCloud();
   Started();
-  progression->SetLevelIndex(3);
+  progression_->SetLevelIndex(3);
   engine::World::ApplicationQuit();
   EXPECT_TRUE(FileExists("progression"));
-  EXPECT_TRUE(cloud.uploads.empty());
+  EXPECT_TRUE(cloud_.uploads.empty());
 
   ProgressionData reloaded;
   reloaded.name = "progression";
@@ -195,8 +195,8 @@ TEST_F(ManagerSaveTest, QuittingSavesWithoutUploading) {
 TEST_F(ManagerSaveTest, WithoutACloudStoreThePlayerIsSignedOut) {
   LogCapture log;
   Started();
-  EXPECT_EQ(callbacks, 1);  // answered inside Init
-  progression->SetCurrency(5);
+  EXPECT_EQ(callbacks_, 1);  // answered inside Init
+  progression_->SetCurrency(5);
   EXPECT_TRUE(FileExists("progression"));
   EXPECT_TRUE(log.Contains("[CLOUD] Not authenticated, cannot read saved game."));
 }
@@ -204,21 +204,21 @@ TEST_F(ManagerSaveTest, WithoutACloudStoreThePlayerIsSignedOut) {
 TEST_F(ManagerSaveTest, ASecondInitReportsAgainWithoutReloading) {
   UseFakeCloud();
   ManagerSave* manager = Started();
-  test->SetTestInt(9);  // in memory only
+  test_->SetTestInt(9);  // in memory only
   int again = 0;
   manager->Init([&] { ++again; });
   manager->Init(nullptr);  // a retry without a callback
-  EXPECT_EQ(test->TestInt(), 9);
+  EXPECT_EQ(test_->TestInt(), 9);
   EXPECT_EQ(again, 1);
-  EXPECT_EQ(successes, 3);
-  EXPECT_EQ(cloud.reads, 1);
-  progression->SetCurrency(1);
-  EXPECT_EQ(cloud.uploads.size(), 1u);  // one subscription, not one per Init
+  EXPECT_EQ(successes_, 3);
+  EXPECT_EQ(cloud_.reads, 1);
+  progression_->SetCurrency(1);
+  EXPECT_EQ(cloud_.uploads.size(), 1u);  // one subscription, not one per Init
 }
 
 TEST_F(ManagerSaveTest, ASecondManagerRemovesItself) {
-  ManagerSave* first = MakeManager({progression});
-  ManagerSave* second = MakeManager({test});
+  ManagerSave* first = MakeManager({progression_});
+  ManagerSave* second = MakeManager({test_});
   engine::World::EndOfFrame();
   EXPECT_EQ(ManagerSave::Instance(), first);
   EXPECT_EQ(engine::World::FindObjectsOfType<ManagerSave>(true).size(), 1u);

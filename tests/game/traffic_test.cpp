@@ -30,26 +30,26 @@ class TrafficTest : public EngineFixture {
     StartEngine();
     RegisterWorldTypes();
     AddWorldCatalog();
-    difficulty.traffic = true;
-    difficulty.trafficDensity = {0.04f};
-    difficulty.trafficMinSpeed = 10.f;
-    difficulty.trafficMaxSpeed = 20.f;
+    difficulty_.traffic = true;
+    difficulty_.trafficDensity = {0.04f};
+    difficulty_.trafficMinSpeed = 10.f;
+    difficulty_.trafficMaxSpeed = 20.f;
     auto& links = WorldLinks::Get();
     links = {};
-    links.currentLevelData = [this] { return &level; };
-    links.currentDifficultyData = [this] { return &difficulty; };
-    links.playerInputEnabled = [this] { return input; };
-    rider = engine::GameObject::Create("Rider");
-    auto* box = rider->AddComponent<engine::BoxCollider>();
+    links.currentLevelData = [this] { return &level_; };
+    links.currentDifficultyData = [this] { return &difficulty_; };
+    links.playerInputEnabled = [this] { return input_; };
+    rider_ = engine::GameObject::Create("Rider");
+    auto* box = rider_->AddComponent<engine::BoxCollider>();
     box->center = {0.f, 0.7f, 0.f};
     box->size = {0.8f, 1.4f, 2.f};
     auto* go = engine::GameObject::Create("Traffic");
     auto data = std::make_shared<TrafficData>();
     data->trafficVehicles = {{"traffic/sedan", ""}, {"traffic/truck", ""}};
-    traffic = go->AddComponent<ManagerTraffic>();
-    traffic->trafficData = data;
-    traffic->player = rider;
-    traffic->random.Seed(11);
+    traffic_ = go->AddComponent<ManagerTraffic>();
+    traffic_->trafficData = data;
+    traffic_->player = rider_;
+    traffic_->random.Seed(11);
   }
   void TearDown() override {
     WorldLinks::Get() = {};
@@ -58,21 +58,21 @@ class TrafficTest : public EngineFixture {
   // Runs the first frames: the pools fill.
   void BuildPools() {
     ASSERT_TRUE(StepUntil([&] {
-      return traffic->PooledCount(0) == traffic->PoolSizePerModel() &&
-             traffic->PooledCount(1) == traffic->PoolSizePerModel();
+      return traffic_->PooledCount(0) == traffic_->PoolSizePerModel() &&
+             traffic_->PooledCount(1) == traffic_->PoolSizePerModel();
     }, 20));
   }
   void Start() {
-    traffic->ResetTraffic();
-    traffic->EnableTraffic();
+    traffic_->ResetTraffic();
+    traffic_->EnableTraffic();
   }
   static float Rear(TrafficVehicle* v) { return v->BoxCenter().z - v->HalfExtents().z; }
 
-  LevelData level;
-  DifficultyData difficulty;
-  bool input = false;
-  engine::GameObject* rider = nullptr;
-  ManagerTraffic* traffic = nullptr;
+  LevelData level_;
+  DifficultyData difficulty_;
+  bool input_ = false;
+  engine::GameObject* rider_ = nullptr;
+  ManagerTraffic* traffic_ = nullptr;
 };
 
 // Lane centres are laneWidth apart around x = 0; on two-way roads the left half is oncoming.
@@ -91,15 +91,15 @@ TEST_F(TrafficTest, LaneLayout) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.lanes) + (c.twoWays ? " two-way" : " one-way"));
-    traffic->laneCount = c.lanes;
-    level.twoWays = c.twoWays;
-    traffic->ResetTraffic();
-    ASSERT_EQ(traffic->Lanes().size(), size_t(c.lanes));
+    traffic_->laneCount = c.lanes;
+    level_.twoWays = c.twoWays;
+    traffic_->ResetTraffic();
+    ASSERT_EQ(traffic_->Lanes().size(), size_t(c.lanes));
     for (int i = 0; i < c.lanes; ++i) {
-      EXPECT_NEAR(traffic->Lanes()[size_t(i)]->XPosition(), c.x[size_t(i)], 1e-4f);
-      EXPECT_EQ(traffic->Lanes()[size_t(i)]->Backwards(), c.backwards[size_t(i)]);
+      EXPECT_NEAR(traffic_->Lanes()[size_t(i)]->XPosition(), c.x[size_t(i)], 1e-4f);
+      EXPECT_EQ(traffic_->Lanes()[size_t(i)]->Backwards(), c.backwards[size_t(i)]);
     }
-    EXPECT_FALSE(traffic->trafficEnabled);
+    EXPECT_FALSE(traffic_->trafficEnabled);
   }
 }
 
@@ -118,15 +118,15 @@ TEST_F(TrafficTest, DensityRamp) {
       {{0.01f, 0.03f}, 20.f, 0.03f},
       {{0.01f, 0.02f, 0.03f}, 5.f, 0.01f},
   };
-  difficulty.interpolationTime = 10.f;
+  difficulty_.interpolationTime = 10.f;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.density.size()) + " values at " + std::to_string(c.at));
-    difficulty.trafficDensity = c.density;
+    difficulty_.trafficDensity = c.density;
     Start();
-    for (float t = 0.f; t < c.at - 1e-3f; t += 0.5f) traffic->TrafficStep(0.5f);
-    traffic->TrafficStep(0.f);  // reads the density at c.at
-    EXPECT_NEAR(traffic->actualDensity, c.expected, 1e-5f);
-    for (auto& lane : traffic->Lanes()) EXPECT_NEAR(lane->Density(), c.expected / 4.f, 1e-5f);
+    for (float t = 0.f; t < c.at - 1e-3f; t += 0.5f) traffic_->TrafficStep(0.5f);
+    traffic_->TrafficStep(0.f);  // reads the density at c.at
+    EXPECT_NEAR(traffic_->actualDensity, c.expected, 1e-5f);
+    for (auto& lane : traffic_->Lanes()) EXPECT_NEAR(lane->Density(), c.expected / 4.f, 1e-5f);
   }
 }
 
@@ -151,12 +151,12 @@ TEST_F(TrafficTest, GapSampler) {
 // overlap each other, nor the rider's bike, and a refused slot still moves the lane on.
 TEST_F(TrafficTest, CountdownFill) {
   BuildPools();
-  difficulty.trafficDensity = {0.3f};  // dense: gaps about as short as a car
-  rider->transform().SetPosition({-1.425f, 0.f, 130.f});
+  difficulty_.trafficDensity = {0.3f};  // dense: gaps about as short as a car
+  rider_->transform().SetPosition({-1.425f, 0.f, 130.f});
   Start();
-  traffic->TrafficStep(1.f / 60.f);
+  traffic_->TrafficStep(1.f / 60.f);
   std::vector<std::vector<float>> rears;
-  for (auto& lane : traffic->Lanes()) {
+  for (auto& lane : traffic_->Lanes()) {
     const auto& list = lane->SpawnedVehicles();
     ASSERT_FALSE(list.empty());
     EXPECT_TRUE(lane->FirstGenerate());
@@ -179,57 +179,57 @@ TEST_F(TrafficTest, CountdownFill) {
     rears.push_back(r);
   }
   int placed = 0;
-  for (auto& lane : traffic->Lanes()) placed += lane->VehicleCount();
-  EXPECT_EQ(placed + traffic->PooledCount(0) + traffic->PooledCount(1), 2 * traffic->PoolSizePerModel())
+  for (auto& lane : traffic_->Lanes()) placed += lane->VehicleCount();
+  EXPECT_EQ(placed + traffic_->PooledCount(0) + traffic_->PooledCount(1), 2 * traffic_->PoolSizePerModel())
       << "every vehicle is either on a lane or in its pool";
-  for (int i = 0; i < 10; ++i) traffic->TrafficStep(0.1f);
+  for (int i = 0; i < 10; ++i) traffic_->TrafficStep(0.1f);
   for (size_t l = 0; l < rears.size(); ++l)
-    EXPECT_FLOAT_EQ(Rear(traffic->Lanes()[l]->SpawnedVehicles()[0].get()), rears[l][0]) << "moved without control";
+    EXPECT_FLOAT_EQ(Rear(traffic_->Lanes()[l]->SpawnedVehicles()[0].get()), rears[l][0]) << "moved without control";
 }
 
 // Forward traffic waits while the rider is more than 250 m behind all of it, and runs again once
 // within reach; empty forward lanes do not keep it waiting.
 TEST_F(TrafficTest, HoldAndResume) {
   BuildPools();
-  input = true;
-  difficulty.trafficMinSpeed = difficulty.trafficMaxSpeed = 10.f;
+  input_ = true;
+  difficulty_.trafficMinSpeed = difficulty_.trafficMaxSpeed = 10.f;
   Start();
-  traffic->TrafficStep(0.f);
-  rider->transform().SetPosition({0.f, 0.f, -400.f});
-  auto rearZ = [&](size_t lane) { return traffic->Lanes()[lane]->SpawnedVehicles()[0]->transform().position().z; };
+  traffic_->TrafficStep(0.f);
+  rider_->transform().SetPosition({0.f, 0.f, -400.f});
+  auto rearZ = [&](size_t lane) { return traffic_->Lanes()[lane]->SpawnedVehicles()[0]->transform().position().z; };
   float before = rearZ(0);
-  traffic->TrafficStep(1.f);
+  traffic_->TrafficStep(1.f);
   EXPECT_FLOAT_EQ(rearZ(0), before) << "held";
-  rider->transform().SetPosition({0.f, 0.f, before - 200.f});
-  traffic->TrafficStep(1.f);
+  rider_->transform().SetPosition({0.f, 0.f, before - 200.f});
+  traffic_->TrafficStep(1.f);
   EXPECT_NEAR(rearZ(0), before + 10.f, 1e-3f) << "runs again";
 
   // Two-way road: the forward lanes run dry while the oncoming ones keep vehicles.
-  level.twoWays = true;
-  rider->transform().SetPosition({0.f, 0.f, 0.f});
+  level_.twoWays = true;
+  rider_->transform().SetPosition({0.f, 0.f, 0.f});
   Start();
-  traffic->TrafficStep(0.f);
+  traffic_->TrafficStep(0.f);
   for (size_t l = 2; l < 4; ++l) {
-    auto& lane = *traffic->Lanes()[l];
-    while (lane.VehicleCount() > 0) traffic->ReturnTrafficVehicle(lane.SpawnedVehicles()[0].get());
+    auto& lane = *traffic_->Lanes()[l];
+    while (lane.VehicleCount() > 0) traffic_->ReturnTrafficVehicle(lane.SpawnedVehicles()[0].get());
     EXPECT_TRUE(lane.FirstGenerate());
   }
-  rider->transform().SetPosition({0.f, 0.f, 200.f});
-  traffic->TrafficStep(0.f);
-  EXPECT_GT(traffic->Lanes()[2]->VehicleCount(), 0) << "an empty forward lane refills";
-  EXPECT_GT(traffic->Lanes()[3]->VehicleCount(), 0);
+  rider_->transform().SetPosition({0.f, 0.f, 200.f});
+  traffic_->TrafficStep(0.f);
+  EXPECT_GT(traffic_->Lanes()[2]->VehicleCount(), 0) << "an empty forward lane refills";
+  EXPECT_GT(traffic_->Lanes()[3]->VehicleCount(), 0);
 }
 
 // The lane-change search: which vehicle, whether the side is free, where it goes in.
 TEST_F(TrafficTest, LaneChanges) {
   BuildPools();
-  difficulty.trafficDensity = {0.f};
-  difficulty.changeLaneEnabled = true;
-  difficulty.changeLaneMinDistance = 20.f;
-  difficulty.changeLaneMaxDistance = 100.f;
-  difficulty.timeToChangeLane = 1.5f;
-  difficulty.changeLaneCooldown = 1.f;
-  traffic->laneCount = 3;
+  difficulty_.trafficDensity = {0.f};
+  difficulty_.changeLaneEnabled = true;
+  difficulty_.changeLaneMinDistance = 20.f;
+  difficulty_.changeLaneMaxDistance = 100.f;
+  difficulty_.timeToChangeLane = 1.5f;
+  difficulty_.changeLaneCooldown = 1.f;
+  traffic_->laneCount = 3;
   struct Car {
     int lane;
     float z;
@@ -256,98 +256,98 @@ TEST_F(TrafficTest, LaneChanges) {
     Start();
     std::vector<TrafficVehicle*> cars;
     for (auto& car : c.cars) {
-      TrafficVehicle* v = traffic->GetRandomTrafficVehicle();
+      TrafficVehicle* v = traffic_->GetRandomTrafficVehicle();
       ASSERT_TRUE(v);
       v->Init(15.f);
-      auto& lane = *traffic->Lanes()[size_t(car.lane)];
+      auto& lane = *traffic_->Lanes()[size_t(car.lane)];
       v->transform().SetRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
       v->transform().SetPosition(glm::vec3(lane.XPosition(), 0.f, car.z) + v->BoundsRelativePosition());
       lane.AddVehicle(v, lane.VehicleCount());
       cars.push_back(v);
     }
-    rider->transform().SetPosition({c.riderX, 0.f, 0.f});
-    traffic->LaneChangeCheck(*rider);
+    rider_->transform().SetPosition({c.riderX, 0.f, 0.f});
+    traffic_->LaneChangeCheck(*rider_);
     TrafficVehicle* v = cars[0];
     if (c.toLane < 0) {
       EXPECT_FALSE(v->ChangingLane());
-      EXPECT_EQ(traffic->Lanes()[1]->SpawnedVehicles()[0].get(), v);
+      EXPECT_EQ(traffic_->Lanes()[1]->SpawnedVehicles()[0].get(), v);
     } else {
       EXPECT_TRUE(v->ChangingLane());
-      const auto& list = traffic->Lanes()[size_t(c.toLane)]->SpawnedVehicles();
+      const auto& list = traffic_->Lanes()[size_t(c.toLane)]->SpawnedVehicles();
       ASSERT_GT(list.size(), size_t(c.atIndex));
       EXPECT_EQ(list[size_t(c.atIndex)].get(), v);
-      EXPECT_NE(traffic->Lanes()[1]->SpawnedVehicles()[0].get(), v);
+      EXPECT_NE(traffic_->Lanes()[1]->SpawnedVehicles()[0].get(), v);
     }
   }
 
   // Two-way roads never change lanes, whatever the timer.
-  level.twoWays = true;
-  difficulty.trafficDensity = {0.1f};
-  input = true;
-  rider->transform().SetPosition({-w, 0.f, 0.f});
+  level_.twoWays = true;
+  difficulty_.trafficDensity = {0.1f};
+  input_ = true;
+  rider_->transform().SetPosition({-w, 0.f, 0.f});
   Start();
-  for (int i = 0; i < 30; ++i) traffic->TrafficStep(0.5f);
-  for (auto& lane : traffic->Lanes())
+  for (int i = 0; i < 30; ++i) traffic_->TrafficStep(0.5f);
+  for (auto& lane : traffic_->Lanes())
     for (auto& v : lane->SpawnedVehicles()) EXPECT_FALSE(v->ChangingLane());
 }
 
 // A model whose pool is empty is never drawn, and with every pool empty nothing is placed.
 TEST_F(TrafficTest, EmptyPools) {
   Start();
-  EXPECT_EQ(traffic->GetRandomTrafficVehicle(), nullptr);  // not built yet
-  traffic->TrafficStep(0.f);
-  for (auto& lane : traffic->Lanes()) EXPECT_EQ(lane->VehicleCount(), 0);
-  traffic->DisableTraffic();
+  EXPECT_EQ(traffic_->GetRandomTrafficVehicle(), nullptr);  // not built yet
+  traffic_->TrafficStep(0.f);
+  for (auto& lane : traffic_->Lanes()) EXPECT_EQ(lane->VehicleCount(), 0);
+  traffic_->DisableTraffic();
   BuildPools();
   std::vector<TrafficVehicle*> taken;
-  while (TrafficVehicle* v = traffic->GetRandomTrafficVehicle()) taken.push_back(v);
-  EXPECT_EQ(int(taken.size()), 2 * traffic->PoolSizePerModel());
-  traffic->ReturnTrafficVehicle(taken[0]);
-  traffic->ReturnTrafficVehicle(taken[0]);
-  EXPECT_TRUE(log.Contains("Trying to return a traffic vehicle that is not registered in the pools!"));
-  EXPECT_EQ(traffic->GetRandomTrafficVehicle(), taken[0]);
+  while (TrafficVehicle* v = traffic_->GetRandomTrafficVehicle()) taken.push_back(v);
+  EXPECT_EQ(int(taken.size()), 2 * traffic_->PoolSizePerModel());
+  traffic_->ReturnTrafficVehicle(taken[0]);
+  traffic_->ReturnTrafficVehicle(taken[0]);
+  EXPECT_TRUE(log_.Contains("Trying to return a traffic vehicle that is not registered in the pools!"));
+  EXPECT_EQ(traffic_->GetRandomTrafficVehicle(), taken[0]);
 }
 
 // A lane with no vehicle to place stays where it is, whether the pools are still being built or
 // every vehicle is in use, and fills that stretch as soon as vehicles are there: it never skips
 // ahead over empty road.
 TEST_F(TrafficTest, NoVehicleNoSkip) {
-  const float init = traffic->initDistance;
+  const float init = traffic_->initDistance;
   auto expectWaiting = [&](const char* why) {
     SCOPED_TRACE(why);
-    for (auto& lane : traffic->Lanes()) {
+    for (auto& lane : traffic_->Lanes()) {
       EXPECT_EQ(lane->VehicleCount(), 0);
       EXPECT_FLOAT_EQ(lane->CurrentDistance(), init);
       EXPECT_FALSE(lane->FirstGenerate());
     }
   };
   auto expectFilledFromTheStart = [&] {
-    for (auto& lane : traffic->Lanes()) {
+    for (auto& lane : traffic_->Lanes()) {
       ASSERT_GT(lane->VehicleCount(), 0);
-      EXPECT_LT(Rear(lane->SpawnedVehicles()[0].get()), init + traffic->generationDistance);
+      EXPECT_LT(Rear(lane->SpawnedVehicles()[0].get()), init + traffic_->generationDistance);
     }
   };
-  difficulty.trafficDensity = {0.2f};  // a vehicle every 20 m of a lane
+  difficulty_.trafficDensity = {0.2f};  // a vehicle every 20 m of a lane
   // The pools are still loading: the trucks arrive some frames after the sedans. The manager's
   // own frame runs the traffic.
   engine::Content::SetTestDelay("traffic/truck", 5);
   Start();
   Step(3);
-  ASSERT_GT(traffic->PooledCount(0), 0);
-  ASSERT_EQ(traffic->PooledCount(1), 0);
-  EXPECT_FALSE(traffic->PoolsReady());
+  ASSERT_GT(traffic_->PooledCount(0), 0);
+  ASSERT_EQ(traffic_->PooledCount(1), 0);
+  EXPECT_FALSE(traffic_->PoolsReady());
   expectWaiting("pools loading");
-  ASSERT_TRUE(StepUntil([&] { return traffic->PoolsReady(); }, 20));
+  ASSERT_TRUE(StepUntil([&] { return traffic_->PoolsReady(); }, 20));
   Step();
   expectFilledFromTheStart();
 
   // Every vehicle in use.
   Start();
   std::vector<TrafficVehicle*> taken;
-  while (TrafficVehicle* v = traffic->GetRandomTrafficVehicle()) taken.push_back(v);
+  while (TrafficVehicle* v = traffic_->GetRandomTrafficVehicle()) taken.push_back(v);
   Step(10);
   expectWaiting("every vehicle in use");
-  for (auto* v : taken) traffic->ReturnTrafficVehicle(v);
+  for (auto* v : taken) traffic_->ReturnTrafficVehicle(v);
   Step();
   expectFilledFromTheStart();
 }

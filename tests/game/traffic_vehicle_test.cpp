@@ -38,15 +38,15 @@ class TrafficVehicleTest : public EngineFixture {
       auto* b = c.gameObject()->GetComponentInParent<FakeBike>();
       return b ? b->gameObject() : nullptr;
     };
-    links.paintMesh = [this](engine::GameObject&, Color32 c) { painted.push_back(c); };
+    links.paintMesh = [this](engine::GameObject&, Color32 c) { painted_.push_back(c); };
     auto* go = engine::GameObject::Create("Traffic");
-    data = std::make_shared<TrafficData>();
-    data->trafficVehicles = {{"traffic/sedan", ""}};
-    traffic = go->AddComponent<ManagerTraffic>();
-    traffic->trafficData = data;
-    traffic->generationDistance = 10.f;
-    traffic->playerMinOffset = 10.f;  // 3 vehicles
-    ASSERT_TRUE(StepUntil([&] { return traffic->PooledCount(0) == 3; }, 20));
+    data_ = std::make_shared<TrafficData>();
+    data_->trafficVehicles = {{"traffic/sedan", ""}};
+    traffic_ = go->AddComponent<ManagerTraffic>();
+    traffic_->trafficData = data_;
+    traffic_->generationDistance = 10.f;
+    traffic_->playerMinOffset = 10.f;  // 3 vehicles
+    ASSERT_TRUE(StepUntil([&] { return traffic_->PooledCount(0) == 3; }, 20));
   }
   void TearDown() override {
     engine::Physics::autoSyncTransforms = false;
@@ -55,7 +55,7 @@ class TrafficVehicleTest : public EngineFixture {
   }
   // A vehicle from the pool whose box has its rear at z, on x = 0, facing +z or turned.
   TrafficVehicle* Place(float rearZ, float speed, bool turned = false) {
-    TrafficVehicle* v = traffic->GetRandomTrafficVehicle();
+    TrafficVehicle* v = traffic_->GetRandomTrafficVehicle();
     glm::quat r = turned ? glm::angleAxis(glm::radians(180.f), glm::vec3(0, 1, 0)) : glm::quat(1, 0, 0, 0);
     glm::vec3 e = v->HalfExtents();
     v->transform().SetRotation(r);
@@ -74,9 +74,9 @@ class TrafficVehicleTest : public EngineFixture {
     return go;
   }
 
-  std::shared_ptr<TrafficData> data;
-  ManagerTraffic* traffic = nullptr;
-  std::vector<Color32> painted;
+  std::shared_ptr<TrafficData> data_;
+  ManagerTraffic* traffic_ = nullptr;
+  std::vector<Color32> painted_;
 };
 
 // What a vehicle does about what lies within 2 m of its front, nearest first.
@@ -110,13 +110,13 @@ TEST_F(TrafficVehicleTest, FrontCheck) {
     EXPECT_EQ(!v->gameObject()->activeSelf(), c.returned);
     EXPECT_FLOAT_EQ(v->Speed(), c.speed);
     if (c.carGap >= 0.f && c.carGap < 2.f && !c.returned) {
-      traffic->ReturnTrafficVehicle(car);
+      traffic_->ReturnTrafficVehicle(car);
       car = nullptr;
       v->UpdateVehicle(0.f);
       EXPECT_FLOAT_EQ(v->Speed(), 10.f) << "the slower speed is kept";
     }
-    if (v->inUse) traffic->ReturnTrafficVehicle(v);
-    if (car) traffic->ReturnTrafficVehicle(car);
+    if (v->inUse) traffic_->ReturnTrafficVehicle(v);
+    if (car) traffic_->ReturnTrafficVehicle(car);
     if (bike) engine::World::DestroyImmediate(bike);
   }
 }
@@ -153,7 +153,7 @@ TEST_F(TrafficVehicleTest, LaneChange) {
   v->ChangeLane(2.85f, 1.5f);
   v->UpdateVehicle(0.25f);
   EXPECT_TRUE(v->rightBlinker->activeSelf());
-  traffic->ReturnTrafficVehicle(v);
+  traffic_->ReturnTrafficVehicle(v);
   v = Place(0.f, 0.f);
   EXPECT_FALSE(v->ChangingLane());
   EXPECT_FALSE(v->rightBlinker->activeSelf());
@@ -189,11 +189,11 @@ TEST_F(TrafficVehicleTest, Paint) {
   TrafficVehicle* v = Place(0.f, 10.f);
   EXPECT_EQ(v->LastAssignedColor(), Color32::White());
   EXPECT_EQ(v->PaintCount(), 1);
-  EXPECT_EQ(painted.size(), v->meshesToPaint.size());
+  EXPECT_EQ(painted_.size(), v->meshesToPaint.size());
   v->Init(12.f);
   EXPECT_EQ(v->PaintCount(), 1);
 
-  data->trafficColorPool = {Color32{200, 10, 10, 255}};
+  data_->trafficColorPool = {Color32{200, 10, 10, 255}};
   v->Init(12.f);
   v->Init(12.f);
   EXPECT_EQ(v->PaintCount(), 2);
@@ -205,7 +205,7 @@ TEST_F(TrafficVehicleTest, Paint) {
 TEST_F(TrafficVehicleTest, AVehicleGoesBackToThePoolThatMadeItAndWearsItsColours) {
   const Color32 green{10, 200, 10, 255};
   auto otherData = std::make_shared<TrafficData>();
-  otherData->trafficVehicles = data->trafficVehicles;
+  otherData->trafficVehicles = data_->trafficVehicles;
   otherData->trafficColorPool = {green};
   auto* holder = engine::GameObject::Create("OtherTraffic");
   WorldRandom random(5);
@@ -214,7 +214,7 @@ TEST_F(TrafficVehicleTest, AVehicleGoesBackToThePoolThatMadeItAndWearsItsColours
   ASSERT_TRUE(StepUntil([&] { return pool.Ready(); }, 20));
   int toPool = 0, toManager = 0;
   auto poolSub = pool.VehicleReturned.Subscribe([&](TrafficVehicle*) { ++toPool; });
-  auto managerSub = traffic->TrafficVehicleReturned.Subscribe([&](TrafficVehicle*) { ++toManager; });
+  auto managerSub = traffic_->TrafficVehicleReturned.Subscribe([&](TrafficVehicle*) { ++toManager; });
 
   TrafficVehicle* v = pool.Take();
   ASSERT_TRUE(v);
@@ -226,15 +226,15 @@ TEST_F(TrafficVehicleTest, AVehicleGoesBackToThePoolThatMadeItAndWearsItsColours
   v->UpdateVehicle(0.f);
   EXPECT_FALSE(v->inUse);
   EXPECT_EQ(pool.PooledCount(0), 1);
-  EXPECT_EQ(traffic->PooledCount(0), 3);
+  EXPECT_EQ(traffic_->PooledCount(0), 3);
   EXPECT_EQ(toPool, 1);
   EXPECT_EQ(toManager, 0);
 
   ASSERT_EQ(pool.Take(), v);
-  traffic->ReturnTrafficVehicle(v);
-  EXPECT_TRUE(log.Contains("Trying to return a traffic vehicle that is not registered in the pools!"));
+  traffic_->ReturnTrafficVehicle(v);
+  EXPECT_TRUE(log_.Contains("Trying to return a traffic vehicle that is not registered in the pools!"));
   EXPECT_TRUE(v->inUse) << "another pool does not take it";
-  EXPECT_EQ(traffic->PooledCount(0), 3);
+  EXPECT_EQ(traffic_->PooledCount(0), 3);
 
   pool.Release();
   EXPECT_EQ(v->pool, nullptr) << "a released pool is forgotten by its vehicles";
@@ -270,17 +270,17 @@ TEST_F(TrafficVehicleTest, LanesPlaceVehiclesOnTheirCentreLine) {
   links.currentDifficultyData = [&] { return &difficulty; };
   auto* rider = engine::GameObject::Create("Rider");
   rider->transform().SetPosition({40.f, 0.f, 95.f});  // well off the road
-  traffic->player = rider;
-  traffic->laneCount = 3;  // one vehicle each
-  traffic->generationDistance = 1.f;
+  traffic_->player = rider;
+  traffic_->laneCount = 3;  // one vehicle each
+  traffic_->generationDistance = 1.f;
   // The pooled vehicles are children of the manager's object: move and turn it.
-  traffic->transform().SetPosition({8.55f, 0.5f, -30.f});
-  traffic->transform().SetRotation(glm::angleAxis(glm::radians(180.f), glm::vec3(0, 1, 0)));
-  traffic->ResetTraffic();
-  traffic->EnableTraffic();
-  traffic->TrafficStep(1.f / 60.f);
-  ASSERT_EQ(traffic->Lanes().size(), 3u);
-  for (auto& lane : traffic->Lanes()) {
+  traffic_->transform().SetPosition({8.55f, 0.5f, -30.f});
+  traffic_->transform().SetRotation(glm::angleAxis(glm::radians(180.f), glm::vec3(0, 1, 0)));
+  traffic_->ResetTraffic();
+  traffic_->EnableTraffic();
+  traffic_->TrafficStep(1.f / 60.f);
+  ASSERT_EQ(traffic_->Lanes().size(), 3u);
+  for (auto& lane : traffic_->Lanes()) {
     SCOPED_TRACE(lane->XPosition());
     ASSERT_EQ(lane->VehicleCount(), 1);
     TrafficVehicle* v = lane->SpawnedVehicles()[0].get();
@@ -291,8 +291,8 @@ TEST_F(TrafficVehicleTest, LanesPlaceVehiclesOnTheirCentreLine) {
     EXPECT_NEAR(v->BoxCenter().x, lane->XPosition(), 1e-3f);
     EXPECT_NEAR(v->transform().forward().z, lane->Backwards() ? -1.f : 1.f, 1e-4f);
   }
-  EXPECT_TRUE(traffic->Lanes()[0]->Backwards());
-  EXPECT_FALSE(traffic->Lanes()[2]->Backwards());
+  EXPECT_TRUE(traffic_->Lanes()[0]->Backwards());
+  EXPECT_FALSE(traffic_->Lanes()[2]->Backwards());
 }
 
 }  // namespace

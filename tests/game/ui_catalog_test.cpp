@@ -123,7 +123,7 @@ TEST_F(CatalogTest, OneRegisteredInstanceLoadedByAddress) {
     EXPECT_EQ(UICatalog::Instance(), first.get()) << "read, then registered";
     auto second = engine::Content::LoadNow<UICatalog>("ui/second");
     ASSERT_TRUE(second);
-    EXPECT_TRUE(log.Contains("Multiple instances of UICatalog detected!"));
+    EXPECT_TRUE(log_.Contains("Multiple instances of UICatalog detected!"));
     EXPECT_FALSE(second->IsAlive()) << "the second one is destroyed";
     std::string address;
     ASSERT_TRUE(UICatalog::Instance()->TryGetAddress<UICatBase>(address));

@@ -83,7 +83,7 @@ class UINavHandOver : public UI::UIScreen<> {
  public:
   void EnterScreen() override {
     Note("enter HandOver");
-    (void)UISystem::Instance()->SetScreen<UINavMenu>();
+    UISystem::Instance()->SetScreen<UINavMenu>();
   }
   void Back() override {}
 };
@@ -133,26 +133,26 @@ class NavigationTest : public testing_support::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    gTrace = &trace;
-    content.Write("catalog.json", R"({"entries": [
+    gTrace = &trace_;
+    content_.Write("catalog.json", R"({"entries": [
       {"address": "screens/timeup", "type": "Template", "file": "timeup.json"},
       {"address": "screens/garage", "type": "Template", "file": "garage.json"},
       {"address": "screens/hollow", "type": "Template", "file": "hollow.json"},
       {"address": "ui/catalog", "type": "UICatalog", "file": "ui_catalog.json"}]})");
-    content.Write("build.json", R"({"scenes": []})");
-    content.Write("timeup.json", R"({"objects": [)" + ScreenJson("TimeUp", "UINavTimeUp") + "]}");
-    content.Write("garage.json", R"({"objects": [)" + ScreenJson("Garage", "UINavGarage", R"("inAnimation": "In")") + "]}");
-    content.Write("hollow.json", R"({"objects": [{"name": "Hollow", "components": [{"type": "RectTransform"}]}]})");
+    content_.Write("build.json", R"({"scenes": []})");
+    content_.Write("timeup.json", R"({"objects": [)" + ScreenJson("TimeUp", "UINavTimeUp") + "]}");
+    content_.Write("garage.json", R"({"objects": [)" + ScreenJson("Garage", "UINavGarage", R"("inAnimation": "In")") + "]}");
+    content_.Write("hollow.json", R"({"objects": [{"name": "Hollow", "components": [{"type": "RectTransform"}]}]})");
     // UINavMenu is listed too, with an address that is never used: it is placed in the scene.
-    content.Write("ui_catalog.json", R"({"type": "UICatalog", "fields": {
+    content_.Write("ui_catalog.json", R"({"type": "UICatalog", "fields": {
       "typesKeys": ["UINavTimeUp", "UINavGarage", "UINavHollow", "UINavMenu"],
       "stringValues": ["screens/timeup", "screens/garage", "screens/hollow", "screens/none"]}})");
-    StartEngine(content.path());
+    StartEngine(content_.path());
     RegisterUiFrameworkTypes();
     RegisterNavScreens();
-    catalog = engine::Content::LoadNow<UI::UICatalog>("ui/catalog");
-    ASSERT_TRUE(catalog);
-    ASSERT_EQ(UI::UICatalog::Instance(), catalog.get());
+    catalog_ = engine::Content::LoadNow<UI::UICatalog>("ui/catalog");
+    ASSERT_TRUE(catalog_);
+    ASSERT_EQ(UI::UICatalog::Instance(), catalog_.get());
 
     std::string placed = ScreenJson("Menu", "UINavMenu", R"("inAnimation": "In", "outAnimation": "Out")") + "," +
                          ScreenJson("League", "UINavLeague") + "," +
@@ -168,209 +168,209 @@ class NavigationTest : public testing_support::EngineFixture {
         {"type": "UISystem", "fields": {"screensParent": {"ref": "Screens"}}}], "children": [)" + placed + "]}]}"),
                                                 "nav.json", nullptr);
     ASSERT_EQ(roots.size(), 1u);
-    root = roots[0];
-    nav = root->GetComponent<UISystem>();
-    ASSERT_EQ(UISystem::Instance(), nav);
-    camera = engine::GameObject::Create("Camera")->AddComponent<FakeCamera>();
-    nav->offCameras = {camera};
-    changes = UISystem::ScreenChange.Subscribe([this](UI::BaseUIScreen* prev, UI::BaseUIScreen* cur) {
-      trace.push_back("change " + Name(prev) + ">" + Name(cur));
+    root_ = roots[0];
+    nav_ = root_->GetComponent<UISystem>();
+    ASSERT_EQ(UISystem::Instance(), nav_);
+    camera_ = engine::GameObject::Create("Camera")->AddComponent<FakeCamera>();
+    nav_->offCameras = {camera_};
+    changes_ = UISystem::ScreenChange.Subscribe([this](UI::BaseUIScreen* prev, UI::BaseUIScreen* cur) {
+      trace_.push_back("change " + Name(prev) + ">" + Name(cur));
       // Subscribers see the state the event describes.
-      EXPECT_EQ(nav->PreviousScreen(), prev);
-      EXPECT_EQ(nav->CurrentScreen(), cur);
+      EXPECT_EQ(nav_->PreviousScreen(), prev);
+      EXPECT_EQ(nav_->CurrentScreen(), cur);
     });
   }
   void TearDown() override {
-    changes.Reset();
-    catalog.reset();
+    changes_.Reset();
+    catalog_.reset();
     gTrace = nullptr;
     EngineFixture::TearDown();
   }
   static std::string Name(UI::BaseUIScreen* s) { return s ? s->gameObject()->name : "-"; }
   template <class T>
   T* Placed(const std::string& name) {
-    return root->transform().Find(name)->gameObject()->GetComponent<T>();
+    return root_->transform().Find(name)->gameObject()->GetComponent<T>();
   }
-  bool Active(const std::string& name) { return root->transform().Find(name)->gameObject()->activeSelf(); }
-  std::vector<std::string> Take() { return std::exchange(trace, {}); }
+  bool Active(const std::string& name) { return root_->transform().Find(name)->gameObject()->activeSelf(); }
+  std::vector<std::string> Take() { return std::exchange(trace_, {}); }
 
-  testing_support::TempDir content;
-  std::shared_ptr<UI::UICatalog> catalog;
-  engine::GameObject* root = nullptr;
-  UISystem* nav = nullptr;
-  FakeCamera* camera = nullptr;
-  engine::Subscription changes;
-  std::vector<std::string> trace;
+  testing_support::TempDir content_;
+  std::shared_ptr<UI::UICatalog> catalog_;
+  engine::GameObject* root_ = nullptr;
+  UISystem* nav_ = nullptr;
+  FakeCamera* camera_ = nullptr;
+  engine::Subscription changes_;
+  std::vector<std::string> trace_;
 };
 
 using Trace = std::vector<std::string>;
 
 TEST_F(NavigationTest, PlacedScreensAreRegisteredAndHiddenAtCreation) {
-  EXPECT_EQ(nav->LoadedScreenCount(), 12u) << "every child with a screen, not the decor";
+  EXPECT_EQ(nav_->LoadedScreenCount(), 12u) << "every child with a screen, not the decor";
   EXPECT_FALSE(Active("Menu"));
   EXPECT_TRUE(Active("Decor"));
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "");
-  EXPECT_EQ(nav->CurrentScreen(), nullptr);
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "");
+  EXPECT_EQ(nav_->CurrentScreen(), nullptr);
 }
 
 TEST_F(NavigationTest, SwitchesByClassReuseTheCachedScreenAndIgnoreTheSameClass) {
-  auto t = nav->SetScreen<UINavMenu>();
+  auto t = nav_->SetScreen<UINavMenu>();
   EXPECT_TRUE(t.IsCompleted()) << "a cached screen switches within the call";
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavMenu");
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavMenu");
   EXPECT_TRUE(Placed<UINavMenu>("Menu")->CanvasGroup()->interactable);
-  EXPECT_TRUE(nav->SetScreen<UINavMenu>().IsCompleted());
+  EXPECT_TRUE(nav_->SetScreen<UINavMenu>().IsCompleted());
   EXPECT_EQ(Take(), (Trace{"enter Menu", "change ->Menu"})) << "the same class again does nothing";
 
-  (void)nav->SetScreen<UINavLeague>();
+  (void)nav_->SetScreen<UINavLeague>();
   Take();
-  (void)nav->SetScreen<UINavTimeUp>();
+  (void)nav_->SetScreen<UINavTimeUp>();
   EXPECT_EQ(Take(), Trace{}) << "a base class of the current screen does nothing";
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavLeague");
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavLeague");
 
   Step(1);
   EXPECT_EQ(Take(), Trace{}) << "a screen with no UpdateScreen override gets the empty one";
-  (void)nav->SetScreen<UINavMenu>();
+  (void)nav_->SetScreen<UINavMenu>();
   Take();
   Step(2);
   EXPECT_EQ(Take(), (Trace{"update Menu", "update Menu"}));
-  EXPECT_EQ(nav->GetPreviousScreenStr(), "NavLeague");
+  EXPECT_EQ(nav_->GetPreviousScreenStr(), "NavLeague");
 }
 
 TEST_F(NavigationTest, ACachedDerivedScreenNeverServesItsBaseClass) {
-  (void)nav->SetScreen<UINavMenu>();
+  (void)nav_->SetScreen<UINavMenu>();
   auto* league = Placed<UINavLeague>("League");
-  auto task = nav->SetScreen<UINavTimeUp>();
+  auto task = nav_->SetScreen<UINavTimeUp>();
   EXPECT_FALSE(task.IsCompleted()) << "UINavTimeUp is loaded from its address";
-  EXPECT_TRUE(nav->IsLoading());
+  EXPECT_TRUE(nav_->IsLoading());
   ASSERT_TRUE(StepUntil([&] { return task.IsCompleted(); }, 10));
   EXPECT_FALSE(task.IsFaulted());
-  UI::BaseUIScreen* loaded = nav->CurrentScreen();
+  UI::BaseUIScreen* loaded = nav_->CurrentScreen();
   ASSERT_NE(loaded, nullptr);
   EXPECT_NE(loaded, league);
   EXPECT_EQ(typeid(*loaded), typeid(UINavTimeUp));
-  EXPECT_EQ(loaded->transform().parent(), &root->transform()) << "instantiated under screensParent";
-  EXPECT_EQ(nav->LoadedScreenCount(), 13u);
-  EXPECT_EQ(nav->LoadHandleCount(), 1u);
+  EXPECT_EQ(loaded->transform().parent(), &root_->transform()) << "instantiated under screensParent";
+  EXPECT_EQ(nav_->LoadedScreenCount(), 13u);
+  EXPECT_EQ(nav_->LoadHandleCount(), 1u);
 
-  (void)nav->SetScreen<UINavMenu>();
-  EXPECT_TRUE(nav->SetScreen<UINavTimeUp>().IsCompleted()) << "cached now";
-  EXPECT_EQ(nav->CurrentScreen(), loaded);
-  EXPECT_EQ(nav->LoadHandleCount(), 1u);
+  (void)nav_->SetScreen<UINavMenu>();
+  EXPECT_TRUE(nav_->SetScreen<UINavTimeUp>().IsCompleted()) << "cached now";
+  EXPECT_EQ(nav_->CurrentScreen(), loaded);
+  EXPECT_EQ(nav_->LoadHandleCount(), 1u);
 }
 
 TEST_F(NavigationTest, ASwitchByClassDuringALoadIsDroppedAndLogged) {
-  (void)nav->SetScreen<UINavMenu>();
-  auto loading = nav->SetScreen<UINavGarage>("bike-1");
-  auto dropped = nav->SetScreen<UINavLeague>();
+  (void)nav_->SetScreen<UINavMenu>();
+  auto loading = nav_->SetScreen<UINavGarage>("bike-1");
+  auto dropped = nav_->SetScreen<UINavLeague>();
   EXPECT_TRUE(dropped.IsCompleted());
-  EXPECT_TRUE(log.Contains("[UI SYSTEM] Switch to UINavLeague dropped: another screen is loading"));
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavMenu") << "dropped, although League is cached";
-  nav->SetScreen(Placed<UINavStore>("Store"), nullptr);
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavStore") << "switches by instance are not affected";
+  EXPECT_TRUE(log_.Contains("[UI SYSTEM] Switch to UINavLeague dropped: another screen is loading"));
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavMenu") << "dropped, although League is cached";
+  nav_->SetScreen(Placed<UINavStore>("Store"), nullptr);
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavStore") << "switches by instance are not affected";
   ASSERT_TRUE(StepUntil([&] { return loading.IsCompleted(); }, 10));
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavGarage") << "the loaded screen replaces what is current then";
-  EXPECT_FALSE(nav->IsLoading());
-  (void)nav->SetScreen<UINavLeague>();
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavLeague");
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavGarage") << "the loaded screen replaces what is current then";
+  EXPECT_FALSE(nav_->IsLoading());
+  (void)nav_->SetScreen<UINavLeague>();
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavLeague");
   EXPECT_EQ(Take(), (Trace{"enter Menu", "change ->Menu", "exit Menu", "enter Store", "change Menu>Store",
                            "enter Garage bike-1", "change Store>Garage", "enter League", "change Garage>League"}));
 }
 
 TEST_F(NavigationTest, LoadFailuresAndMissingEntries) {
-  (void)nav->SetScreen<UINavMenu>();
+  (void)nav_->SetScreen<UINavMenu>();
   engine::Content::SetTestFailure("screens/timeup", true);
-  auto failed = nav->SetScreen<UINavTimeUp>();
+  auto failed = nav_->SetScreen<UINavTimeUp>();
   ASSERT_TRUE(StepUntil([&] { return failed.IsCompleted(); }, 10));
   EXPECT_TRUE(failed.IsFaulted()) << "the task ends with the load's error";
-  EXPECT_FALSE(nav->IsLoading());
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavMenu");
-  EXPECT_EQ(nav->LoadedScreenCount(), 12u);
+  EXPECT_FALSE(nav_->IsLoading());
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavMenu");
+  EXPECT_EQ(nav_->LoadedScreenCount(), 12u);
 
   engine::Content::SetTestFailure("screens/timeup", false);
-  auto retry = nav->SetScreen<UINavTimeUp>();
+  auto retry = nav_->SetScreen<UINavTimeUp>();
   ASSERT_TRUE(StepUntil([&] { return retry.IsCompleted(); }, 10));
   EXPECT_FALSE(retry.IsFaulted());
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavTimeUp") << "the next request loads again";
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavTimeUp") << "the next request loads again";
 
   // Not in the catalogue.
-  EXPECT_TRUE(nav->SetScreen<UINavLost>().IsCompleted());
-  EXPECT_TRUE(log.Contains("UI Asset of type UINavLost not found in UICatalog."));
+  EXPECT_TRUE(nav_->SetScreen<UINavLost>().IsCompleted());
+  EXPECT_TRUE(log_.Contains("UI Asset of type UINavLost not found in UICatalog."));
   // A template without the screen: reported, and its instance does not stay behind.
-  auto hollow = nav->SetScreen<UINavHollow>(nullptr);
+  auto hollow = nav_->SetScreen<UINavHollow>(nullptr);
   ASSERT_TRUE(StepUntil([&] { return hollow.IsCompleted(); }, 10));
   Step(1);
-  EXPECT_TRUE(log.Contains("[UI SYSTEM] The template at 'screens/hollow' carries no UINavHollow"));
+  EXPECT_TRUE(log_.Contains("[UI SYSTEM] The template at 'screens/hollow' carries no UINavHollow"));
   EXPECT_EQ(engine::World::Find("Hollow"), nullptr);
-  EXPECT_EQ(nav->LoadHandleCount(), 1u);
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavTimeUp");
+  EXPECT_EQ(nav_->LoadHandleCount(), 1u);
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavTimeUp");
 
   // No catalogue: cached screens still switch, loads fail with a message.
-  catalog->Destroy();
+  catalog_->Destroy();
   EXPECT_EQ(UI::UICatalog::Instance(), nullptr);
-  (void)nav->SetScreen<UINavLeague>();
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavLeague");
-  EXPECT_TRUE(nav->SetScreen<UINavGarage>("x").IsCompleted());
-  EXPECT_TRUE(log.Contains("UICatalog not found!"));
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavLeague");
+  (void)nav_->SetScreen<UINavLeague>();
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavLeague");
+  EXPECT_TRUE(nav_->SetScreen<UINavGarage>("x").IsCompleted());
+  EXPECT_TRUE(log_.Contains("UICatalog not found!"));
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavLeague");
 }
 
 TEST_F(NavigationTest, PopUpsKeepTheirBackgroundsVisibleUntilAFullScreen) {
   auto* menu = Placed<UINavMenu>("Menu");
   auto* p1 = Placed<UINavPopUp>("P1");
   auto* p2 = Placed<UINavPopUp>("P2");
-  nav->SetScreen(menu);
+  nav_->SetScreen(menu);
   Step(40);
   Take();
 
   // P over A, then back to A.
-  nav->SetScreen(p1);
+  nav_->SetScreen(p1);
   EXPECT_TRUE(menu->gameObject()->activeSelf());
   EXPECT_FALSE(menu->CanvasGroup()->interactable);
   EXPECT_FALSE(menu->Animation()->IsPlaying("Out")) << "no exit clip under a pop-up";
-  EXPECT_EQ(nav->PopUpBackgroundCount(), 1u);
-  nav->SetScreen(menu);
+  EXPECT_EQ(nav_->PopUpBackgroundCount(), 1u);
+  nav_->SetScreen(menu);
   EXPECT_FALSE(menu->Animation()->IsPlaying("In")) << "coming back from a pop-up replays no enter clip";
   EXPECT_TRUE(menu->CanvasGroup()->interactable);
-  EXPECT_EQ(nav->PopUpBackgroundCount(), 0u);
+  EXPECT_EQ(nav_->PopUpBackgroundCount(), 0u);
   EXPECT_EQ(Take(), (Trace{"exit Menu", "enter P1", "change Menu>P1", "enter Menu", "change P1>Menu"}));
 
   // P1 over A, P2 over P1, back to P1, then a full screen.
-  nav->SetScreen(p1);
-  nav->SetScreen(p2);
+  nav_->SetScreen(p1);
+  nav_->SetScreen(p2);
   EXPECT_TRUE(menu->gameObject()->activeSelf() && p1->gameObject()->activeSelf());
   EXPECT_FALSE(p1->CanvasGroup()->interactable);
   EXPECT_FALSE(p2->Animation()->IsPlaying("In")) << "P2 comes over a pop-up";
-  nav->SetScreen(p1);
+  nav_->SetScreen(p1);
   EXPECT_TRUE(p2->gameObject()->activeSelf()) << "P2 stays as a further background";
-  EXPECT_EQ(nav->PopUpBackgroundCount(), 3u);
+  EXPECT_EQ(nav_->PopUpBackgroundCount(), 3u);
   Step(1);
   EXPECT_EQ(Take().back(), "update P1") << "screens under a pop-up get no frame call";
-  (void)nav->SetScreen<UINavLeague>();
+  (void)nav_->SetScreen<UINavLeague>();
   EXPECT_FALSE(menu->gameObject()->activeSelf());
   EXPECT_FALSE(p1->gameObject()->activeSelf());
   EXPECT_FALSE(p2->gameObject()->activeSelf());
-  EXPECT_EQ(nav->PopUpBackgroundCount(), 0u);
+  EXPECT_EQ(nav_->PopUpBackgroundCount(), 0u);
 }
 
 TEST_F(NavigationTest, FullScreensSwitchTheCamerasAndPopUpsLeaveThem) {
-  nav->SetScreen(Placed<UINavUnlock>("Dark"), 3, true);
-  EXPECT_FALSE(camera->enabled());
-  nav->SetScreen(Placed<UINavPopUp>("P1"));
-  EXPECT_FALSE(camera->enabled()) << "pop-ups never change the cameras";
-  (void)nav->SetScreen<UINavMenu>();
-  EXPECT_TRUE(camera->enabled());
+  nav_->SetScreen(Placed<UINavUnlock>("Dark"), 3, true);
+  EXPECT_FALSE(camera_->enabled());
+  nav_->SetScreen(Placed<UINavPopUp>("P1"));
+  EXPECT_FALSE(camera_->enabled()) << "pop-ups never change the cameras";
+  (void)nav_->SetScreen<UINavMenu>();
+  EXPECT_TRUE(camera_->enabled());
   EXPECT_EQ(Take().front(), "enter Unlock 3 yes");
 }
 
 TEST_F(NavigationTest, EveryEntryShapeGetsItsParametersAndBackAction) {
   int backs = 0;
   auto back = [&backs] { ++backs; };
-  (void)nav->SetScreen<UINavUnlock>(7, false);
-  nav->SetScreen(Placed<UINavThree>("Three"), 1, 2, std::string("!"));
-  (void)nav->SetScreen<UINavStore>(back);
-  nav->SetScreen(Placed<UINavRetry>("Retry"), UI::BackAction([] { Note("retry"); }), back);
-  nav->SetScreen(Placed<UINavBackTwo>("BackTwo"), 3, 4, back);
-  nav->SetScreen(Placed<UINavBackThree>("BackThree"), 1, 2, 3, nullptr);
+  (void)nav_->SetScreen<UINavUnlock>(7, false);
+  nav_->SetScreen(Placed<UINavThree>("Three"), 1, 2, std::string("!"));
+  (void)nav_->SetScreen<UINavStore>(back);
+  nav_->SetScreen(Placed<UINavRetry>("Retry"), UI::BackAction([] { Note("retry"); }), back);
+  nav_->SetScreen(Placed<UINavBackTwo>("BackTwo"), 3, 4, back);
+  nav_->SetScreen(Placed<UINavBackThree>("BackThree"), 1, 2, 3, nullptr);
   EXPECT_EQ(Take(), (Trace{"enter Unlock 7 no", "change ->Dark", "enter Three 3!", "change Dark>Three", "enter Store",
                            "change Three>Store", "enter Retry", "retry", "change Store>Retry", "enter BackTwo 12",
                            "change Retry>BackTwo", "enter BackThree 6", "change BackTwo>BackThree"}));
@@ -378,43 +378,43 @@ TEST_F(NavigationTest, EveryEntryShapeGetsItsParametersAndBackAction) {
   Placed<UINavRetry>("Retry")->Back();
   Placed<UINavBackThree>("BackThree")->Back();
   EXPECT_EQ(backs, 2) << "an empty back action does nothing";
-  nav->SetScreen(Placed<UINavStore>("Store"), nullptr);
+  nav_->SetScreen(Placed<UINavStore>("Store"), nullptr);
   Placed<UINavStore>("Store")->Back();
   EXPECT_EQ(backs, 2) << "an empty back action replaces the earlier one";
 }
 
 TEST_F(NavigationTest, EmptyScreensAndTheSameInstance) {
   auto* p1 = Placed<UINavPopUp>("P1");
-  (void)nav->SetScreen<UINavMenu>();
-  nav->SetScreen(p1);
+  (void)nav_->SetScreen<UINavMenu>();
+  nav_->SetScreen(p1);
   Take();
-  nav->SetScreen(p1);
+  nav_->SetScreen(p1);
   EXPECT_EQ(Take(), Trace{}) << "the same instance does nothing";
-  nav->SetScreen(static_cast<UI::UIScreen<>*>(nullptr));
+  nav_->SetScreen(static_cast<UI::UIScreen<>*>(nullptr));
   EXPECT_EQ(Take(), (Trace{"change P1>-"}));
-  EXPECT_EQ(nav->CurrentScreen(), nullptr);
+  EXPECT_EQ(nav_->CurrentScreen(), nullptr);
   EXPECT_FALSE(p1->gameObject()->activeSelf()) << "left as before a full screen";
-  EXPECT_EQ(nav->PopUpBackgroundCount(), 1u) << "the backgrounds are left as they are";
-  nav->SetScreen(static_cast<UI::UIScreen<>*>(nullptr));
+  EXPECT_EQ(nav_->PopUpBackgroundCount(), 1u) << "the backgrounds are left as they are";
+  nav_->SetScreen(static_cast<UI::UIScreen<>*>(nullptr));
   EXPECT_EQ(Take(), Trace{});
 }
 
 TEST_F(NavigationTest, ASwitchInsideAnEntryRaisesEachEventOnceInOrder) {
-  (void)nav->SetScreen<UINavLeague>();
+  (void)nav_->SetScreen<UINavLeague>();
   Take();
-  nav->SetScreen(Placed<UINavHandOver>("HandOver"));
+  nav_->SetScreen(Placed<UINavHandOver>("HandOver"));
   EXPECT_EQ(Take(), (Trace{"enter HandOver", "change League>HandOver", "enter Menu", "change HandOver>Menu"}));
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavMenu");
-  EXPECT_EQ(nav->GetPreviousScreenStr(), "NavHandOver");
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavMenu");
+  EXPECT_EQ(nav_->GetPreviousScreenStr(), "NavHandOver");
   EXPECT_FALSE(Active("HandOver"));
 }
 
 TEST_F(NavigationTest, ErrorsInExitAndEntryAreLoggedAndTheSwitchGoesOn) {
-  nav->SetScreen(Placed<UINavFaulty>("Faulty"));
-  EXPECT_TRUE(log.Contains("[UI SYSTEM] Error entering screen: UINavFaulty - no entry"));
-  EXPECT_EQ(nav->GetCurrentScreenStr(), "NavFaulty");
-  (void)nav->SetScreen<UINavMenu>();
-  EXPECT_TRUE(log.Contains("[UI SYSTEM] Error exiting screen: UINavFaulty - no exit"));
+  nav_->SetScreen(Placed<UINavFaulty>("Faulty"));
+  EXPECT_TRUE(log_.Contains("[UI SYSTEM] Error entering screen: UINavFaulty - no entry"));
+  EXPECT_EQ(nav_->GetCurrentScreenStr(), "NavFaulty");
+  (void)nav_->SetScreen<UINavMenu>();
+  EXPECT_TRUE(log_.Contains("[UI SYSTEM] Error exiting screen: UINavFaulty - no exit"));
   EXPECT_EQ(Take(), (Trace{"change ->Faulty", "enter Menu", "change Faulty>Menu"}));
 }
 
@@ -424,8 +424,8 @@ TEST_F(NavigationTest, ASecondNavigatorDestroysItselfAndTheFirstStays) {
                                               "second.json", nullptr);
   Step(1);
   EXPECT_EQ(engine::World::Find("Second"), nullptr);
-  EXPECT_EQ(UISystem::Instance(), nav);
-  EXPECT_EQ(nav->LoadedScreenCount(), 12u);
+  EXPECT_EQ(UISystem::Instance(), nav_);
+  EXPECT_EQ(nav_->LoadedScreenCount(), 12u);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ class ScreenTransitionTest : public testing_support::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    content.Write("catalog.json", R"({"entries": []})");
-    content.Write("build.json", R"({"scenes": []})");
-    StartEngine(content.path());
+    content_.Write("catalog.json", R"({"entries": []})");
+    content_.Write("build.json", R"({"scenes": []})");
+    StartEngine(content_.path());
     RegisterUiFrameworkTypes();
     UI::RegisterScreen<UIScrPanel, UI::UIScreen<>>("UIScrPanel");
     UI::RegisterScreen<UIScrBackPanel, UI::UIScreenBack<>>("UIScrBackPanel");
@@ -48,7 +48,7 @@ class ScreenTransitionTest : public testing_support::EngineFixture {
     screen->gameObject()->SetActive(false);
     return screen;
   }
-  testing_support::TempDir content;
+  testing_support::TempDir content_;
 };
 
 // One step of a script: enter(from pop-up?), exit(to pop-up?) or frames of 0.1 s.
@@ -123,7 +123,7 @@ TEST_F(ScreenTransitionTest, CreationHookAddsWhatIsMissingAndSwitchesInteraction
   ASSERT_NE(s->Animation(), nullptr);
   EXPECT_FALSE(s->CanvasGroup()->interactable);
   EXPECT_FALSE(s->Animation()->playAutomatically);
-  EXPECT_TRUE(log.Contains("has no CanvasGroup"));
+  EXPECT_TRUE(log_.Contains("has no CanvasGroup"));
 }
 
 TEST_F(ScreenTransitionTest, BackRunsTheBackActionWhenThereIsOne) {

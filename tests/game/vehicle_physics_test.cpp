@@ -31,9 +31,9 @@ class VehiclePhysicsTest : public ::testing::Test {
   void SetUp() override {
     engine::Time::Reset();
     VehiclePhysics::links = {};
-    go = engine::GameObject::Create("Rig");
-    bike = go->AddComponent<VehiclePhysics>();
-    bike->SetInputSource(&input);
+    go_ = engine::GameObject::Create("Rig");
+    bike_ = go_->AddComponent<VehiclePhysics>();
+    bike_->SetInputSource(&input_);
     Frame(0.f);  // runs Start
   }
   void TearDown() override {
@@ -49,33 +49,33 @@ class VehiclePhysicsTest : public ::testing::Test {
   }
   // A bike rolling forward at `v` m/s with the pedals of the previous frame set.
   void Rolling(float v, bool throttle, bool brake) {
-    bike->velocity = {0.f, 0.f, v};
-    bike->speed = v;
-    bike->wheelAngularVelocity = v / bike->wheelRadius;
-    bike->throttle = throttle;
-    bike->brake = brake;
-    input.accelerate = throttle;
-    input.brake = brake;
+    bike_->velocity = {0.f, 0.f, v};
+    bike_->speed = v;
+    bike_->wheelAngularVelocity = v / bike_->wheelRadius;
+    bike_->throttle = throttle;
+    bike_->brake = brake;
+    input_.accelerate = throttle;
+    input_.brake = brake;
   }
   float Resistance(float v) const {
-    float k = 0.5f * bike->frictionCoefficient * bike->frontalArea * bike->airDensity;
+    float k = 0.5f * bike_->frictionCoefficient * bike_->frontalArea * bike_->airDensity;
     return k * v * v + 30.f * k * v;
   }
 
-  FakeInput input;
-  engine::GameObject* go = nullptr;
-  VehiclePhysics* bike = nullptr;
+  FakeInput input_;
+  engine::GameObject* go_ = nullptr;
+  VehiclePhysics* bike_ = nullptr;
 };
 
 TEST_F(VehiclePhysicsTest, ConstructorDefaults) {
-  EXPECT_EQ(bike->mass, 188.f);
-  EXPECT_EQ(bike->brakeTorque, 6000.f);
-  EXPECT_EQ(bike->gearRatios.size(), 6u);
-  EXPECT_EQ(bike->minSpeedKmh, 20.f);
-  EXPECT_EQ(bike->lateralThrottleSpeed, 2.f);
+  EXPECT_EQ(bike_->mass, 188.f);
+  EXPECT_EQ(bike_->brakeTorque, 6000.f);
+  EXPECT_EQ(bike_->gearRatios.size(), 6u);
+  EXPECT_EQ(bike_->minSpeedKmh, 20.f);
+  EXPECT_EQ(bike_->lateralThrottleSpeed, 2.f);
   // Traffic defaults with no rider collider: 2.85 m x 4 lanes / 2.
-  EXPECT_FLOAT_EQ(bike->MaxLateralOffset(), 5.7f);
-  EXPECT_EQ(VehiclePhysics::Instance(), bike);
+  EXPECT_FLOAT_EQ(bike_->MaxLateralOffset(), 5.7f);
+  EXPECT_EQ(VehiclePhysics::Instance(), bike_);
 }
 
 // One longitudinal step per case, each showing one rule of the drivetrain.
@@ -89,145 +89,145 @@ TEST_F(VehiclePhysicsTest, SingleStepTable) {
       {"paused: nothing moves, speed kept",
        [&] {
          Rolling(20.f, true, false);
-         bike->EnableVehicle(false);
+         bike_->EnableVehicle(false);
          engine::Time::setTimeScale(0.f);
          engine::Time::BeginFrame(dt, 0.0);
-         bike->Tick();
-         EXPECT_EQ(bike->position.z, 0.f);
-         EXPECT_EQ(bike->speed, 20.f);
+         bike_->Tick();
+         EXPECT_EQ(bike_->position.z, 0.f);
+         EXPECT_EQ(bike_->speed, 20.f);
        }},
       {"disabled: nothing moves",
        [&] {
          Rolling(20.f, true, false);
-         bike->DisableVehicle();
+         bike_->DisableVehicle();
          engine::Time::BeginFrame(dt, 0.0);
-         bike->Tick();
-         EXPECT_EQ(bike->position.z, 0.f);
+         bike_->Tick();
+         EXPECT_EQ(bike_->position.z, 0.f);
        }},
       {"slow motion: the bike runs on the real frame time x the booster's time factor",
        [&] {
          Rolling(30.f, false, false);
-         bike->EnableVehicle(false);
+         bike_->EnableVehicle(false);
          engine::Time::setTimeScale(0.1f);
-         bike->SetBoosterTimeMod(0.3f);
+         bike_->SetBoosterTimeMod(0.3f);
          engine::Time::BeginFrame(0.1f, 0.0);
-         bike->Tick();
+         bike_->Tick();
          const float h = engine::Time::deltaTime() / 0.1f * 0.3f;  // 0.03 s, not 0.01 s or 0.1 s
          EXPECT_NEAR(h, 0.03f, 1e-6f);
-         float v1 = 30.f + (-3.f * Resistance(30.f)) / bike->mass * h;
-         EXPECT_FLOAT_EQ(bike->velocity.z, v1);
-         EXPECT_EQ(bike->position.z, bike->velocity.z * h) << "the new velocity moves the position";
+         float v1 = 30.f + (-3.f * Resistance(30.f)) / bike_->mass * h;
+         EXPECT_FLOAT_EQ(bike_->velocity.z, v1);
+         EXPECT_EQ(bike_->position.z, bike_->velocity.z * h) << "the new velocity moves the position";
        }},
       {"throttle and brake: the throttle drives, the brake only stops the tripling",
        [&] {
-         bike->minTorque = 10.f;  // at the limiter (empty curve: 0) the drive is below the resistance
+         bike_->minTorque = 10.f;  // at the limiter (empty curve: 0) the drive is below the resistance
          Rolling(80.f, true, true);
-         bike->LongitudinalStep(dt);
-         float braked = bike->longitudinalForce;
-         EXPECT_GT(bike->engineTorque, 0.f);
-         EXPECT_GT(braked, -bike->brakeTorque);
+         bike_->LongitudinalStep(dt);
+         float braked = bike_->longitudinalForce;
+         EXPECT_GT(bike_->engineTorque, 0.f);
+         EXPECT_GT(braked, -bike_->brakeTorque);
          EXPECT_LT(braked, 0.f);
-         bike->gearIndex = 0;
-         bike->rpm = 0.f;
+         bike_->gearIndex = 0;
+         bike_->rpm = 0.f;
          Rolling(80.f, true, false);
-         bike->LongitudinalStep(dt);
-         EXPECT_EQ(bike->longitudinalForce, braked * 3.f);
+         bike_->LongitudinalStep(dt);
+         EXPECT_EQ(bike_->longitudinalForce, braked * 3.f);
        }},
       {"coasting: resistance x3 without booster, x1 under the nitro",
        [&] {
          Rolling(40.f, false, false);
-         bike->LongitudinalStep(dt);
-         EXPECT_EQ(bike->engineTorque, 0.f);
-         EXPECT_EQ(bike->longitudinalForce, -Resistance(40.f) * 3.f);
+         bike_->LongitudinalStep(dt);
+         EXPECT_EQ(bike_->engineTorque, 0.f);
+         EXPECT_EQ(bike_->longitudinalForce, -Resistance(40.f) * 3.f);
          Rolling(40.f, false, false);
-         bike->SetBoosterMultiplier(3.f);
-         bike->LongitudinalStep(dt);
-         EXPECT_EQ(bike->longitudinalForce, -Resistance(40.f));
+         bike_->SetBoosterMultiplier(3.f);
+         bike_->LongitudinalStep(dt);
+         EXPECT_EQ(bike_->longitudinalForce, -Resistance(40.f));
        }},
       {"brake alone is a plain force, never tripled",
        [&] {
          Rolling(40.f, false, true);
-         bike->LongitudinalStep(dt);
-         EXPECT_EQ(bike->longitudinalForce, -bike->brakeTorque - Resistance(40.f));
+         bike_->LongitudinalStep(dt);
+         EXPECT_EQ(bike_->longitudinalForce, -bike_->brakeTorque - Resistance(40.f));
        }},
       {"floor: acts one step after the speed fell below it",
        [&] {
-         bike->minSpeedKmh = 36.f;  // 10 m/s
-         bike->EnableVehicle(false);
+         bike_->minSpeedKmh = 36.f;  // 10 m/s
+         bike_->EnableVehicle(false);
          Rolling(9.f, false, false);
-         bike->LongitudinalStep(dt);
-         EXPECT_LT(bike->position.z, 9.f * dt) << "this step still moves at the slowed speed";
-         EXPECT_FLOAT_EQ(bike->velocity.z, 10.f);
-         float z = bike->position.z;
-         bike->LongitudinalStep(dt);
-         EXPECT_GT(bike->position.z - z, 9.9f * dt);
+         bike_->LongitudinalStep(dt);
+         EXPECT_LT(bike_->position.z, 9.f * dt) << "this step still moves at the slowed speed";
+         EXPECT_FLOAT_EQ(bike_->velocity.z, 10.f);
+         float z = bike_->position.z;
+         bike_->LongitudinalStep(dt);
+         EXPECT_GT(bike_->position.z - z, 9.9f * dt);
        }},
       {"floor: not while the throttle is held",
        [&] {
-         bike->minSpeedKmh = 36.f;
-         bike->EnableVehicle(false);
+         bike_->minSpeedKmh = 36.f;
+         bike_->EnableVehicle(false);
          Rolling(2.f, true, false);
-         bike->LongitudinalStep(dt);
-         EXPECT_LT(bike->velocity.z, 3.f);
+         bike_->LongitudinalStep(dt);
+         EXPECT_LT(bike_->velocity.z, 3.f);
        }},
       {"braking stops at the floor, not below",
        [&] {
-         bike->minSpeedKmh = 36.f;
-         bike->EnableVehicle(false);
+         bike_->minSpeedKmh = 36.f;
+         bike_->EnableVehicle(false);
          Rolling(12.f, false, true);
-         for (int i = 0; i < 200; ++i) bike->LongitudinalStep(dt);
-         EXPECT_GT(bike->speed, 9.f);
-         EXPECT_LT(bike->speed, 10.5f);
+         for (int i = 0; i < 200; ++i) bike_->LongitudinalStep(dt);
+         EXPECT_GT(bike_->speed, 9.f);
+         EXPECT_LT(bike_->speed, 10.5f);
        }},
       {"braking with no floor stops the bike, never reverses it",
        [&] {
-         bike->minSpeedKmh = 0.f;
-         bike->EnableVehicle(false);
+         bike_->minSpeedKmh = 0.f;
+         bike_->EnableVehicle(false);
          Rolling(1.f, false, true);
          float z = 0.f;
          for (int i = 0; i < 100; ++i) {
-           bike->LongitudinalStep(0.1f);
-           EXPECT_GE(bike->velocity.z, 0.f);
-           EXPECT_GE(bike->position.z, z);
-           z = bike->position.z;
+           bike_->LongitudinalStep(0.1f);
+           EXPECT_GE(bike_->velocity.z, 0.f);
+           EXPECT_GE(bike_->position.z, z);
+           z = bike_->position.z;
          }
-         EXPECT_EQ(bike->speed, 0.f);
+         EXPECT_EQ(bike_->speed, 0.f);
        }},
       {"at most one shift per step, and only up to the last gear",
        [&] {
-         bike->rpmAtMaxPower = 5000.f;
-         bike->rpmAtMaxTorque = 1000.f;
-         bike->rpm = 7000.f;
+         bike_->rpmAtMaxPower = 5000.f;
+         bike_->rpmAtMaxTorque = 1000.f;
+         bike_->rpm = 7000.f;
          Rolling(90.f, true, false);
-         bike->LongitudinalStep(dt);
-         EXPECT_EQ(bike->gearIndex, 1);
+         bike_->LongitudinalStep(dt);
+         EXPECT_EQ(bike_->gearIndex, 1);
          for (int i = 0; i < 20; ++i) {
-           bike->rpm = 7000.f;
-           bike->LongitudinalStep(dt);
+           bike_->rpm = 7000.f;
+           bike_->LongitudinalStep(dt);
          }
-         EXPECT_EQ(bike->gearIndex, 5);
+         EXPECT_EQ(bike_->gearIndex, 5);
        }},
       {"one gear: the index stays 0 both ways",
        [&] {
-         bike->gearRatios = {2.f};
-         bike->rpmAtMaxPower = 3000.f;
-         bike->rpmAtMaxTorque = 2000.f;
-         bike->rpm = 6000.f;
+         bike_->gearRatios = {2.f};
+         bike_->rpmAtMaxPower = 3000.f;
+         bike_->rpmAtMaxTorque = 2000.f;
+         bike_->rpm = 6000.f;
          Rolling(50.f, true, false);
-         bike->LongitudinalStep(dt);
-         EXPECT_EQ(bike->gearIndex, 0);
-         bike->rpm = 0.f;
-         bike->LongitudinalStep(dt);
-         EXPECT_EQ(bike->gearIndex, 0);
+         bike_->LongitudinalStep(dt);
+         EXPECT_EQ(bike_->gearIndex, 0);
+         bike_->rpm = 0.f;
+         bike_->LongitudinalStep(dt);
+         EXPECT_EQ(bike_->gearIndex, 0);
        }},
       {"minRPM equal to maxRPM reads the torque curve at 0",
        [&] {
-         bike->torqueCurve = engine::AnimationCurve::Linear(0.f, 0.25f, 1.f, 1.f);
-         bike->minRPM = bike->maxRPM = 4000.f;
+         bike_->torqueCurve = engine::AnimationCurve::Linear(0.f, 0.25f, 1.f, 1.f);
+         bike_->minRPM = bike_->maxRPM = 4000.f;
          Rolling(30.f, true, false);
-         bike->LongitudinalStep(dt);
-         EXPECT_FLOAT_EQ(bike->engineTorque, 100.f + 400.f * 0.25f);
-         EXPECT_EQ(bike->rpm, 4000.f);
+         bike_->LongitudinalStep(dt);
+         EXPECT_FLOAT_EQ(bike_->engineTorque, 100.f + 400.f * 0.25f);
+         EXPECT_EQ(bike_->rpm, 4000.f);
        }},
   };
   for (auto& c : cases) {
@@ -239,14 +239,14 @@ TEST_F(VehiclePhysicsTest, SingleStepTable) {
 }
 
 TEST_F(VehiclePhysicsTest, BoosterSettersClamp) {
-  bike->SetBoosterTimeMod(2.f);
-  EXPECT_EQ(bike->BoosterTimeMod(), 1.f);
-  bike->SetBoosterTimeMod(-1.f);
-  EXPECT_EQ(bike->BoosterTimeMod(), 0.f);
-  bike->SetBoosterMultiplier(-1.f);
-  EXPECT_EQ(bike->BoosterMultiplier(), 0.f);
-  bike->SetBoosterLateralMovementMultiplier(-3.f);
-  EXPECT_EQ(bike->BoosterLateralMovementMultiplier(), 0.f);
+  bike_->SetBoosterTimeMod(2.f);
+  EXPECT_EQ(bike_->BoosterTimeMod(), 1.f);
+  bike_->SetBoosterTimeMod(-1.f);
+  EXPECT_EQ(bike_->BoosterTimeMod(), 0.f);
+  bike_->SetBoosterMultiplier(-1.f);
+  EXPECT_EQ(bike_->BoosterMultiplier(), 0.f);
+  bike_->SetBoosterLateralMovementMultiplier(-3.f);
+  EXPECT_EQ(bike_->BoosterLateralMovementMultiplier(), 0.f);
 }
 
 TEST_F(VehiclePhysicsTest, LateralStepStopsExactlyOnTheRoadEdge) {
@@ -254,55 +254,55 @@ TEST_F(VehiclePhysicsTest, LateralStepStopsExactlyOnTheRoadEdge) {
   VehiclePhysics::links.laneWidth = [] { return 2.85f; };
   VehiclePhysics::links.laneCount = [] { return 4; };
   VehiclePhysics::links.playerColliderWidth = [] { return 0.8f; };
-  go = engine::GameObject::Create("Rig");
-  bike = go->AddComponent<VehiclePhysics>();
-  bike->SetInputSource(&input);
+  go_ = engine::GameObject::Create("Rig");
+  bike_ = go_->AddComponent<VehiclePhysics>();
+  bike_->SetInputSource(&input_);
   Frame(0.f);
   const float bound = 2.85f * 4.f * 0.5f - 0.8f * 0.5f;
-  EXPECT_FLOAT_EQ(bike->MaxLateralOffset(), bound);
+  EXPECT_FLOAT_EQ(bike_->MaxLateralOffset(), bound);
 
-  bike->EnableVehicle(false);
-  input.lateral = 1.f;
+  bike_->EnableVehicle(false);
+  input_.lateral = 1.f;
   bool crossed = false;
   for (int i = 0; i < 600 && !crossed; ++i) {
-    float before = bike->lateralThrottle;
+    float before = bike_->lateralThrottle;
     Frame(1.f / 60.f);
-    EXPECT_LE(bike->position.x, bound);
-    if (bike->position.x == bound) {
+    EXPECT_LE(bike_->position.x, bound);
+    if (bike_->position.x == bound) {
       crossed = true;
       EXPECT_GT(before, 0.f);
-      EXPECT_EQ(bike->lateralThrottle, 0.f);
-      EXPECT_GT(bike->filteredLateralMovement, 0.5f) << "the filtered steering stays";
-      EXPECT_EQ(go->transform().position().x, bound);
+      EXPECT_EQ(bike_->lateralThrottle, 0.f);
+      EXPECT_GT(bike_->filteredLateralMovement, 0.5f) << "the filtered steering stays";
+      EXPECT_EQ(go_->transform().position().x, bound);
     }
   }
   ASSERT_TRUE(crossed);
   // Holding on starts again from zero throttle and is stopped again.
   Frame(1.f / 60.f);
-  EXPECT_EQ(bike->position.x, bound);
-  EXPECT_EQ(bike->lateralThrottle, 0.f);
+  EXPECT_EQ(bike_->position.x, bound);
+  EXPECT_EQ(bike_->lateralThrottle, 0.f);
 
   // Steering back: the opposite slide starts at 2.2x the rate.
-  input.lateral = -1.f;
+  input_.lateral = -1.f;
   for (int i = 0; i < 60; ++i) Frame(1.f / 60.f);
-  EXPECT_LT(bike->position.x, bound);
-  EXPECT_GE(bike->position.x, -bound);
+  EXPECT_LT(bike_->position.x, bound);
+  EXPECT_GE(bike_->position.x, -bound);
 }
 
 TEST_F(VehiclePhysicsTest, LateralThrottleFollowsTheSteeringAtItsRate) {
-  bike->EnableVehicle(false);
-  input.lateral = 1.f;
+  bike_->EnableVehicle(false);
+  input_.lateral = 1.f;
   // The filter and the rate limit keep the throttle below 1 for most of 0.5 s.
   for (int i = 0; i < 15; ++i) Frame(1.f / 60.f);
-  EXPECT_GT(bike->lateralThrottle, 0.f);
-  EXPECT_LT(bike->lateralThrottle, 0.5f + 1e-5f);
-  EXPECT_GT(bike->position.x, 0.f);
+  EXPECT_GT(bike_->lateralThrottle, 0.f);
+  EXPECT_LT(bike_->lateralThrottle, 0.5f + 1e-5f);
+  EXPECT_GT(bike_->position.x, 0.f);
   for (int i = 0; i < 60; ++i) Frame(1.f / 60.f);
-  EXPECT_GT(bike->lateralThrottle, 0.95f);
+  EXPECT_GT(bike_->lateralThrottle, 0.95f);
   // Reversing the steering: the filtered value changes sign first, then the throttle moves at
   // 2.2x towards it.
-  input.lateral = -1.f;
-  float before = bike->lateralThrottle;
+  input_.lateral = -1.f;
+  float before = bike_->lateralThrottle;
   Frame(1.f / 60.f);
   Frame(1.f / 60.f);
   Frame(1.f / 60.f);
@@ -311,32 +311,32 @@ TEST_F(VehiclePhysicsTest, LateralThrottleFollowsTheSteeringAtItsRate) {
   Frame(1.f / 60.f);
   Frame(1.f / 60.f);
   Frame(1.f / 60.f);
-  EXPECT_LT(bike->lateralThrottle, before - 8.f * (2.f / 60.f)) << "faster than the plain rate";
+  EXPECT_LT(bike_->lateralThrottle, before - 8.f * (2.f / 60.f)) << "faster than the plain rate";
 }
 
 TEST_F(VehiclePhysicsTest, FloorRampsInOverThreeSecondsOfGameTime) {
-  bike->minSpeedKmh = 60.f;
+  bike_->minSpeedKmh = 60.f;
   engine::Time::BeginFrame(0.5f, 0.0);
-  bike->EnableVehicle(true);
+  bike_->EnableVehicle(true);
   // The first ramp step runs inside EnableVehicle: (0 + 0.5) / 3 of the target.
-  EXPECT_FLOAT_EQ(bike->actualMinSpeedKmh, 10.f);
+  EXPECT_FLOAT_EQ(bike_->actualMinSpeedKmh, 10.f);
   Frame(0.5f);
-  EXPECT_FLOAT_EQ(bike->actualMinSpeedKmh, 20.f);
+  EXPECT_FLOAT_EQ(bike_->actualMinSpeedKmh, 20.f);
   // Paused frames do not advance the ramp.
   engine::Time::setTimeScale(0.f);
   Frame(0.5f);
-  EXPECT_FLOAT_EQ(bike->actualMinSpeedKmh, 20.f);
+  EXPECT_FLOAT_EQ(bike_->actualMinSpeedKmh, 20.f);
   engine::Time::setTimeScale(1.f);
   for (int i = 0; i < 10; ++i) Frame(0.5f);
-  EXPECT_EQ(bike->actualMinSpeedKmh, 60.f);
+  EXPECT_EQ(bike_->actualMinSpeedKmh, 60.f);
 
   // A resurrection puts the floor in force at once, also over a running ramp.
-  bike->minSpeedKmh = 40.f;
-  bike->EnableVehicle(true);
-  bike->EnableVehicle(false);
-  EXPECT_EQ(bike->actualMinSpeedKmh, 40.f);
+  bike_->minSpeedKmh = 40.f;
+  bike_->EnableVehicle(true);
+  bike_->EnableVehicle(false);
+  EXPECT_EQ(bike_->actualMinSpeedKmh, 40.f);
   for (int i = 0; i < 4; ++i) Frame(0.5f);
-  EXPECT_EQ(bike->actualMinSpeedKmh, 40.f);
+  EXPECT_EQ(bike_->actualMinSpeedKmh, 40.f);
 }
 
 TEST_F(VehiclePhysicsTest, ApplyCopiesTheVehicleAndLogsMissingArguments) {
@@ -346,53 +346,53 @@ TEST_F(VehiclePhysicsTest, ApplyCopiesTheVehicleAndLogsMissingArguments) {
   data.gearRatios = {3.f, 2.f};
   data.timeToMaxLateralThrottle = 0.25f;
   data.maxTorque = 999.f;
-  bike->gearIndex = 5;
-  VehiclePhysics::Apply(&data, bike, 210.f, 40.f);
-  EXPECT_EQ(bike->mass, 150.f);
-  EXPECT_EQ(bike->gearRatios, data.gearRatios);
-  EXPECT_EQ(bike->maxTorque, 210.f);
-  EXPECT_EQ(bike->minSpeedKmh, 40.f);
-  EXPECT_EQ(bike->actualMinSpeedKmh, 0.f) << "the floor changes at the next EnableVehicle";
-  EXPECT_EQ(bike->gearIndex, 1) << "the gear stays inside the new list";
-  EXPECT_EQ(bike->lateralThrottleSpeed, 4.f) << "the vehicle's own lateral rate applies";
+  bike_->gearIndex = 5;
+  VehiclePhysics::Apply(&data, bike_, 210.f, 40.f);
+  EXPECT_EQ(bike_->mass, 150.f);
+  EXPECT_EQ(bike_->gearRatios, data.gearRatios);
+  EXPECT_EQ(bike_->maxTorque, 210.f);
+  EXPECT_EQ(bike_->minSpeedKmh, 40.f);
+  EXPECT_EQ(bike_->actualMinSpeedKmh, 0.f) << "the floor changes at the next EnableVehicle";
+  EXPECT_EQ(bike_->gearIndex, 1) << "the gear stays inside the new list";
+  EXPECT_EQ(bike_->lateralThrottleSpeed, 4.f) << "the vehicle's own lateral rate applies";
 
-  VehiclePhysics::Apply(&data, bike, 100.f);
-  EXPECT_EQ(bike->minSpeedKmh, 40.f) << "no floor given: unchanged";
+  VehiclePhysics::Apply(&data, bike_, 100.f);
+  EXPECT_EQ(bike_->minSpeedKmh, 40.f) << "no floor given: unchanged";
 
-  VehiclePhysics::Apply(nullptr, bike, 1.f, 1.f);
+  VehiclePhysics::Apply(nullptr, bike_, 1.f, 1.f);
   VehiclePhysics::Apply(&data, nullptr, 1.f, 1.f);
   EXPECT_TRUE(log.Contains("Cannot configure vehicle physics because physics data is null."));
   EXPECT_TRUE(log.Contains("Cannot configure vehicle physics because target VehiclePhysics is null."));
-  EXPECT_EQ(bike->maxTorque, 100.f);
+  EXPECT_EQ(bike_->maxTorque, 100.f);
 }
 
 TEST_F(VehiclePhysicsTest, ResetPhysicsStopsInPlaceResetVehicleReturnsToOrigin) {
   int resets = 0;
-  auto sub = bike->VehicleReset.Subscribe([&] { ++resets; });
-  bike->EnableVehicle(false);
-  input.accelerate = true;
-  input.lateral = 0.5f;
+  auto sub = bike_->VehicleReset.Subscribe([&] { ++resets; });
+  bike_->EnableVehicle(false);
+  input_.accelerate = true;
+  input_.lateral = 0.5f;
   for (int i = 0; i < 120; ++i) Frame(1.f / 60.f);
-  bike->throttleInput = bike->brakeInput = true;
-  ASSERT_GT(bike->speed, 0.f);
-  glm::vec3 where = bike->position;
+  bike_->throttleInput = bike_->brakeInput = true;
+  ASSERT_GT(bike_->speed, 0.f);
+  glm::vec3 where = bike_->position;
 
-  bike->ResetPhysics();
-  EXPECT_EQ(bike->speed, 0.f);
-  EXPECT_EQ(bike->velocity, glm::vec3(0.f));
-  EXPECT_EQ(bike->gearIndex, 0);
-  EXPECT_EQ(bike->lateralThrottle, 0.f);
-  EXPECT_FALSE(bike->throttleInput || bike->brakeInput);
-  EXPECT_EQ(bike->position, where);
-  EXPECT_TRUE(bike->VehicleEnabled());
-  EXPECT_NE(bike->filteredLateralMovement, 0.f);
+  bike_->ResetPhysics();
+  EXPECT_EQ(bike_->speed, 0.f);
+  EXPECT_EQ(bike_->velocity, glm::vec3(0.f));
+  EXPECT_EQ(bike_->gearIndex, 0);
+  EXPECT_EQ(bike_->lateralThrottle, 0.f);
+  EXPECT_FALSE(bike_->throttleInput || bike_->brakeInput);
+  EXPECT_EQ(bike_->position, where);
+  EXPECT_TRUE(bike_->VehicleEnabled());
+  EXPECT_NE(bike_->filteredLateralMovement, 0.f);
 
-  bike->throttleInput = true;
-  bike->ResetVehicle();
-  EXPECT_EQ(bike->position, glm::vec3(0.f));
-  EXPECT_EQ(go->transform().position(), glm::vec3(0.f));
-  EXPECT_FALSE(bike->VehicleEnabled());
-  EXPECT_FALSE(bike->throttleInput);
+  bike_->throttleInput = true;
+  bike_->ResetVehicle();
+  EXPECT_EQ(bike_->position, glm::vec3(0.f));
+  EXPECT_EQ(go_->transform().position(), glm::vec3(0.f));
+  EXPECT_FALSE(bike_->VehicleEnabled());
+  EXPECT_FALSE(bike_->throttleInput);
   EXPECT_EQ(resets, 1);
 }
 
@@ -401,28 +401,28 @@ TEST_F(VehiclePhysicsTest, TrafficContactCrashesUnlessInvulnerable) {
   VehiclePhysics::links.isInvulnerable = [&] { return invulnerable; };
   VehiclePhysics::links.isTrafficVehicle = [](const engine::Collider& c) { return c.gameObject()->CompareTag("Traffic"); };
   int crashes = 0;
-  auto sub = bike->VehicleCrash.Subscribe([&] { ++crashes; });
+  auto sub = bike_->VehicleCrash.Subscribe([&] { ++crashes; });
   auto* car = engine::GameObject::Create("Car");
   car->tag = "Traffic";
   auto* carBox = car->AddComponent<engine::BoxCollider>();
   auto* cone = engine::GameObject::Create("Cone");
   auto* coneBox = cone->AddComponent<engine::BoxCollider>();
 
-  bike->OnTriggerEnter(*carBox);
-  bike->OnTriggerEnter(*coneBox);
+  bike_->OnTriggerEnter(*carBox);
+  bike_->OnTriggerEnter(*coneBox);
   EXPECT_EQ(crashes, 1);
   invulnerable = true;
-  bike->OnTriggerEnter(*carBox);
+  bike_->OnTriggerEnter(*carBox);
   EXPECT_EQ(crashes, 1);
 }
 
 TEST_F(VehiclePhysicsTest, ASecondInstanceRemovesItself) {
   auto* other = engine::GameObject::Create("Rig2");
   other->AddComponent<VehiclePhysics>();
-  EXPECT_EQ(VehiclePhysics::Instance(), bike);
+  EXPECT_EQ(VehiclePhysics::Instance(), bike_);
   engine::World::EndOfFrame();
   EXPECT_EQ(engine::World::Find("Rig2"), nullptr);
-  EXPECT_EQ(VehiclePhysics::Instance(), bike);
+  EXPECT_EQ(VehiclePhysics::Instance(), bike_);
 }
 
 }  // namespace

@@ -55,28 +55,28 @@ class WorldRoadTest : public EngineFixture {
     StartEngine();
     RegisterWorldTypes();
     AddWorldCatalog();
-    config.environments = {Environment("a", "city", 2), Environment("b", "suburbs", 3), Environment("c", "coast", 0),
+    config_.environments = {Environment("a", "city", 2), Environment("b", "suburbs", 3), Environment("c", "coast", 0),
                            Environment("still", "desert", 1, false), Environment("solo", "mountain", 0, true, 1)};
-    ASSERT_TRUE(config.Rebuild());
+    ASSERT_TRUE(config_.Rebuild());
     auto& links = WorldLinks::Get();
     links = {};
-    links.currentLevelData = [this] { return &level; };
-    links.environmentConfig = [this] { return &config; };
+    links.currentLevelData = [this] { return &level_; };
+    links.environmentConfig = [this] { return &config_; };
     links.currentTimeOfDay = [] { return std::string("noon"); };
-    links.gameplayEnabled = [this] { return gameplay; };
-    links.currentGameCategoryName = [this] { return category; };
+    links.gameplayEnabled = [this] { return gameplay_; };
+    links.currentGameCategoryName = [this] { return category_; };
     links.checkAndDownloadPacks = [this](const std::vector<std::string>& ids) {
-      packChecks.push_back(ids);
-      return engine::Task<bool>::FromResult(packsAvailable);
+      packChecks_.push_back(ids);
+      return engine::Task<bool>::FromResult(packsAvailable_);
     };
     links.setupCategoryEnablers = [this](engine::GameObject& piece, const std::string* c) {
-      categories[&piece] = c ? *c : "<none>";
+      categories_[&piece] = c ? *c : "<none>";
     };
-    rider = engine::GameObject::Create("Rider");
+    rider_ = engine::GameObject::Create("Rider");
     auto* go = engine::GameObject::Create("World");
-    gen = go->AddComponent<WorldGenerator>();
-    gen->target = rider;
-    gen->random.Seed(7);
+    gen_ = go->AddComponent<WorldGenerator>();
+    gen_->target = rider_;
+    gen_->random.Seed(7);
   }
   void TearDown() override {
     WorldLinks::Get() = {};
@@ -88,30 +88,30 @@ class WorldRoadTest : public EngineFixture {
     return t.IsCompleted() && t.Result();
   }
   bool Reset(std::vector<std::string> environments, int length = 3000) {
-    level.environments = std::move(environments);
-    level.levelLength = length;
-    return Await(first ? gen->Init() : gen->ResetWorldGenerator());
+    level_.environments = std::move(environments);
+    level_.levelLength = length;
+    return Await(first_ ? gen_->Init() : gen_->ResetWorldGenerator());
   }
   void Record() {
-    for (auto& t : gen->ActiveTracks())
-      road[int(t->GetStartPoint().z * 10)] = {t->GetStartPoint().z, t->GetEndPoint().z, t->poolEnvironment,
+    for (auto& t : gen_->ActiveTracks())
+      road_[int(t->GetStartPoint().z * 10)] = {t->GetStartPoint().z, t->GetEndPoint().z, t->poolEnvironment,
                                               t->poolKind, t->poolQueue};
   }
   // Rides to `toZ` at 10 m per frame, recording every piece that was on the road.
   void Ride(float toZ, bool keepsAhead = true) {
-    gameplay = true;
+    gameplay_ = true;
     Record();
-    for (float z = rider->transform().position().z; z < toZ; z += 10.f) {
-      rider->transform().SetPosition({0.f, 0.f, z});
+    for (float z = rider_->transform().position().z; z < toZ; z += 10.f) {
+      rider_->transform().SetPosition({0.f, 0.f, z});
       Step();
       Record();
       // Always 550 m ahead (a frame's spawn keeps up with 10 m per frame) and one chain.
       if (keepsAhead) {
-        ASSERT_GE(gen->ActiveTracks().back()->GetEndPoint().z - z, WorldGenerator::kRoadAhead - 10.f - 250.f);
+        ASSERT_GE(gen_->ActiveTracks().back()->GetEndPoint().z - z, WorldGenerator::kRoadAhead - 10.f - 250.f);
       }
     }
     std::optional<float> lastEnd;
-    for (auto& [k, p] : road) {
+    for (auto& [k, p] : road_) {
       if (lastEnd) {
         ASSERT_NEAR(p.start, *lastEnd, 1e-3f) << "gap or overlap in the road";
       }
@@ -119,17 +119,17 @@ class WorldRoadTest : public EngineFixture {
     }
   }
 
-  EnvironmentConfig config;
-  LevelData level;
-  bool gameplay = false;
-  bool packsAvailable = true;
-  bool first = true;
-  std::optional<std::string> category = std::string("career");
-  std::vector<std::vector<std::string>> packChecks;
-  std::map<engine::GameObject*, std::string> categories;
-  engine::GameObject* rider = nullptr;
-  WorldGenerator* gen = nullptr;
-  std::map<int, Piece> road;
+  EnvironmentConfig config_;
+  LevelData level_;
+  bool gameplay_ = false;
+  bool packsAvailable_ = true;
+  bool first_ = true;
+  std::optional<std::string> category_ = std::string("career");
+  std::vector<std::vector<std::string>> packChecks_;
+  std::map<engine::GameObject*, std::string> categories_;
+  engine::GameObject* rider_ = nullptr;
+  WorldGenerator* gen_ = nullptr;
+  std::map<int, Piece> road_;
 };
 
 // The environment list and level length decide where borders lie and in which order the road
@@ -150,25 +150,25 @@ TEST_F(WorldRoadTest, EnvironmentsAndBorders) {
   int seed = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list.front() + " / " + std::to_string(c.list.size()));
-    gen->random.Seed(uint32_t(seed++));
-    road.clear();
-    rider->transform().SetPosition({0.f, 0.f, 0.f});
-    gameplay = false;
+    gen_->random.Seed(uint32_t(seed++));
+    road_.clear();
+    rider_->transform().SetPosition({0.f, 0.f, 0.f});
+    gameplay_ = false;
     ASSERT_TRUE(Reset(c.list, c.length));
-    first = false;
-    EXPECT_FLOAT_EQ(gen->ChangeEnvironmentDistance(), c.border);
-    const auto& envs = gen->LevelEnvironments();
-    int index = gen->InitEnvironmentIndex();
-    EXPECT_EQ(gen->CurrentEnvironment(), envs[size_t(index)]);
+    first_ = false;
+    EXPECT_FLOAT_EQ(gen_->ChangeEnvironmentDistance(), c.border);
+    const auto& envs = gen_->LevelEnvironments();
+    int index = gen_->InitEnvironmentIndex();
+    EXPECT_EQ(gen_->CurrentEnvironment(), envs[size_t(index)]);
     Ride(5200.f);
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(road.begin()->second.kind, Track::PoolKind::Starting);
-    EXPECT_FLOAT_EQ(road.begin()->second.start, 0.f);
+    EXPECT_EQ(road_.begin()->second.kind, Track::PoolKind::Starting);
+    EXPECT_FLOAT_EQ(road_.begin()->second.start, 0.f);
     int transitions = 0;
-    for (auto& [k, p] : road) {
+    for (auto& [k, p] : road_) {
       EXPECT_EQ(p.environment, EnvironmentBorders::EnvironmentAt(envs, index)) << "piece at " << p.start;
       if (p.kind == Track::PoolKind::Transition) {
-        float border = EnvironmentBorders::NextBorderZ(c.border, index, gen->InitEnvironmentIndex());
+        float border = EnvironmentBorders::NextBorderZ(c.border, index, gen_->InitEnvironmentIndex());
         EXPECT_GT(p.end, border);
         EXPECT_LT(p.start, border + 250.f);
         ++index;
@@ -179,7 +179,7 @@ TEST_F(WorldRoadTest, EnvironmentsAndBorders) {
       EXPECT_GE(transitions, int(5000.f / c.border) - 1);
     } else {
       EXPECT_EQ(transitions, 0);
-      EXPECT_EQ(gen->CurrentEnvironmentIndex(), gen->InitEnvironmentIndex());
+      EXPECT_EQ(gen_->CurrentEnvironmentIndex(), gen_->InitEnvironmentIndex());
     }
   }
 }
@@ -190,46 +190,46 @@ TEST_F(WorldRoadTest, StandardDraw) {
   ASSERT_TRUE(Reset({"a", "b", "c"}, 1500));
   Ride(4000.f);
   std::vector<int> queues;
-  for (auto& [k, p] : road)
+  for (auto& [k, p] : road_)
     if (p.kind == Track::PoolKind::Standard) queues.push_back(p.queue);
   ASSERT_GT(queues.size(), 10u);
   EXPECT_NE(queues.front(), 0);
   for (size_t i = 1; i < queues.size(); ++i) EXPECT_NE(queues[i], queues[i - 1]) << "draw " << i;
 
-  first = false;
-  road.clear();
-  rider->transform().SetPosition({0.f, 0.f, 0.f});
-  gameplay = false;
+  first_ = false;
+  road_.clear();
+  rider_->transform().SetPosition({0.f, 0.f, 0.f});
+  gameplay_ = false;
   ASSERT_TRUE(Reset({"solo"}, 100000));
-  EXPECT_TRUE(log.Contains("The initial road stopped"));
+  EXPECT_TRUE(log_.Contains("The initial road stopped"));
   Ride(1500.f, false);  // must neither crash nor leave a gap
-  EXPECT_LT(log.Count("No tracks available in pool for environment solo"), 40) << "reported once per dry spell, not per frame";
+  EXPECT_LT(log_.Count("No tracks available in pool for environment solo"), 40) << "reported once per dry spell, not per frame";
 }
 
 // A reset that lists the same environments loads nothing and only re-initialises the pieces;
 // one that drops an environment gives its templates back.
 TEST_F(WorldRoadTest, ResetReusesAndReleasesPools) {
   ASSERT_TRUE(Reset({"a", "b"}));
-  first = false;
+  first_ = false;
   EXPECT_EQ(engine::Content::RefCount("env/city/standard_1"), 1);
   EXPECT_EQ(engine::Content::RefCount("env/suburbs/start"), 1);
   std::vector<Track*> before = engine::World::FindObjectsOfType<Track>(true);
-  size_t checks = packChecks.size();
+  size_t checks = packChecks_.size();
 
-  category = std::string("league");
-  categories.clear();
+  category_ = std::string("league");
+  categories_.clear();
   ASSERT_TRUE(Reset({"a", "b"}));
-  EXPECT_EQ(packChecks.size(), checks) << "a kept environment is not downloaded again";
+  EXPECT_EQ(packChecks_.size(), checks) << "a kept environment is not downloaded again";
   EXPECT_EQ(engine::Content::RefCount("env/city/standard_1"), 1);
   EXPECT_EQ(engine::World::FindObjectsOfType<Track>(true), before);
-  ASSERT_FALSE(categories.empty());
-  for (auto& [piece, c] : categories) {
+  ASSERT_FALSE(categories_.empty());
+  for (auto& [piece, c] : categories_) {
     bool starting = piece->GetComponent<Track>()->poolKind == Track::PoolKind::Starting;
     EXPECT_EQ(c, starting ? "league" : "<none>") << piece->name;
   }
 
   ASSERT_TRUE(Reset({"b", "c"}));
-  EXPECT_FALSE(gen->IsEnvironmentLoaded("a"));
+  EXPECT_FALSE(gen_->IsEnvironmentLoaded("a"));
   EXPECT_EQ(engine::Content::RefCount("env/city/standard_1"), 0);
   EXPECT_EQ(engine::Content::RefCount("env/city/start"), 0);
   EXPECT_EQ(engine::Content::RefCount("env/suburbs/start"), 1);
@@ -239,9 +239,9 @@ TEST_F(WorldRoadTest, ResetReusesAndReleasesPools) {
 
 // Two-way levels show the two-way markings on the pieces put on the road.
 TEST_F(WorldRoadTest, RoadMarkingsFollowTheLevel) {
-  level.twoWays = true;
+  level_.twoWays = true;
   ASSERT_TRUE(Reset({"a"}));
-  for (auto& t : gen->ActiveTracks()) {
+  for (auto& t : gen_->ActiveTracks()) {
     EXPECT_TRUE(t->twoWayDecals->activeSelf());
     EXPECT_FALSE(t->forwardDecals->activeSelf());
   }
@@ -267,8 +267,8 @@ TEST_F(WorldRoadTest, LightmapOffsets) {
     SCOPED_TRACE(c.list.size());
     time = c.time;
     ASSERT_TRUE(Reset(c.list));
-    first = false;
-    auto offsets = EnvironmentBorders::LightmapOffsets(&config, c.list, c.time);
+    first_ = false;
+    auto offsets = EnvironmentBorders::LightmapOffsets(&config_, c.list, c.time);
     for (size_t i = 0; i < c.list.size(); ++i)
       if (std::count(c.list.begin(), c.list.end(), c.list[i]) == 1) {
         EXPECT_EQ(offsets[i], c.offset.at(c.list[i]));
@@ -276,7 +276,7 @@ TEST_F(WorldRoadTest, LightmapOffsets) {
     int checked = 0;
     for (auto* d : engine::World::FindObjectsOfType<LightmappingData>(true)) {
       auto* t = d->gameObject()->GetComponentInParent<Track>();
-      if (!gen->IsEnvironmentLoaded(t->poolEnvironment)) continue;
+      if (!gen_->IsEnvironmentLoaded(t->poolEnvironment)) continue;
       EXPECT_EQ(d->rendererLightmapIndex, d->lightmapIndex + c.offset.at(t->poolEnvironment));
       ++checked;
     }
@@ -290,31 +290,31 @@ TEST_F(WorldRoadTest, NoSuccessWithoutARoad) {
   for (const auto& list : bad) {
     SCOPED_TRACE(list.empty() ? "<empty>" : list.back());
     EXPECT_FALSE(Reset(list));
-    first = false;
-    EXPECT_TRUE(gen->ActiveTracks().empty());
-    EXPECT_FALSE(gen->Resetting());
+    first_ = false;
+    EXPECT_TRUE(gen_->ActiveTracks().empty());
+    EXPECT_FALSE(gen_->Resetting());
   }
 
-  packsAvailable = false;
+  packsAvailable_ = false;
   EXPECT_FALSE(Reset({"b"}));
-  EXPECT_TRUE(log.Contains("[ASSET PACK] Failed to download required asset packs for environment: b"));
-  EXPECT_TRUE(log.Contains("[ASSET PACK] Failed to create pools for new environments"));
-  EXPECT_TRUE(gen->ActiveTracks().empty());
-  packsAvailable = true;
+  EXPECT_TRUE(log_.Contains("[ASSET PACK] Failed to download required asset packs for environment: b"));
+  EXPECT_TRUE(log_.Contains("[ASSET PACK] Failed to create pools for new environments"));
+  EXPECT_TRUE(gen_->ActiveTracks().empty());
+  packsAvailable_ = true;
   EXPECT_TRUE(Reset({"b"}));
-  EXPECT_FALSE(gen->ActiveTracks().empty());
+  EXPECT_FALSE(gen_->ActiveTracks().empty());
 }
 
 // A template that failed to load is loaded again by the next reset that lists its environment.
 TEST_F(WorldRoadTest, FailedTemplateIsRetried) {
   engine::Content::SetTestFailure("env/city/standard_2", true);
   ASSERT_TRUE(Reset({"a"}));
-  first = false;
-  EXPECT_TRUE(log.Contains("Failed to load track reference: env/city/standard_2"));
-  EXPECT_EQ(gen->PooledCount("a") + int(gen->ActiveTracks().size()), 2 * 2 + 1 + 1);
+  first_ = false;
+  EXPECT_TRUE(log_.Contains("Failed to load track reference: env/city/standard_2"));
+  EXPECT_EQ(gen_->PooledCount("a") + int(gen_->ActiveTracks().size()), 2 * 2 + 1 + 1);
   engine::Content::SetTestFailure("env/city/standard_2", false);
   ASSERT_TRUE(Reset({"a"}));
-  EXPECT_EQ(gen->PooledCount("a") + int(gen->ActiveTracks().size()), 3 * 2 + 1 + 1);
+  EXPECT_EQ(gen_->PooledCount("a") + int(gen_->ActiveTracks().size()), 3 * 2 + 1 + 1);
 }
 
 // The shipped configuration names only pieces that exist, and each builds a usable piece.

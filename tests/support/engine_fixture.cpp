@@ -125,17 +125,17 @@ const char* OfflineSettingsJson() {
 
 void EngineFixture::StartEngine(const std::string& contentDir) {
   // Tests never reach out: the connectivity probe is pointed at a closed local port.
-  data.Write("settings.json", OfflineSettingsJson());
+  data_.Write("settings.json", OfflineSettingsJson());
   engine::AppOptions o;
   o.headless = true;
-  o.dataDir = data.path();
+  o.dataDir = data_.path();
   o.contentDir = contentDir.empty() ? RepoContentDir() : contentDir;
   engine::App::Startup(o, game::RegisterGameTypes);
-  started = true;
+  started_ = true;
 }
 
 void EngineFixture::TearDown() {
-  if (started) engine::App::Shutdown();
+  if (started_) engine::App::Shutdown();
   else {
     engine::World::Clear();
     engine::Routines::Reset();

@@ -104,9 +104,9 @@ class EngineFixture : public ::testing::Test {
     return asset;
   }
 
-  TempDir data;
-  LogCapture log;
-  bool started = false;
+  TempDir data_;
+  LogCapture log_;
+  bool started_ = false;
 };
 
 }  // namespace testing_support

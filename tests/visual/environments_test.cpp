@@ -186,7 +186,7 @@ class EnvironmentsVisualTest : public testsupport::XvfbTest {
     StartContent();
     WindowOptions wo;
     wo.vsync = false;
-    ASSERT_TRUE(window.Open(wo));
+    ASSERT_TRUE(window_.Open(wo));
     RenderSystem::Init();
     ASSERT_TRUE(RenderSystem::HasGL());
     ConnectRendererLinks();
@@ -194,7 +194,7 @@ class EnvironmentsVisualTest : public testsupport::XvfbTest {
   void TearDown() override {
     World::Clear();
     RenderSystem::Shutdown();
-    window.Close();
+    window_.Close();
     RenderSettings::Reset();
     QualitySettings::Reset();
     Shader::ResetGlobals();
@@ -204,20 +204,20 @@ class EnvironmentsVisualTest : public testsupport::XvfbTest {
   }
 
   Image Shoot(const std::string& name) {
-    window.PumpEvents();
-    window.BeginFrame();
+    window_.PumpEvents();
+    window_.BeginFrame();
     RenderSystem::RenderFrame();
     std::string path = testsupport::ArtifactsDir("visual") + "/" + name + ".png";
     std::cout << "[ screenshot ] " << path << std::endl;
-    EXPECT_TRUE(window.SaveScreenshot(path));
-    window.EndFrame();
+    EXPECT_TRUE(window_.SaveScreenshot(path));
+    window_.EndFrame();
     Image im;
     EXPECT_TRUE(LoadPng(path, im));
     return im;
   }
 
 
-  Window window;
+  Window window_;
 };
 
 struct Shot {

@@ -36,27 +36,27 @@ class RenderVisualTest : public testsupport::XvfbTest {
     Layers::SetName(9, "Player");
     WindowOptions wo;
     wo.vsync = false;
-    ASSERT_TRUE(window.Open(wo));
+    ASSERT_TRUE(window_.Open(wo));
     RenderSystem::Init();
     ASSERT_TRUE(RenderSystem::HasGL());
   }
   void TearDown() override {
     World::Clear();
     RenderSystem::Shutdown();
-    window.Close();
+    window_.Close();
     RenderSettings::Reset();
     QualitySettings::Reset();
     Shader::ResetGlobals();
   }
 
   Image Shoot(const std::string& name, const std::function<void()>& draw = [] { RenderSystem::RenderFrame(); }) {
-    window.PumpEvents();
-    window.BeginFrame();
+    window_.PumpEvents();
+    window_.BeginFrame();
     draw();
     std::string path = testsupport::ArtifactsDir("visual") + "/" + name + ".png";
     std::cout << "[ screenshot ] " << path << std::endl;
-    EXPECT_TRUE(window.SaveScreenshot(path));
-    window.EndFrame();
+    EXPECT_TRUE(window_.SaveScreenshot(path));
+    window_.EndFrame();
     Image im;
     EXPECT_TRUE(LoadPng(path, im));
     return im;
@@ -67,7 +67,7 @@ class RenderVisualTest : public testsupport::XvfbTest {
   }
   static glm::vec3 V(const Color& c) { return {c.r, c.g, c.b}; }
 
-  Window window;
+  Window window_;
 };
 
 TEST_F(RenderVisualTest, RoadInEveryLookShowsSkyRoadTrafficAndTheBike) {

@@ -29,7 +29,7 @@ class UiScreenTest : public testsupport::XvfbTest {
   void TearDown() override {
     World::Clear();
     UiTextures::Clear();
-    window.Close();
+    window_.Close();
     Canvas::SetScreenSize(1920, 1080);
   }
   RectTransform* Rect(const std::string& name, Transform* parent, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pivot,
@@ -43,7 +43,7 @@ class UiScreenTest : public testsupport::XvfbTest {
     rt->anchoredPosition = pos;
     return rt;
   }
-  Window window;
+  Window window_;
 };
 
 struct Rgb {
@@ -59,9 +59,9 @@ bool Near(Rgb a, Rgb b, int tol = 12) {
 }
 
 TEST_F(UiScreenTest, ASampleScreenShowsTextImagesAFilledBarAndAButtonWhereTheLayoutPutsThem) {
-  ASSERT_TRUE(window.Open(WindowOptions{}));
+  ASSERT_TRUE(window_.Open(WindowOptions{}));
   ASSERT_TRUE(UiFonts::LoadIntoImGui());
-  window.SetClearColor(0.f, 0.f, 0.f);
+  window_.SetClearColor(0.f, 0.f, 0.f);
 
   GameObject* canvasGo = GameObject::Create("Canvas");
   canvasGo->AddComponent<RectTransform>();
@@ -111,15 +111,15 @@ TEST_F(UiScreenTest, ASampleScreenShowsTextImagesAFilledBarAndAButtonWhereTheLay
 
   std::string path;
   for (int frame = 0; frame < 2; ++frame) {  // the first frame uploads the font atlas
-    window.PumpEvents();
-    window.BeginFrame();
+    window_.PumpEvents();
+    window_.BeginFrame();
     UiRenderer::DrawWithImGui();
     path = testsupport::ArtifactsDir("visual") + "/ui_sample_screen.png";
     if (frame == 1) {
       std::cout << "[ screenshot ] " << path << std::endl;
-      ASSERT_TRUE(window.SaveScreenshot(path));
+      ASSERT_TRUE(window_.SaveScreenshot(path));
     }
-    window.EndFrame();
+    window_.EndFrame();
   }
   ASSERT_EQ(Canvas::ScreenSize(), glm::ivec2(1280, 720)) << "the canvas follows the window";
 

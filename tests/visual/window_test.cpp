@@ -83,41 +83,41 @@ std::string Screenshot(const std::string& name) {
 
 class WindowTest : public testsupport::XvfbTest {
  protected:
-  void TearDown() override { window.Close(); }
+  void TearDown() override { window_.Close(); }
 
   // Pumps until the drawable has the given size (the X server answers a resize asynchronously).
   bool WaitForDrawable(int w, int h) {
     for (int i = 0; i < 300; ++i) {
-      window.PumpEvents();
-      if (window.DrawableWidth() == w && window.DrawableHeight() == h) return true;
+      window_.PumpEvents();
+      if (window_.DrawableWidth() == w && window_.DrawableHeight() == h) return true;
       SDL_Delay(10);
     }
     return false;
   }
 
-  Window window;
+  Window window_;
 };
 
 TEST_F(WindowTest, ClearColourFillsTheFrameAndTextShowsWhereItWasDrawn) {
-  ASSERT_TRUE(window.Open(WindowOptions{}));
-  window.SetClearColor(0.2f, 0.4f, 0.6f);
+  ASSERT_TRUE(window_.Open(WindowOptions{}));
+  window_.SetClearColor(0.2f, 0.4f, 0.6f);
   EXPECT_NE(std::string(ImGui::GetIO().Fonts->Fonts[0]->GetDebugName()).find("DejaVuSans"),
             std::string::npos);
 
-  window.PumpEvents();
-  window.BeginFrame();
+  window_.PumpEvents();
+  window_.BeginFrame();
   // Near the top left: a screenshot with rows the wrong way up puts it at the bottom.
   const Rect text = DrawText("Lanesplit 0123", ImVec2(40, 30), 40.f);
   const std::string path = Screenshot("window_clear_and_text");
-  ASSERT_TRUE(window.SaveScreenshot(path));
-  window.EndFrame();
+  ASSERT_TRUE(window_.SaveScreenshot(path));
+  window_.EndFrame();
 
   Image im;
   ASSERT_TRUE(engine::LoadPng(path, im));
   EXPECT_EQ(im.width, 1280);
   EXPECT_EQ(im.height, 720);
-  EXPECT_EQ(im.width, window.DrawableWidth());
-  EXPECT_EQ(im.height, window.DrawableHeight());
+  EXPECT_EQ(im.width, window_.DrawableWidth());
+  EXPECT_EQ(im.height, window_.DrawableHeight());
   ASSERT_EQ(im.channels, 3);
 
   const Census c = Count(im, text);
@@ -127,13 +127,13 @@ TEST_F(WindowTest, ClearColourFillsTheFrameAndTextShowsWhereItWasDrawn) {
 }
 
 TEST_F(WindowTest, ViewportUiAndScreenshotFollowAResize) {
-  ASSERT_TRUE(window.Open(WindowOptions{}));
-  window.SetClearColor(0.2f, 0.4f, 0.6f);
-  SDL_SetWindowSize(window.Handle(), 640, 400);
+  ASSERT_TRUE(window_.Open(WindowOptions{}));
+  window_.SetClearColor(0.2f, 0.4f, 0.6f);
+  SDL_SetWindowSize(window_.Handle(), 640, 400);
   ASSERT_TRUE(WaitForDrawable(640, 400))
-      << "drawable stayed " << window.DrawableWidth() << "x" << window.DrawableHeight();
+      << "drawable stayed " << window_.DrawableWidth() << "x" << window_.DrawableHeight();
 
-  window.BeginFrame();
+  window_.BeginFrame();
   GLint viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], 640);
@@ -145,8 +145,8 @@ TEST_F(WindowTest, ViewportUiAndScreenshotFollowAResize) {
   const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(32.f, FLT_MAX, 0.f, label);
   const Rect text = DrawText(label, ImVec2(640 - extent.x - 12, 400 - extent.y - 12), 32.f);
   const std::string path = Screenshot("window_resized");
-  ASSERT_TRUE(window.SaveScreenshot(path));
-  window.EndFrame();
+  ASSERT_TRUE(window_.SaveScreenshot(path));
+  window_.EndFrame();
 
   Image im;
   ASSERT_TRUE(engine::LoadPng(path, im));
@@ -181,16 +181,16 @@ TEST_F(WindowTest, OpensAndDrawsWithEachOptionSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(window.Open(c.options));
-    EXPECT_EQ(window.DrawableWidth(), c.width);
-    EXPECT_EQ(window.DrawableHeight(), c.height);
-    window.SetClearColor(0.2f, 0.4f, 0.6f);
-    window.PumpEvents();
-    window.BeginFrame();
+    ASSERT_TRUE(window_.Open(c.options));
+    EXPECT_EQ(window_.DrawableWidth(), c.width);
+    EXPECT_EQ(window_.DrawableHeight(), c.height);
+    window_.SetClearColor(0.2f, 0.4f, 0.6f);
+    window_.PumpEvents();
+    window_.BeginFrame();
     const Rect text = DrawText("options", ImVec2(20, 20), 24.f);
     const std::string path = Screenshot(std::string("window_options_") + c.name);
-    ASSERT_TRUE(window.SaveScreenshot(path));
-    window.EndFrame();
+    ASSERT_TRUE(window_.SaveScreenshot(path));
+    window_.EndFrame();
     Image im;
     ASSERT_TRUE(engine::LoadPng(path, im));
     EXPECT_EQ(im.width, c.width);
@@ -198,7 +198,7 @@ TEST_F(WindowTest, OpensAndDrawsWithEachOptionSet) {
     const Census census = Count(im, text);
     EXPECT_GT(census.brightInside, 20);
     EXPECT_EQ(census.foreignOutside, 0);
-    window.Close();
+    window_.Close();
   }
 }
 
@@ -209,59 +209,59 @@ TEST_F(WindowTest, QuitAndCloseRequestsEndPumpingButLeaveTheWindowOpen) {
   };
   for (const Case c : {Case{"quit", false}, Case{"window_close", true}}) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(window.Open(WindowOptions{}));
-    window.PumpEvents();
+    ASSERT_TRUE(window_.Open(WindowOptions{}));
+    window_.PumpEvents();
     std::vector<Uint32> seen;
-    window.SetEventListener([&](const SDL_Event& e) { seen.push_back(e.type); });
+    window_.SetEventListener([&](const SDL_Event& e) { seen.push_back(e.type); });
 
     SDL_Event e{};
     if (c.windowClose) {
       e.type = SDL_WINDOWEVENT;
-      e.window.windowID = SDL_GetWindowID(window.Handle());
+      e.window.windowID = SDL_GetWindowID(window_.Handle());
       e.window.event = SDL_WINDOWEVENT_CLOSE;
     } else {
       e.type = SDL_QUIT;
     }
     ASSERT_EQ(SDL_PushEvent(&e), 1);
-    EXPECT_FALSE(window.PumpEvents());
+    EXPECT_FALSE(window_.PumpEvents());
     EXPECT_NE(std::find(seen.begin(), seen.end(), e.type), seen.end())
         << "the listener should see the event that closed the window";
-    EXPECT_FALSE(window.PumpEvents()) << "a close request stays";
-    EXPECT_TRUE(window.IsOpen());
-    window.SetEventListener(nullptr);  // `seen` ends with this iteration
-    window.Close();
+    EXPECT_FALSE(window_.PumpEvents()) << "a close request stays";
+    EXPECT_TRUE(window_.IsOpen());
+    window_.SetEventListener(nullptr);  // `seen` ends with this iteration
+    window_.Close();
   }
 }
 
 TEST_F(WindowTest, FocusChangesReachTheFocusListener) {
-  ASSERT_TRUE(window.Open(WindowOptions{}));
-  for (int i = 0; i < 5; ++i) window.PumpEvents();
+  ASSERT_TRUE(window_.Open(WindowOptions{}));
+  for (int i = 0; i < 5; ++i) window_.PumpEvents();
   std::vector<bool> focus;
-  window.SetFocusListener([&](bool gained) { focus.push_back(gained); });
+  window_.SetFocusListener([&](bool gained) { focus.push_back(gained); });
   for (Uint8 kind : {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST}) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(window.Handle());
+    e.window.windowID = SDL_GetWindowID(window_.Handle());
     e.window.event = kind;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
-  EXPECT_TRUE(window.PumpEvents());
+  EXPECT_TRUE(window_.PumpEvents());
   ASSERT_GE(focus.size(), 2u);
   EXPECT_TRUE(focus[focus.size() - 2]);
   EXPECT_FALSE(focus.back());
 }
 
 TEST_F(WindowTest, AListenerMayReplaceItselfOrCloseTheWindow) {
-  ASSERT_TRUE(window.Open(WindowOptions{}));
-  window.PumpEvents();
+  ASSERT_TRUE(window_.Open(WindowOptions{}));
+  window_.PumpEvents();
   std::vector<std::string> calls;
   // Captured by value, so the closure lives on the heap and a window that called the stored
   // function itself, not a copy, would read freed memory below.
   const std::string tag = "the first listener, which replaces itself";
-  window.SetEventListener([&, tag](const SDL_Event&) {
-    window.SetEventListener([&](const SDL_Event&) {
+  window_.SetEventListener([&, tag](const SDL_Event&) {
+    window_.SetEventListener([&](const SDL_Event&) {
       calls.push_back("second");
-      window.Close();
+      window_.Close();
     });
     calls.push_back(tag);
   });
@@ -270,11 +270,11 @@ TEST_F(WindowTest, AListenerMayReplaceItselfOrCloseTheWindow) {
     e.type = SDL_USEREVENT;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
-  EXPECT_FALSE(window.PumpEvents());
+  EXPECT_FALSE(window_.PumpEvents());
   EXPECT_EQ(calls, (std::vector<std::string>{tag, "second"}))
       << "pumping should stop as soon as the window is closed";
-  EXPECT_FALSE(window.IsOpen());
-  window.SetEventListener(nullptr);
+  EXPECT_FALSE(window_.IsOpen());
+  window_.SetEventListener(nullptr);
 }
 
 TEST_F(WindowTest, AClosedWindowIsInertAndCanBeOpenedAgain) {
@@ -282,33 +282,33 @@ TEST_F(WindowTest, AClosedWindowIsInertAndCanBeOpenedAgain) {
   engine::LogSubscription sub([&](engine::LogLevel level, const std::string& m) {
     if (level == engine::LogLevel::Error) errors.push_back(m);
   });
-  ASSERT_TRUE(window.Open(WindowOptions{}));
-  EXPECT_FALSE(window.Open(WindowOptions{})) << "a second Open on an open window";
-  window.Close();
-  window.Close();
-  EXPECT_FALSE(window.IsOpen());
-  EXPECT_FALSE(window.PumpEvents());
-  window.BeginFrame();
-  window.EndFrame();
-  EXPECT_EQ(window.DrawableWidth(), 0);
+  ASSERT_TRUE(window_.Open(WindowOptions{}));
+  EXPECT_FALSE(window_.Open(WindowOptions{})) << "a second Open on an open window";
+  window_.Close();
+  window_.Close();
+  EXPECT_FALSE(window_.IsOpen());
+  EXPECT_FALSE(window_.PumpEvents());
+  window_.BeginFrame();
+  window_.EndFrame();
+  EXPECT_EQ(window_.DrawableWidth(), 0);
   const std::string path = Screenshot("window_closed_should_not_exist");
   std::remove(path.c_str());
-  EXPECT_FALSE(window.SaveScreenshot(path));
+  EXPECT_FALSE(window_.SaveScreenshot(path));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(errors.size(), 2u) << "one error for the second Open, one for the screenshot";
 
   // Everything was torn down: ImGui's backends and SDL start again from scratch. Two frames, so
   // the second shows that a screenshot leaves the next frame's UI pass alone.
-  ASSERT_TRUE(window.Open(WindowOptions{}));
-  window.SetClearColor(0.2f, 0.4f, 0.6f);
+  ASSERT_TRUE(window_.Open(WindowOptions{}));
+  window_.SetClearColor(0.2f, 0.4f, 0.6f);
   Rect text{};
   std::string again;
   for (int frame = 0; frame < 2; ++frame) {
-    window.BeginFrame();
+    window_.BeginFrame();
     text = DrawText("again", ImVec2(100.f + 200.f * frame, 100), 30.f);
     again = Screenshot("window_reopened_" + std::to_string(frame));
-    ASSERT_TRUE(window.SaveScreenshot(again));
-    window.EndFrame();
+    ASSERT_TRUE(window_.SaveScreenshot(again));
+    window_.EndFrame();
   }
   Image im;
   ASSERT_TRUE(engine::LoadPng(again, im));
@@ -316,7 +316,7 @@ TEST_F(WindowTest, AClosedWindowIsInertAndCanBeOpenedAgain) {
   EXPECT_GT(c.brightInside, 20);
   EXPECT_EQ(c.foreignOutside, 0);
 
-  EXPECT_FALSE(window.SaveScreenshot(path)) << "outside a frame the back buffer is undefined";
+  EXPECT_FALSE(window_.SaveScreenshot(path)) << "outside a frame the back buffer is undefined";
   EXPECT_EQ(errors.size(), 3u);
 }
 

@@ -22,7 +22,7 @@ int RoundHalfToEven(double value) {
 // ------------------------------------------------------------------ VehicleInfo
 
 VehicleInfo::VehicleInfo(std::string vehicleId, const Upgrade* upgrade)
-    : upgradeCosts{0}, topSpeedPerUpgrade{100.f}, torques{10.f}, id(std::move(vehicleId)) {
+    : upgradeCosts_{0}, topSpeedPerUpgrade_{100.f}, torques_{10.f}, id_(std::move(vehicleId)) {
   if (!upgrade || upgrade->upgradeSpeeds.empty()) {
     engine::Log::Error("Error: upgrade speeds are null or empty");
     return;
@@ -35,16 +35,16 @@ VehicleInfo::VehicleInfo(std::string vehicleId, const Upgrade* upgrade)
     engine::Log::Error("Error: upgrade torques are null or empty");
     return;
   }
-  upgradeCosts = upgrade->upgradeCosts;
-  topSpeedPerUpgrade = upgrade->upgradeSpeeds;
-  torques = upgrade->torques;
-  size_t n = std::min({upgradeCosts.size(), topSpeedPerUpgrade.size(), torques.size()});
-  if (n != upgradeCosts.size() || n != topSpeedPerUpgrade.size() || n != torques.size()) {
+  upgradeCosts_ = upgrade->upgradeCosts;
+  topSpeedPerUpgrade_ = upgrade->upgradeSpeeds;
+  torques_ = upgrade->torques;
+  size_t n = std::min({upgradeCosts_.size(), topSpeedPerUpgrade_.size(), torques_.size()});
+  if (n != upgradeCosts_.size() || n != topSpeedPerUpgrade_.size() || n != torques_.size()) {
     engine::Log::Error("Error: upgrade tables of vehicle [{0}] differ in length (costs {1}, speeds {2}, torques {3}); using {4} levels",
-                       id, upgradeCosts.size(), topSpeedPerUpgrade.size(), torques.size(), n);
-    upgradeCosts.resize(n);
-    topSpeedPerUpgrade.resize(n);
-    torques.resize(n);
+                       id_, upgradeCosts_.size(), topSpeedPerUpgrade_.size(), torques_.size(), n);
+    upgradeCosts_.resize(n);
+    topSpeedPerUpgrade_.resize(n);
+    torques_.resize(n);
   }
   amountOfUpgrades = int(n);
 }
@@ -52,7 +52,7 @@ VehicleInfo::VehicleInfo(std::string vehicleId, const Upgrade* upgrade)
 int VehicleInfo::UpgradeIndex() const {
   const ProgressionData* progression = VehicleDatabase::Progression();
   int stored = -1;
-  if (progression && progression->IsVehicleOwned(id)) stored = progression->GetVehicleUpgrade(id);
+  if (progression && progression->IsVehicleOwned(id_)) stored = progression->GetVehicleUpgrade(id_);
   if (stored < 0) {
     engine::Log::Warning("Error: upgrade index not found");
     return 0;
@@ -60,14 +60,14 @@ int VehicleInfo::UpgradeIndex() const {
   return std::clamp(stored, 0, amountOfUpgrades - 1);
 }
 
-int VehicleInfo::TopSpeed() const { return RoundHalfToEven(topSpeedPerUpgrade[size_t(UpgradeIndex())]); }
+int VehicleInfo::TopSpeed() const { return RoundHalfToEven(topSpeedPerUpgrade_[size_t(UpgradeIndex())]); }
 
-float VehicleInfo::Torque() const { return torques[size_t(UpgradeIndex())]; }
+float VehicleInfo::Torque() const { return torques_[size_t(UpgradeIndex())]; }
 
 std::optional<int> VehicleInfo::UpgradeCost() const {
   int next = UpgradeIndex() + 1;
   if (next >= amountOfUpgrades) return std::nullopt;
-  return upgradeCosts[size_t(next)];
+  return upgradeCosts_[size_t(next)];
 }
 
 bool VehicleInfo::Maxed() const { return UpgradeIndex() >= amountOfUpgrades - 1; }

@@ -48,7 +48,7 @@ class VehicleInfo {
   engine::SpriteRef spThumbnailRef;
   int amountOfUpgrades = 1;  // at least 1
 
-  const std::string& Id() const { return id; }
+  const std::string& Id() const { return id_; }
   // Top speed at the current upgrade level, rounded to the nearest km/h (halves to even).
   int TopSpeed() const;
   // Torque at the current upgrade level.
@@ -58,18 +58,18 @@ class VehicleInfo {
   bool Maxed() const;
 
   // The tables, one entry per upgrade level (for displays of other levels).
-  const std::vector<int>& UpgradeCosts() const { return upgradeCosts; }
-  const std::vector<float>& TopSpeedPerUpgrade() const { return topSpeedPerUpgrade; }
-  const std::vector<float>& Torques() const { return torques; }
+  const std::vector<int>& UpgradeCosts() const { return upgradeCosts_; }
+  const std::vector<float>& TopSpeedPerUpgrade() const { return topSpeedPerUpgrade_; }
+  const std::vector<float>& Torques() const { return torques_; }
 
  private:
   // The stored upgrade level clamped to 0 .. amountOfUpgrades - 1; 0 when not owned.
   int UpgradeIndex() const;
 
-  std::vector<int> upgradeCosts;
-  std::vector<float> topSpeedPerUpgrade;
-  std::vector<float> torques;
-  std::string id;
+  std::vector<int> upgradeCosts_;
+  std::vector<float> topSpeedPerUpgrade_;
+  std::vector<float> torques_;
+  std::string id_;
 };
 
 class VehicleDatabase {
