@@ -71,6 +71,7 @@ class PreferenceStore {
   std::string path_;
   std::map<std::string, Value> values_;
   bool dirty_ = false;
+  bool saveBlocked_ = false;  // the loaded file was unusable and could not be moved aside
 };
 
 // The process-wide preference store.

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/content.h"
+#include "engine/core/json_text.h"
 #include "engine/core/layers.h"
 #include "engine/core/reflect.h"
 #include "engine/render/render_system.h"
@@ -113,10 +114,9 @@ void RegisterRenderTypes() {
     std::stringstream ss;
     ss << in.rdbuf();
     Json doc;
-    try {
-      doc = Json::parse(ss.str());
-    } catch (const std::exception& e) {
-      error = loc.file + ": not valid JSON: " + e.what();
+    std::string parseError;
+    if (!ParseJson(ss.str(), doc, &parseError)) {
+      error = loc.file + ": " + parseError;
       return nullptr;
     }
     auto mesh = MeshFromJson(doc, error);

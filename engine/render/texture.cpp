@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/content.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -62,10 +63,9 @@ bool ReadJson(const std::string& file, Json& doc, std::string& error) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  try {
-    doc = Json::parse(ss.str());
-  } catch (const std::exception& e) {
-    error = file + ": not valid JSON: " + e.what();
+  std::string parseError;
+  if (!ParseJson(ss.str(), doc, &parseError)) {
+    error = file + ": " + parseError;
     return false;
   }
   return true;

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/content.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/platform/app.h"
 #include "engine/platform/image.h"
@@ -196,7 +198,11 @@ void LoadAtlas(const std::string& png, TextureEntry& entry) {
   std::ifstream f(path);
   if (!f) return;
   try {
-    const nlohmann::json j = nlohmann::json::parse(f);
+    std::stringstream text;
+    text << f.rdbuf();
+    nlohmann::json j;
+    std::string parseError;
+    if (!ParseJson(text.str(), j, &parseError)) throw std::runtime_error(parseError);
     for (auto it = j.at("sprites").begin(); it != j.at("sprites").end(); ++it) {
       const auto& r = it.value();
       if (!r.is_array() || r.size() != 4) throw std::runtime_error("sprite '" + it.key() + "' is not [x, y, w, h]");

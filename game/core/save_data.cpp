@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/platform/crypto.h"
@@ -20,11 +21,8 @@ std::string Dump(const nlohmann::ordered_json& j) {
 
 // Parses without letting the text reach the log: a parse error reports only its position.
 std::optional<nlohmann::json> ParseObject(std::string_view text, std::string& error) {
-  nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded()) {
-    error = "not valid JSON";
-    return std::nullopt;
-  }
+  nlohmann::json doc;
+  if (!engine::ParseJson(text, doc, &error)) return std::nullopt;
   if (!doc.is_object()) {
     error = "not a JSON object";
     return std::nullopt;

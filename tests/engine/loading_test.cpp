@@ -155,6 +155,9 @@ TEST_F(LoadingTest, LoadErrorsNameTheFileTheObjectAndTheField) {
       {R"({"objects": [{"name": "R", "components": [{"type": "Rider", "fields": {"tuning": "tuning/none"}}]}]})",
        "no content at address 'tuning/none'"},
       {R"({"objects": [{"name": "R", "layer": "Nowhere"}]})", "unknown layer 'Nowhere'"},
+      {R"({"objects": [{"name": 7}]})", "bad.json: <file> field 'name': expected a string"},
+      {R"({"objects": [{"name": "R", "children": [{"name": ["C"]}]}]})", "bad.json: R field 'name': expected a string"},
+      {R"({"objects": [{"name": "R", "layer": 4294967297}]})", "expected a layer name or a number 0..31"},
   };
   for (const Case& c : cases) {
     size_t before = engine::World::activeScene()->rootCount();
