@@ -189,11 +189,17 @@ void App::Frame(float unscaledDt) {
 void App::Shutdown() {
   if (!gStarted) return;
   World::ApplicationQuit();
-  World::Clear();
+  // Tweens, routines and suspended tasks end before the objects they belong to: their frames
+  // and callbacks may still point at them (a road reset waiting on its pieces guards the
+  // generator's flags). Whatever the objects' OnDisable/OnDestroy start is ended after them.
   Tweens::Clear();
-  Input::Reset();
   Routines::Reset();
   TaskScheduler::DestroyAllSuspended();
+  World::Clear();
+  Tweens::Clear();
+  Routines::Reset();
+  TaskScheduler::DestroyAllSuspended();
+  Input::Reset();
   Content::Reset();
   Http::Default().Shutdown();
   MainThread::Clear();

@@ -5,8 +5,8 @@
 // preference store, the content catalog, the scene build list, the game's types (through the
 // caller's registration function), the window (unless headless), then loads the scene at build
 // index 0 and loops until the window closes, Quit is called or the frame budget (--frames) is
-// spent. Shutdown raises OnApplicationQuit, destroys every object, frees suspended tasks and
-// saves the preferences.
+// spent. Shutdown raises OnApplicationQuit, ends every tween, routine and suspended task (whose
+// frames may point at objects), then destroys every object, and saves the preferences.
 //
 // One frame:
 //   events -> time -> main-thread queue -> input -> content completions -> task continuations ->
