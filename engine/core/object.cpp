@@ -502,8 +502,8 @@ void World::EndOfFrame() {
     int index = w.pendingSceneLoad_;
     w.pendingSceneLoad_ = -1;
     UnloadScenes();
-    if (!w.sceneLoader_) Log::Error("No scene loader installed: cannot load scene {0}", index);
-    else if (!w.sceneLoader_(index)) Log::Error("Scene {0} failed to load", index);
+    if (!w.sceneLoader_) Log::Error("[SCENE] No scene loader installed: cannot load scene {0}", index);
+    else if (!w.sceneLoader_(index)) Log::Error("[SCENE] Scene {0} failed to load", index);
   }
   w.Compact();
 }

@@ -1,7 +1,9 @@
 #include "engine/platform/app.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -22,6 +24,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/sdl_feed.h"
 #include "engine/ui/ui_draw.h"
+#include "engine/platform/file_lock.h"
 #include "engine/platform/files.h"
 #include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
@@ -39,9 +42,48 @@ bool gStarted = false;
 Window* gWindow = nullptr;
 double gRealtime = 0.0;
 
+std::string gFailure;  // why the run ends with an error; empty while all is well
+FileLock gFolderLock;
+
 bool ParseInt(const char* s, int64_t& out) {
   auto r = std::from_chars(s, s + std::strlen(s), out);
   return r.ec == std::errc() && *r.ptr == '\0';
+}
+
+// "WIDTHxHEIGHT", both whole numbers in range, nothing after them.
+bool ParseSize(const char* s, int& width, int& height) {
+  constexpr int kMin = 64, kMax = 16384;
+  const char* end = s + std::strlen(s);
+  auto w = std::from_chars(s, end, width);
+  if (w.ec != std::errc() || w.ptr == s || w.ptr == end || *w.ptr != 'x') return false;
+  const char* h0 = w.ptr + 1;
+  auto h = std::from_chars(h0, end, height);
+  if (h.ec != std::errc() || h.ptr == h0 || h.ptr != end) return false;
+  return width >= kMin && width <= kMax && height >= kMin && height <= kMax;
+}
+
+// The data folder must be readable and writable, or the game can keep no progress.
+bool DataFolderUsable(const std::string& folder) {
+  if (::access(folder.c_str(), R_OK | W_OK | X_OK) == 0) return true;
+  Log::Error("[APP] The data folder \"{0}\" cannot be both read and written ({1}); the game cannot keep "
+             "progress there and stops. Give another one with --data-dir.", folder, std::strerror(errno));
+  return false;
+}
+
+// The lock of the data folder (see file_lock.h), taken before anything in it is read or written.
+bool LockDataFolder(const std::string& folder) {
+  std::string error;
+  switch (gFolderLock.Acquire(Files::JoinPath(folder, "lanesplit.lock"), &error)) {
+    case FileLock::Result::Acquired: return true;
+    case FileLock::Result::Busy:
+      Log::Error("[APP] lanesplit is already running with the data folder \"{0}\"; this copy stops without "
+                 "touching it.", folder);
+      return false;
+    case FileLock::Result::Failed: break;
+  }
+  Log::Error("[APP] Cannot lock the data folder \"{0}\" ({1}); the game stops without touching it.", folder,
+             error);
+  return false;
 }
 }  // namespace
 
@@ -70,24 +112,28 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
         return false;
       }
       (a == "--frames" ? o.frames : o.screenshotFrame) = n;
-    } else if (a == "--data-dir") {
+    } else if (a == "--data-dir" || a == "--content-dir") {
       const char* v = next("a folder");
       if (!v) return false;
-      o.dataDir = v;
-    } else if (a == "--content-dir") {
-      const char* v = next("a folder");
-      if (!v) return false;
-      o.contentDir = v;
+      if (*v == '\0') {
+        error = a + " needs a folder, not an empty name";
+        return false;
+      }
+      (a == "--data-dir" ? o.dataDir : o.contentDir) = v;
     } else if (a == "--screenshot") {
       const char* v = next("a file name");
       if (!v) return false;
+      if (*v == '\0') {
+        error = a + " needs a file name, not an empty name";
+        return false;
+      }
       o.screenshotPath = v;
     } else if (a == "--size") {
       const char* v = next("WIDTHxHEIGHT");
       if (!v) return false;
       int w = 0, h = 0;
-      if (std::sscanf(v, "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {
-        error = "--size needs WIDTHxHEIGHT";
+      if (!ParseSize(v, w, h)) {
+        error = std::string("--size needs WIDTHxHEIGHT, each 64 to 16384 (got \"") + v + "\")";
         return false;
       }
       o.width = w;
@@ -98,6 +144,11 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
       error = "unknown argument: " + a;
       return false;
     }
+  }
+  if (o.headless && !o.screenshotPath.empty()) {
+    // Headless runs draw nothing: there would be no picture to write.
+    error = "--screenshot needs a window; it cannot be used with --headless";
+    return false;
   }
   if (o.contentDir.empty()) o.contentDir = LANESPLIT_CONTENT_DIR;
   return true;
@@ -128,6 +179,14 @@ void App::KeepScreenAwake(bool on) {
 }
 
 void App::Quit() { gQuit = true; }
+
+void App::Fail(const std::string& reason) {
+  Log::Error("[APP] {0}; the game stops.", reason);
+  if (gFailure.empty()) gFailure = reason;
+  gQuit = true;
+}
+
+bool App::Failed() { return !gFailure.empty(); }
 bool App::IsHeadless() { return gOptions.headless; }
 const AppOptions& App::Options() { return gOptions; }
 
@@ -135,18 +194,34 @@ bool App::Startup(const AppOptions& options, const std::function<void()>& regist
   gOptions = options;
   if (gOptions.contentDir.empty()) gOptions.contentDir = LANESPLIT_CONTENT_DIR;
   gQuit = false;
+  gFailure.clear();
   gRealtime = 0.0;
   MainThread::MarkCurrent();
   if (!DataFolder::Init(gOptions.dataDir)) {
-    Log::Error("No data folder: the game cannot keep its progress. Give one with --data-dir.");
+    Log::Error("[APP] No data folder: the game cannot keep its progress. Give one with --data-dir.");
+    return false;
+  }
+  // Nothing in the folder is read or written before the lock is held.
+  if (!DataFolderUsable(DataFolder::Path()) || !LockDataFolder(DataFolder::Path())) {
+    DataFolder::Clear();
     return false;
   }
   Log::OpenFile(DataFolder::Join("lanesplit.log"));
   Log::Info("lanesplit starting ({0}), data folder {1}", gOptions.headless ? "headless" : "window", DataFolder::Path());
+  if (int removed = Files::RemoveLeftoverTemporaries(DataFolder::Path()))
+    Log::Info("[FILES] Removed {0} temporary file(s) left by an interrupted write.", removed);
   Settings::Main().Load(gOptions.contentDir + "/settings.json", DataFolder::Join("settings.json"));
   OpenPrefs(DataFolder::Path());
   bool ok = Content::Init(gOptions.contentDir);
   ok = SceneManager::Init(gOptions.contentDir) && ok;
+  // A scene that does not load leaves nothing to play (the loaded ones are gone already).
+  World::SetSceneLoader([](int index) {
+    if (SceneManager::LoadSceneNow(index)) return true;
+    Fail("scene " + std::to_string(index) + " (" +
+         (SceneManager::ScenePath(index).empty() ? std::string("not in the build list") : SceneManager::ScenePath(index)) +
+         ") did not load");
+    return false;
+  });
   RegisterEngineTypes();
   if (registerTypes) registerTypes();
   InstallUi();
@@ -204,13 +279,17 @@ void App::Shutdown() {
   Http::Default().Shutdown();
   MainThread::Clear();
   Prefs().Save();
-  Log::Info("lanesplit stopped");
+  if (gFailure.empty()) Log::Info("lanesplit stopped");
+  else Log::Error("[APP] lanesplit stopped with an error: {0}", gFailure);
   Log::OpenFile("");
+  gFolderLock.Release();
   gStarted = false;
 }
 
 int App::Run(const AppOptions& options, const std::function<void()>& registerTypes) {
   if (!Startup(options, registerTypes)) {
+    // A start-up that got as far as the data folder failed on the content (logged above).
+    if (gStarted) Fail("the content in \"" + gOptions.contentDir + "\" is missing or broken");
     Shutdown();
     return 1;
   }
@@ -237,7 +316,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
   RenderSystem::Init();
   if (gOptions.headless) RenderSystem::SetScreenSize(gOptions.width, gOptions.height);
   if (!SceneManager::LoadSceneNow(0)) {
-    Log::Error("The first scene did not load; stopping.");
+    Fail("the first scene did not load");
     gWindow = nullptr;
     Shutdown();
     RenderSystem::Shutdown();
@@ -276,7 +355,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
   Input::StopSdlDevices();
   UiTextures::Clear();
   window.Close();
-  return 0;
+  return Failed() ? 1 : 0;
 }
 
 }  // namespace engine

@@ -45,6 +45,13 @@ class App {
   // Returns the process exit code.
   static int Run(const AppOptions& options, const std::function<void()>& registerTypes);
   static void Quit();
+  // Ends the run with an error, for a failure the game cannot go on from (start-up that cannot
+  // finish, a scene that does not load): logs "[APP] <reason>; the game stops.", stops the
+  // frame loop after this frame, and Run returns 1 with "lanesplit stopped with an error:
+  // <reason>" as its last line. The first reason given is the one reported.
+  static void Fail(const std::string& reason);
+  // True once Fail was called in this run.
+  static bool Failed();
   static bool IsHeadless();
   static const AppOptions& Options();
 

@@ -78,7 +78,14 @@ void ManagerInitialization::InitFromStart() {
     return;
   }
   sequenceStarted_ = true;
-  TaskTools::Forget(RunStartSequence());
+  // A start-up that cannot finish leaves no game to play: the run ends with an error.
+  TaskTools::Forget([](engine::Task<void> sequence) -> engine::Task<void> {
+    try {
+      co_await sequence;
+    } catch (...) {
+      engine::App::Fail("the start-up sequence failed: " + engine::ExceptionMessage(std::current_exception()));
+    }
+  }(RunStartSequence()));
 }
 
 engine::Task<void> ManagerInitialization::InitConfiguration() {
