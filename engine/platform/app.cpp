@@ -207,7 +207,7 @@ bool App::Startup(const AppOptions& options, const std::function<void()>& regist
     return false;
   }
   Log::OpenFile(DataFolder::Join("lanesplit.log"));
-  Log::Info("lanesplit starting ({0}), data folder {1}", gOptions.headless ? "headless" : "window", DataFolder::Path());
+  Log::Info("[APP] lanesplit starting ({0}), data folder {1}", gOptions.headless ? "headless" : "window", DataFolder::Path());
   if (int removed = Files::RemoveLeftoverTemporaries(DataFolder::Path()))
     Log::Info("[FILES] Removed {0} temporary file(s) left by an interrupted write.", removed);
   Settings::Main().Load(gOptions.contentDir + "/settings.json", DataFolder::Join("settings.json"));
@@ -252,8 +252,8 @@ void App::Frame(float unscaledDt) {
                 (gOptions.screenshotFrame >= 0 ? frame == gOptions.screenshotFrame
                                                : gOptions.frames >= 0 && frame == gOptions.frames);
     if (shot) {
-      if (gWindow->SaveScreenshot(gOptions.screenshotPath)) Log::Info("Screenshot written: {0}", gOptions.screenshotPath);
-      else Log::Error("Screenshot failed: {0}", gOptions.screenshotPath);
+      if (gWindow->SaveScreenshot(gOptions.screenshotPath)) Log::Info("[APP] Screenshot written: {0}", gOptions.screenshotPath);
+      else Log::Error("[APP] Screenshot failed: {0}", gOptions.screenshotPath);
     }
     gWindow->EndFrame();
   }
@@ -279,7 +279,7 @@ void App::Shutdown() {
   Http::Default().Shutdown();
   MainThread::Clear();
   Prefs().Save();
-  if (gFailure.empty()) Log::Info("lanesplit stopped");
+  if (gFailure.empty()) Log::Info("[APP] lanesplit stopped");
   else Log::Error("[APP] lanesplit stopped with an error: {0}", gFailure);
   Log::OpenFile("");
   gFolderLock.Release();
@@ -348,7 +348,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
       if (wait > 0) SDL_Delay(uint32_t(wait * 1000.0));
     }
   }
-  Log::Info("Frame loop ended after {0} frames", frame);
+  Log::Info("[APP] Frame loop ended after {0} frames", frame);
   gWindow = nullptr;
   Shutdown();
   RenderSystem::Shutdown();

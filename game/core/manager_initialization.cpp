@@ -58,7 +58,7 @@ void ManagerInitialization::Start() {
       if (available && !pendingManagers.empty()) SetEnabled(true);
     });
   } else {
-    engine::Log::Warning("No connectivity probe in the boot scene: failed managers are never retried");
+    engine::Log::Warning("[INIT] No connectivity probe in the boot scene: failed managers are never retried");
   }
   // Idle until something is queued.
   if (pendingManagers.empty()) SetEnabled(false);
@@ -74,7 +74,7 @@ void ManagerInitialization::OnLowMemory() { sdk::CrashReporter::Breadcrumb("LOW 
 
 void ManagerInitialization::InitFromStart() {
   if (sequenceStarted_) {
-    engine::Log::Warning("The start-up sequence runs only once");
+    engine::Log::Warning("[INIT] The start-up sequence runs only once");
     return;
   }
   sequenceStarted_ = true;
@@ -90,7 +90,7 @@ void ManagerInitialization::InitFromStart() {
 
 engine::Task<void> ManagerInitialization::InitConfiguration() {
   if (!GameConfig::Instance) {
-    engine::Log::Warning("No GameConfig in the boot scene: configuration step skipped");
+    engine::Log::Warning("[INIT] No GameConfig in the boot scene: configuration step skipped");
     co_return;
   }
   co_await GameConfig::Instance->Init();
@@ -99,7 +99,7 @@ engine::Task<void> ManagerInitialization::InitConfiguration() {
 engine::Task<void> ManagerInitialization::RunAgeGate() {
   if (AgeGateScreen::GetCoppaStatus()) co_return;
   if (!uiCoppa.RuntimeKeyIsValid()) {
-    engine::Log::Warning("No age-gate screen set in the boot scene: age gate skipped");
+    engine::Log::Warning("[INIT] No age-gate screen set in the boot scene: age gate skipped");
     co_return;
   }
   engine::Ref<ManagerInitialization> self(this);
@@ -115,7 +115,7 @@ engine::Task<void> ManagerInitialization::RunAgeGate() {
 
 engine::Task<void> ManagerInitialization::RunConsent() {
   if (!cmpLauncher) {
-    engine::Log::Warning("No consent launcher set in the boot scene: consent step skipped");
+    engine::Log::Warning("[INIT] No consent launcher set in the boot scene: consent step skipped");
     co_return;
   }
   engine::TaskCompletionSource<bool> done;
@@ -143,7 +143,7 @@ engine::Task<void> ManagerInitialization::RunStartSequence() {
   if (coppaInstance) engine::Destroy(coppaInstance->gameObject());
   if (coppaHandle_.IsValid()) coppaHandle_.Release();
   initialized_ = true;
-  engine::Log::Info("Start-up sequence finished");
+  engine::Log::Info("[INIT] Start-up sequence finished");
   LoadMainScene();
 }
 
@@ -162,7 +162,7 @@ engine::Task<void> ManagerInitialization::InitOnlyManagers() {
 engine::Task<bool> ManagerInitialization::InitManagerAsync(ManagerBase* manager) {
   if (!manager->managerEnabled) co_return true;
   engine::TaskCompletionSource<bool> done;
-  engine::Log::Info("Starting manager {0}", manager->TypeName());
+  engine::Log::Info("[INIT] Starting manager {0}", manager->TypeName());
   manager->Init([done]() mutable { done.TrySetResult(true); });
   co_await done.GetTask();
   co_return true;
@@ -211,7 +211,7 @@ void ManagerInitialization::Update() {
     engine::Ref<ManagerBase> manager = pendingManagers[i].Manager;
     pendingManagers.erase(pendingManagers.begin() + std::ptrdiff_t(i));
     if (manager) {
-      engine::Log::Info("Retrying manager {0}", manager->TypeName());
+      engine::Log::Info("[INIT] Retrying manager {0}", manager->TypeName());
       manager->Init(nullptr);
     }
   }
@@ -228,6 +228,6 @@ void EntryPoint::Start() {
     co_await engine::Await::NextFrame();
     if (!me) co_return;
     if (me->managerInitialization) me->managerInitialization->InitFromStart();
-    else engine::Log::Warning("EntryPoint has no initializer set: nothing starts");
+    else engine::Log::Warning("[INIT] EntryPoint has no initializer set: nothing starts");
   }(self));
 }

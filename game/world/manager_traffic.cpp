@@ -45,7 +45,7 @@ void ManagerTraffic::BuildPools() {
     pools_[m].Reserve(size_t(n));
     const std::string key = models[m].Key();
     if (!models[m].RuntimeKeyIsValid()) {
-      engine::Log::Error("Failed to load traffic vehicle from addressables: {0}", key);
+      engine::Log::Error("[TRAFFIC] Failed to load traffic vehicle from addressables: {0}", key);
       continue;
     }
     for (int i = 0; i < n; ++i) {
@@ -59,7 +59,7 @@ void ManagerTraffic::BuildPools() {
         engine::GameObject* go = h.Status() == engine::AsyncStatus::Succeeded ? h.Result().get() : nullptr;
         TrafficVehicle* v = go ? go->GetComponent<TrafficVehicle>() : nullptr;
         if (!v) {
-          engine::Log::Error("Failed to load traffic vehicle from addressables: {0}", key);
+          engine::Log::Error("[TRAFFIC] Failed to load traffic vehicle from addressables: {0}", key);
           return;
         }
         go->SetActive(false);
@@ -142,7 +142,7 @@ TrafficVehicle* ManagerTraffic::GetRandomTrafficVehicle() {
 void ManagerTraffic::ReturnTrafficVehicle(TrafficVehicle* trafficVehicle) {
   if (!trafficVehicle || !trafficVehicle->inUse || trafficVehicle->poolIndex < 0 ||
       trafficVehicle->poolIndex >= int(pools_.size())) {
-    engine::Log::Error("Trying to return a traffic vehicle that is not registered in the pools!");
+    engine::Log::Error("[TRAFFIC] Trying to return a traffic vehicle that is not registered in the pools!");
     return;
   }
   trafficVehicle->gameObject()->SetActive(false);

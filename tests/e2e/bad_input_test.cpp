@@ -118,7 +118,7 @@ TEST(BadInput, DamagedOrUnreadablePlayerFilesAreKeptAndNeverWrittenOver) {
   const std::string notARecord = Encrypt("currency=1234");
   const std::string deepPrefs = "{\"KT1_0toggleSound\": " + Deep(100000) + "}";
   const std::string deepSettings = "{\"devTools\": " + Deep(100000) + "}";
-  const std::string stopped = "[INFO] lanesplit stopped";
+  const std::string stopped = "[INFO] [APP] lanesplit stopped";
   const std::vector<Case> cases = {
       {"a save under another key (a settings override)",
        [&](const TempDir& data, const TempDir&) {
@@ -223,7 +223,7 @@ TEST(BadInput, BrokenContentStopsTheGameWithOneClearLastLineOrRunsOn) {
                          "leagueModePointMultiplier,boosterPoints,overtakePoints,bonusDistanceCurrency,bonusDistanceAmount\n"
                          "1,250,50,-2147483648,-1\n");
        },
-       kPlay, false, 0, "Loading scene 1 (main)", "[INFO] lanesplit stopped", nullptr},
+       kPlay, false, 0, "Loading scene 1 (main)", "[INFO] [APP] lanesplit stopped", nullptr},
       {"no main scene in the build list",
        [](const TempDir&, const TempDir& content) { content.Write("build.json", R"({"scenes": ["scenes/boot.json"]})"); },
        kPlay, false, 1, "[SCENE] No scene at build index 1 (1 in the build list)",
