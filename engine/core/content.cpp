@@ -239,7 +239,13 @@ std::shared_ptr<Asset> Content::LoadNow(const std::string& key, const std::type_
     loaderType = t->name;
   }
   if (auto it = s.loaders.find(loaderType); it != s.loaders.end()) {
-    asset = it->second(*loc, error);
+    // A loader's surprise (a JSON value of an unforeseen type) is a failed load of that file.
+    try {
+      asset = it->second(*loc, error);
+    } catch (const std::exception& e) {
+      asset = nullptr;
+      error = loc->file + ": " + e.what();
+    }
   } else if (loc->type == "TextAsset") {
     auto text = std::make_shared<TextAsset>();
     if (!ReadText(ResolvePath(loc->file), text->text)) error = "cannot read '" + loc->file + "'";

@@ -300,6 +300,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
     wo.height = gOptions.height;
     wo.vsync = gOptions.vsync;
     if (!window.Open(wo)) {
+      Fail("the window could not be opened");
       Shutdown();
       return 1;
     }

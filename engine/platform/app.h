@@ -1,11 +1,13 @@
 #pragma once
 // The application: start-up, the frame loop and shutdown.
 //
-// Run sets up, in order: the data folder and the log file in it, the build settings, the
-// preference store, the content catalog, the scene build list, the game's types (through the
-// caller's registration function), the window (unless headless), then loads the scene at build
-// index 0 and loops until the window closes, Quit is called or the frame budget (--frames) is
-// spent. Shutdown raises OnApplicationQuit, ends every tween, routine and suspended task (whose
+// Run sets up, in order: the data folder (which must be readable and writable) and its lock
+// (file_lock.h: a second copy on the same folder stops here, touching nothing), the log file
+// in it, the removal of temporaries left by killed writes, the build settings, the preference
+// store, the content catalog, the scene build list, the game's types (through the caller's
+// registration function), the window (unless headless), then loads the scene at build index 0
+// and loops until the window closes, Quit or Fail is called or the frame budget (--frames) is
+// spent. Run returns 0, or 1 when start-up failed or Fail was called. Shutdown raises OnApplicationQuit, ends every tween, routine and suspended task (whose
 // frames may point at objects), then destroys every object, and saves the preferences.
 //
 // One frame:
