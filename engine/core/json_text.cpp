@@ -1,6 +1,16 @@
 #include "engine/core/json_text.h"
 
+#include <cmath>
+#include <limits>
+
 namespace engine {
+
+std::optional<float> JsonFloat(const nlohmann::json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const double d = value.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return std::nullopt;
+  return float(d);
+}
 
 int JsonNestingDepth(std::string_view text, int stopAbove) {
   int depth = 0, deepest = 0;

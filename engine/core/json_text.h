@@ -13,6 +13,7 @@
 // it: a settings file may hold a secret, a save file the player's data.
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ inline constexpr int kMaxJsonDepth = 256;
 // depth limit.
 bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error = nullptr,
                int maxDepth = kMaxJsonDepth);
+
+// A JSON number as a float: nullopt for anything else, and for a number a float cannot hold
+// (converting it would be undefined).
+std::optional<float> JsonFloat(const nlohmann::json& value);
 
 // The deepest nesting of arrays and objects in a JSON text (0 for a plain value), counting
 // stops once it passes `stopAbove`. Brackets inside strings do not count. Linear in the text,

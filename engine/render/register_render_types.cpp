@@ -22,11 +22,12 @@ bool ReadFloatArray(const Json& doc, const char* key, size_t width, std::vector<
     return false;
   }
   for (auto& v : a) {
-    if (!v.is_number()) {
-      error = std::string("'") + key + "' holds something that is not a number";
+    auto number = JsonFloat(v);
+    if (!number) {
+      error = std::string("'") + key + "' holds something that is not a number (or one out of range)";
       return false;
     }
-    out.push_back(v.get<float>());
+    out.push_back(*number);
   }
   return true;
 }

@@ -206,7 +206,9 @@ void LoadAtlas(const std::string& png, TextureEntry& entry) {
     for (auto it = j.at("sprites").begin(); it != j.at("sprites").end(); ++it) {
       const auto& r = it.value();
       if (!r.is_array() || r.size() != 4) throw std::runtime_error("sprite '" + it.key() + "' is not [x, y, w, h]");
-      entry.sprites[it.key()] = {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
+      auto x = JsonFloat(r[0]), y = JsonFloat(r[1]), w = JsonFloat(r[2]), h = JsonFloat(r[3]);
+      if (!x || !y || !w || !h) throw std::runtime_error("sprite '" + it.key() + "' holds something that is not a number");
+      entry.sprites[it.key()] = {*x, *y, *w, *h};
     }
   } catch (const std::exception& e) {
     Log::Error("[UI] atlas {0} is broken: {1}", path, e.what());
