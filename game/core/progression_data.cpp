@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 
@@ -159,7 +161,8 @@ void ProgressionData::AddOwnedVehicle(const std::string& vehicleID) {
 
 int32_t ProgressionData::GetVehicleUpgrade(const std::string& vehicleID) const {
   if (const auto* entry = vehicleID.empty() ? nullptr : FindVehicle(vehicleID)) return entry->second;
-  Log::Warning("Tried to get upgrade level for unowned vehicle ID: {0}", vehicleID);
+  Log::Warning("[SAVE] Tried to get upgrade level for unowned vehicle ID: {0}",
+               vehicleID.empty() ? std::string("(none)") : vehicleID);
   return -1;
 }
 
@@ -179,16 +182,8 @@ std::string ProgressionData::GetDefaultOwnedVehicleID() const {
 void ProgressionData::SetDefaults() {
   levelIndex = eliteLevelIndex = bonusLevelIndex = bestScore = 0;
   currency = totalCurrencyEarned = totalCurrencySpent = 0;
-  ownedVehicleIDs.clear();
-  vehicleUpgradeIndexes.clear();
-  if (const auto& catalog = Services().catalogVehicles) {
-    for (const auto& vehicle : catalog()) {
-      if (vehicle.levelUnlock == 0 && !vehicle.id.empty()) {
-        ownedVehicleIDs.push_back(vehicle.id);
-        vehicleUpgradeIndexes.push_back(0);
-      }
-    }
-  }
+  ownedVehicleIDs = StartingVehicles();
+  vehicleUpgradeIndexes.assign(ownedVehicleIDs.size(), 0);
   RebuildVehicleData();
   // A catalogue without a starting vehicle leaves the player with none; nothing indexes the
   // empty list, and the rider falls back to nothing rather than to an arbitrary id.
@@ -227,8 +222,17 @@ void ProgressionData::ReadFields(const JsonReader& in) {
   in.Read("totalCurrencyEarned", totalCurrencyEarned);
   in.Read("totalCurrencySpent", totalCurrencySpent);
   in.Read("selectedVehicleID", selectedVehicleID);
-  in.Read("ownedVehicleIDs", ownedVehicleIDs);
-  in.Read("vehicleUpgradeIndexes", vehicleUpgradeIndexes);
+  // The levels pair up with the vehicle list they were saved with; without it they mean nothing.
+  const bool ids = in.Read("ownedVehicleIDs", ownedVehicleIDs);
+  std::vector<int32_t> levels;
+  if (in.Read("vehicleUpgradeIndexes", levels)) {
+    if (ids) {
+      vehicleUpgradeIndexes = std::move(levels);
+    } else {
+      Log::Warning("[SAVE] Field \"vehicleUpgradeIndexes\" of record \"{0}\" is ignored: it pairs with no "
+                   "usable \"ownedVehicleIDs\".", name);
+    }
+  }
   in.Read("ftueCompleted", ftueCompleted);
   in.Read("dateTime", dateTime);
   in.Read("amountOfDaysPlayed", amountOfDaysPlayed);
@@ -245,6 +249,15 @@ void ProgressionData::OnBeforeSerialize() {
 
 void ProgressionData::OnAfterDeserialize() { RebuildVehicleData(); }
 
+std::vector<std::string> ProgressionData::StartingVehicles() {
+  std::vector<std::string> out;
+  if (const auto& catalog = Services().catalogVehicles) {
+    for (const auto& vehicle : catalog())
+      if (vehicle.levelUnlock == 0 && !vehicle.id.empty()) out.push_back(vehicle.id);
+  }
+  return out;
+}
+
 void ProgressionData::RebuildVehicleData() {
   // Ids without a level are still owned (at level 0): losing a bought vehicle is worse than
   // losing an upgrade. Levels without an id are ignored.
@@ -254,12 +267,16 @@ void ProgressionData::RebuildVehicleData() {
                  ownedVehicleIDs.size(), vehicleUpgradeIndexes.size());
   }
   vehicleData.clear();
+  // Linear in the list: a repeated id is found through the index, not by a walk.
+  std::unordered_map<std::string_view, size_t> position;
+  position.reserve(ownedVehicleIDs.size());
   for (size_t i = 0; i < ownedVehicleIDs.size(); ++i) {
     const std::string& id = ownedVehicleIDs[i];
     if (id.empty()) continue;
     const int32_t level = i < vehicleUpgradeIndexes.size() ? vehicleUpgradeIndexes[i] : 0;
-    if (auto* entry = FindVehicle(id)) entry->second = level;
-    else vehicleData.emplace_back(id, level);
+    auto [it, added] = position.try_emplace(id, vehicleData.size());
+    if (added) vehicleData.emplace_back(id, level);
+    else vehicleData[it->second].second = level;
   }
 }
 
