@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -20,9 +21,9 @@ namespace {
 
 bool ReadKeyNumber(const nlohmann::json& j, bool tangent, float& out) {
   if (j.is_number()) {
-    double d = j.get<double>();
-    if (!std::isfinite(d)) return false;
-    out = static_cast<float>(d);
+    auto v = JsonFloat(j);
+    if (!v) return false;
+    out = *v;
     return true;
   }
   if (tangent && j.is_string()) {

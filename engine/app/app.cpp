@@ -1,7 +1,9 @@
 #include "engine/app/app.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -27,6 +29,7 @@
 #include "engine/ui/sdl_feed.h"
 #include "engine/ui/ui_draw.h"
 #include "engine/app/engine_types.h"
+#include "engine/platform/file_lock.h"
 
 namespace engine {
 
@@ -39,6 +42,9 @@ bool gStarted = false;
 Window* gWindow = nullptr;
 double gRealtime = 0.0;
 
+std::string gFailure;  // why the run ends with an error; empty while all is well
+FileLock gFolderLock;
+
 bool ParseInt(const char* s, int64_t& out) {
   auto r = std::from_chars(s, s + std::strlen(s), out);
   return r.ec == std::errc() && *r.ptr == '\0';
@@ -46,6 +52,41 @@ bool ParseInt(const char* s, int64_t& out) {
 
 // The name in log lines and the log file's; a program that gave none is just "app".
 std::string ProgramName() { return gOptions.name.empty() ? "app" : gOptions.name; }
+// "WIDTHxHEIGHT", both whole numbers in range, nothing after them.
+bool ParseSize(const char* s, int& width, int& height) {
+  constexpr int kMin = 64, kMax = 16384;
+  const char* end = s + std::strlen(s);
+  auto w = std::from_chars(s, end, width);
+  if (w.ec != std::errc() || w.ptr == s || w.ptr == end || *w.ptr != 'x') return false;
+  const char* h0 = w.ptr + 1;
+  auto h = std::from_chars(h0, end, height);
+  if (h.ec != std::errc() || h.ptr == h0 || h.ptr != end) return false;
+  return width >= kMin && width <= kMax && height >= kMin && height <= kMax;
+}
+
+// The data folder must be readable and writable, or the game can keep no progress.
+bool DataFolderUsable(const std::string& folder) {
+  if (::access(folder.c_str(), R_OK | W_OK | X_OK) == 0) return true;
+  Log::Error("[APP] The data folder \"{0}\" cannot be both read and written ({1}); the game cannot keep "
+             "progress there and stops. Give another one with --data-dir.", folder, std::strerror(errno));
+  return false;
+}
+
+// The lock of the data folder (see file_lock.h), taken before anything in it is read or written.
+bool LockDataFolder(const std::string& folder) {
+  std::string error;
+  switch (gFolderLock.Acquire(Files::JoinPath(folder, ProgramName() + ".lock"), &error)) {
+    case FileLock::Result::Acquired: return true;
+    case FileLock::Result::Busy:
+      Log::Error("[APP] {1} is already running with the data folder \"{0}\"; this copy stops without "
+                 "touching it.", folder, ProgramName());
+      return false;
+    case FileLock::Result::Failed: break;
+  }
+  Log::Error("[APP] Cannot lock the data folder \"{0}\" ({1}); the game stops without touching it.", folder,
+             error);
+  return false;
+}
 }  // namespace
 
 std::string UsageText(const std::string& program) {
@@ -74,24 +115,28 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
         return false;
       }
       (a == "--frames" ? o.frames : o.screenshotFrame) = n;
-    } else if (a == "--data-dir") {
+    } else if (a == "--data-dir" || a == "--content-dir") {
       const char* v = next("a folder");
       if (!v) return false;
-      o.dataDir = v;
-    } else if (a == "--content-dir") {
-      const char* v = next("a folder");
-      if (!v) return false;
-      o.contentDir = v;
+      if (*v == '\0') {
+        error = a + " needs a folder, not an empty name";
+        return false;
+      }
+      (a == "--data-dir" ? o.dataDir : o.contentDir) = v;
     } else if (a == "--screenshot") {
       const char* v = next("a file name");
       if (!v) return false;
+      if (*v == '\0') {
+        error = a + " needs a file name, not an empty name";
+        return false;
+      }
       o.screenshotPath = v;
     } else if (a == "--size") {
       const char* v = next("WIDTHxHEIGHT");
       if (!v) return false;
       int w = 0, h = 0;
-      if (std::sscanf(v, "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {
-        error = "--size needs WIDTHxHEIGHT";
+      if (!ParseSize(v, w, h)) {
+        error = std::string("--size needs WIDTHxHEIGHT, each 64 to 16384 (got \"") + v + "\")";
         return false;
       }
       o.width = w;
@@ -102,6 +147,11 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
       error = "unknown argument: " + a;
       return false;
     }
+  }
+  if (o.headless && !o.screenshotPath.empty()) {
+    // Headless runs draw nothing: there would be no picture to write.
+    error = "--screenshot needs a window; it cannot be used with --headless";
+    return false;
   }
   if (o.contentDir.empty()) o.contentDir = ENGINE_DEFAULT_CONTENT_DIR;
   return true;
@@ -119,6 +169,14 @@ void App::KeepScreenAwake(bool on) {
 }
 
 void App::Quit() { gQuit = true; }
+
+void App::Fail(const std::string& reason) {
+  Log::Error("[APP] {0}; the game stops.", reason);
+  if (gFailure.empty()) gFailure = reason;
+  gQuit = true;
+}
+
+bool App::Failed() { return !gFailure.empty(); }
 bool App::IsHeadless() { return gOptions.headless; }
 const AppOptions& App::Options() { return gOptions; }
 
@@ -126,21 +184,38 @@ bool App::Startup(const AppOptions& options, const std::function<void()>& regist
   gOptions = options;
   if (gOptions.contentDir.empty()) gOptions.contentDir = ENGINE_DEFAULT_CONTENT_DIR;
   gQuit = false;
+  gFailure.clear();
   gRealtime = 0.0;
   MainThread::MarkCurrent();
   const std::string& folderName = gOptions.dataFolderName.empty() ? gOptions.name : gOptions.dataFolderName;
   if (!folderName.empty()) DataFolder::SetName(folderName);
   if (!gOptions.name.empty()) Http::Default().SetUserAgent(gOptions.name);
   if (!DataFolder::Init(gOptions.dataDir)) {
-    Log::Error("No data folder: the game cannot keep its progress. Give one with --data-dir.");
+    Log::Error("[APP] No data folder: the game cannot keep its progress. Give one with --data-dir.");
+    return false;
+  }
+  // Nothing in the folder is read or written before the lock is held.
+  if (!DataFolderUsable(DataFolder::Path()) || !LockDataFolder(DataFolder::Path())) {
+    DataFolder::Clear();
     return false;
   }
   Log::OpenFile(DataFolder::Join(ProgramName() + ".log"));
-  Log::Info("{0} starting ({1}), data folder {2}", ProgramName(), gOptions.headless ? "headless" : "window", DataFolder::Path());
+  Log::Info("[APP] {0} starting ({1}), data folder {2}", ProgramName(), gOptions.headless ? "headless" : "window",
+            DataFolder::Path());
+  if (int removed = Files::RemoveLeftoverTemporaries(DataFolder::Path()))
+    Log::Info("[FILES] Removed {0} temporary file(s) left by an interrupted write.", removed);
   Settings::Main().Load(gOptions.contentDir + "/settings.json", DataFolder::Join("settings.json"));
   OpenPrefs(DataFolder::Path());
   bool ok = Content::Init(gOptions.contentDir);
   ok = SceneManager::Init(gOptions.contentDir) && ok;
+  // A scene that does not load leaves nothing to play (the loaded ones are gone already).
+  World::SetSceneLoader([](int index) {
+    if (SceneManager::LoadSceneNow(index)) return true;
+    Fail("scene " + std::to_string(index) + " (" +
+         (SceneManager::ScenePath(index).empty() ? std::string("not in the build list") : SceneManager::ScenePath(index)) +
+         ") did not load");
+    return false;
+  });
   RegisterEngineTypes();
   if (registerTypes) registerTypes();
   gStarted = true;
@@ -169,8 +244,8 @@ void App::Frame(float unscaledDt) {
                 (gOptions.screenshotFrame >= 0 ? frame == gOptions.screenshotFrame
                                                : gOptions.frames >= 0 && frame == gOptions.frames);
     if (shot) {
-      if (gWindow->SaveScreenshot(gOptions.screenshotPath)) Log::Info("Screenshot written: {0}", gOptions.screenshotPath);
-      else Log::Error("Screenshot failed: {0}", gOptions.screenshotPath);
+      if (gWindow->SaveScreenshot(gOptions.screenshotPath)) Log::Info("[APP] Screenshot written: {0}", gOptions.screenshotPath);
+      else Log::Error("[APP] Screenshot failed: {0}", gOptions.screenshotPath);
     }
     gWindow->EndFrame();
   } else if (RenderSystem::IsInitialised() && !RenderSystem::HasGL()) {
@@ -184,22 +259,32 @@ void App::Frame(float unscaledDt) {
 void App::Shutdown() {
   if (!gStarted) return;
   World::ApplicationQuit();
-  World::Clear();
+  // Tweens, routines and suspended tasks end before the objects they belong to: their frames
+  // and callbacks may still point at them (a road reset waiting on its pieces guards the
+  // generator's flags). Whatever the objects' OnDisable/OnDestroy start is ended after them.
   Tweens::Clear();
-  Input::Reset();
   Routines::Reset();
   TaskScheduler::DestroyAllSuspended();
+  World::Clear();
+  Tweens::Clear();
+  Routines::Reset();
+  TaskScheduler::DestroyAllSuspended();
+  Input::Reset();
   Content::Reset();
   Http::Default().Shutdown();
   MainThread::Clear();
   Prefs().Save();
-  Log::Info("{0} stopped", ProgramName());
+  if (gFailure.empty()) Log::Info("[APP] {0} stopped", ProgramName());
+  else Log::Error("[APP] {0} stopped with an error: {1}", ProgramName(), gFailure);
   Log::OpenFile("");
+  gFolderLock.Release();
   gStarted = false;
 }
 
 int App::Run(const AppOptions& options, const std::function<void()>& registerTypes) {
   if (!Startup(options, registerTypes)) {
+    // A start-up that got as far as the data folder failed on the content (logged above).
+    if (gStarted) Fail("the content in \"" + gOptions.contentDir + "\" is missing or broken");
     Shutdown();
     return 1;
   }
@@ -211,6 +296,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
     wo.height = gOptions.height;
     wo.vsync = gOptions.vsync;
     if (!window.Open(wo)) {
+      Fail("the window could not be opened");
       Shutdown();
       return 1;
     }
@@ -227,7 +313,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
   RenderSystem::Init();
   if (gOptions.headless) RenderSystem::SetScreenSize(gOptions.width, gOptions.height);
   if (!SceneManager::LoadSceneNow(0)) {
-    Log::Error("The first scene did not load; stopping.");
+    Fail("the first scene did not load");
     gWindow = nullptr;
     Shutdown();
     RenderSystem::Shutdown();
@@ -259,14 +345,14 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
       if (wait > 0) SDL_Delay(uint32_t(wait * 1000.0));
     }
   }
-  Log::Info("Frame loop ended after {0} frames", frame);
+  Log::Info("[APP] Frame loop ended after {0} frames", frame);
   gWindow = nullptr;
   Shutdown();
   RenderSystem::Shutdown();
   Input::StopSdlDevices();
   UiTextures::Clear();
   window.Close();
-  return 0;
+  return Failed() ? 1 : 0;
 }
 
 }  // namespace engine

@@ -2,12 +2,16 @@
 // The application: start-up, the frame loop and shutdown. This is the engine's top floor: the
 // one place that knows every module and calls each in its turn; no module below calls back up.
 //
-// Run sets up, in order: the program's name (data folder, HTTP user agent), the data folder and
-// the log file in it, the build settings, the preference store, the content catalog, the scene
-// build list, the engine's types and the game's (through the caller's registration function),
-// the window (unless headless), then loads the scene at build index 0 and loops until the window
-// closes, Quit is called or the frame budget (--frames) is spent. Shutdown raises
-// OnApplicationQuit, destroys every object, frees suspended tasks and saves the preferences.
+// Run sets up, in order: the program's name (data folder, HTTP user agent), the data folder
+// (which must be readable and writable) and its lock (file_lock.h: a second copy on the same
+// folder stops here, touching nothing), the log file in it, the removal of temporaries left by
+// killed writes, the build settings, the preference store, the content catalog, the scene build
+// list, the engine's types and the game's (through the caller's registration function), the
+// window (unless headless), then loads the scene at build index 0 and loops until the window
+// closes, Quit or Fail is called or the frame budget (--frames) is spent. Run returns 0, or 1
+// when start-up failed or Fail was called. Shutdown raises OnApplicationQuit, ends every tween,
+// routine and suspended task (whose frames may point at objects), then destroys every object,
+// and saves the preferences.
 //
 // One frame:
 //   events -> time -> main-thread queue -> input -> content completions -> task continuations ->
@@ -61,6 +65,13 @@ class App {
   // Returns the process exit code.
   static int Run(const AppOptions& options, const std::function<void()>& registerTypes);
   static void Quit();
+  // Ends the run with an error, for a failure the game cannot go on from (start-up that cannot
+  // finish, a scene that does not load): logs "[APP] <reason>; the game stops.", stops the
+  // frame loop after this frame, and Run returns 1 with "<name> stopped with an error:
+  // <reason>" as its last line. The first reason given is the one reported.
+  static void Fail(const std::string& reason);
+  // True once Fail was called in this run.
+  static bool Failed();
   static bool IsHeadless();
   static const AppOptions& Options();
 

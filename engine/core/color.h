@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/json_text.h"
 #include "engine/core/reflect.h"
 
 namespace engine {
@@ -61,8 +62,9 @@ struct FieldIO<Color, void> {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
       float v[4] = {0.f, 0.f, 0.f, 1.f};
       for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) ctx.Fail("colour channel " + std::to_string(i) + " must be a number");
-        v[i] = j[i].get<float>();
+        auto channel = JsonFloat(j[i]);
+        if (!channel) ctx.Fail("colour channel " + std::to_string(i) + " must be a number");
+        v[i] = *channel;
       }
       out = Color(v[0], v[1], v[2], v[3]);
       return;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/template_loader.h"
 #include "engine/core/time.h"
@@ -81,10 +82,17 @@ std::shared_ptr<Asset> LoadDataAsset(const ResourceLocation& loc, std::string& e
     return nullptr;
   }
   Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const std::exception& e) {
-    error = loc.file + ": not valid JSON: " + e.what();
+  std::string parseError;
+  if (!ParseJson(text, doc, &parseError)) {
+    error = loc.file + ": " + parseError;
+    return nullptr;
+  }
+  if (!doc.is_object()) {
+    error = loc.file + ": a data asset must be a JSON object";
+    return nullptr;
+  }
+  if (doc.contains("type") && !doc["type"].is_string()) {
+    error = loc.file + ": \"type\" must be a type name";
     return nullptr;
   }
   std::string typeName = doc.value("type", loc.type);
@@ -100,6 +108,9 @@ std::shared_ptr<Asset> LoadDataAsset(const ResourceLocation& loc, std::string& e
     ctx.ResolveReferences();
   } catch (const LoadError& e) {
     error = e.what();
+    return nullptr;
+  } catch (const Json::exception& e) {
+    error = LoadError(ctx.file(), ctx.objectPath(), ctx.fieldPath(), std::string("malformed value (") + e.what() + ")").what();
     return nullptr;
   }
   if (auto* data = dynamic_cast<DataAsset*>(asset.get())) data->OnEnable();
@@ -127,24 +138,31 @@ bool ReadCatalog(const std::string& relative, int depth) {
     return false;
   }
   Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const std::exception& e) {
-    Log::Error("[CONTENT] Catalog {0} is broken: {1}", path, e.what());
+  std::string parseError;
+  if (!ParseJson(text, doc, &parseError)) {
+    Log::Error("[CONTENT] Catalog {0} is broken: {1}", path, parseError);
     return false;
   }
   bool ok = true;
   if (doc.contains("entries") && doc["entries"].is_array()) {
+    size_t index = 0;
     for (auto& e : doc["entries"]) {
+      const size_t entry = index++;
       ResourceLocation loc;
-      if (e.is_object()) {
-        loc.address = e.value("address", "");
-        loc.guid = e.value("guid", "");
-        loc.type = e.value("type", "");
-        loc.file = e.value("file", "");
-      }
-      if ((loc.address.empty() && loc.guid.empty()) || loc.file.empty() || loc.type.empty()) {
-        Log::Error("[CONTENT] {0}: entry without address, type or file: {1}", relative, e.dump());
+      bool texts = e.is_object();
+      auto text = [&](const char* key, std::string& out) {
+        auto it = texts ? e.find(key) : e.end();
+        if (!texts || it == e.end()) return;
+        if (it->is_string()) out = it->get<std::string>();
+        else texts = false;
+      };
+      text("address", loc.address);
+      text("guid", loc.guid);
+      text("type", loc.type);
+      text("file", loc.file);
+      if (!texts || (loc.address.empty() && loc.guid.empty()) || loc.file.empty() || loc.type.empty()) {
+        Log::Error("[CONTENT] {0}: entry {1} needs an address or guid, a type and a file, all texts", relative,
+                   entry);
         ok = false;
         continue;
       }
@@ -221,7 +239,13 @@ std::shared_ptr<Asset> Content::LoadNow(const std::string& key, const std::type_
     loaderType = t->name;
   }
   if (auto it = s.loaders.find(loaderType); it != s.loaders.end()) {
-    asset = it->second(*loc, error);
+    // A loader's surprise (a JSON value of an unforeseen type) is a failed load of that file.
+    try {
+      asset = it->second(*loc, error);
+    } catch (const std::exception& e) {
+      asset = nullptr;
+      error = loc->file + ": " + e.what();
+    }
   } else if (loc->type == "TextAsset") {
     auto text = std::make_shared<TextAsset>();
     if (!ReadText(ResolvePath(loc->file), text->text)) error = "cannot read '" + loc->file + "'";
@@ -295,10 +319,9 @@ bool Content::TemplateDocument(const std::string& key, Json& doc, std::string& f
       return false;
     }
     TemplateEntry t;
-    try {
-      t.doc = Json::parse(text);
-    } catch (const std::exception& e) {
-      error = loc->file + ": not valid JSON: " + e.what();
+    std::string parseError;
+    if (!ParseJson(text, t.doc, &parseError)) {
+      error = loc->file + ": " + parseError;
       return false;
     }
     t.file = loc->file;

@@ -199,7 +199,7 @@ class Content {
 template <class T>
 void AsyncHandle<T>::Release() {
   if (!op_ || op_->released) {
-    Log::Warning("Release of an invalid content handle{0}", op_ ? " (" + op_->key + ")" : std::string());
+    Log::Warning("[CONTENT] Release of an invalid content handle{0}", op_ ? " (" + op_->key + ")" : std::string());
     return;
   }
   op_->released = true;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/json_text.h"
+
 namespace engine {
 
 namespace {
@@ -69,7 +71,7 @@ bool AnimationCurve::operator==(const AnimationCurve& o) const {
 
 namespace {
 float ReadNumber(const Json& j, const char* what, LoadContext& ctx, bool allowInfinity) {
-  if (j.is_number()) return j.get<float>();
+  if (auto v = JsonFloat(j)) return *v;
   if (allowInfinity && j.is_string()) {
     std::string s = j.get<std::string>();
     if (s == "inf" || s == "Infinity" || s == "+inf") return std::numeric_limits<float>::infinity();

@@ -22,9 +22,9 @@ void Guarded(Component* c, const char* what, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    Log::Error("Exception in {0}.{1} on '{2}': {3}", c->TypeName(), what, c->gameObject()->name, e.what());
+    Log::Error("[OBJECT] Exception in {0}.{1} on '{2}': {3}", c->TypeName(), what, c->gameObject()->name, e.what());
   } catch (...) {
-    Log::Error("Unknown exception in {0}.{1} on '{2}'", c->TypeName(), what, c->gameObject()->name);
+    Log::Error("[OBJECT] Unknown exception in {0}.{1} on '{2}'", c->TypeName(), what, c->gameObject()->name);
   }
 }
 
@@ -153,7 +153,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_) return;
   for (Transform* t = parent; t; t = t->parent_)
     if (t == this) {
-      Log::Error("Cannot parent '{0}' under its own descendant", owner_->name);
+      Log::Error("[OBJECT] Cannot parent '{0}' under its own descendant", owner_->name);
       return;
     }
   bool wasActive = owner_->activeInHierarchy();
@@ -256,7 +256,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && go_ && go_->acti
 
 RoutineId Component::StartCoroutine(Coroutine routine) {
   if (!isActiveAndEnabled() || pendingDestroy_) {
-    Log::Warning("Coroutine couldn't be started because '{0}' is inactive", go_ ? go_->name : "?");
+    Log::Warning("[OBJECT] Coroutine couldn't be started because '{0}' is inactive", go_ ? go_->name : "?");
     return 0;
   }
   return Routines::Start(this, std::move(routine));
@@ -502,8 +502,8 @@ void World::EndOfFrame() {
     int index = w.pendingSceneLoad_;
     w.pendingSceneLoad_ = -1;
     UnloadScenes();
-    if (!w.sceneLoader_) Log::Error("No scene loader installed: cannot load scene {0}", index);
-    else if (!w.sceneLoader_(index)) Log::Error("Scene {0} failed to load", index);
+    if (!w.sceneLoader_) Log::Error("[SCENE] No scene loader installed: cannot load scene {0}", index);
+    else if (!w.sceneLoader_(index)) Log::Error("[SCENE] Scene {0} failed to load", index);
   }
   w.Compact();
 }
@@ -513,7 +513,7 @@ void World::DontDestroyOnLoad(GameObject* go) {
   World& w = Instance();
   GameObject* root = go;
   while (root->transform_.parent_) root = root->transform_.parent_->owner_;
-  if (root != go) Log::Warning("DontDestroyOnLoad only works for root objects: applied to '{0}'", root->name);
+  if (root != go) Log::Warning("[OBJECT] DontDestroyOnLoad only works for root objects: applied to '{0}'", root->name);
   if (!w.persistent_) w.persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
   Scene* from = root->scene_;
   if (from == w.persistent_.get() || !from) return;

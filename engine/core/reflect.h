@@ -20,7 +20,10 @@
 // resolve is a LoadError naming the file, the object path and the field.
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -229,11 +232,30 @@ void ReadValue(const Json& j, T& out, LoadContext& ctx) {
   FieldIO<T>::Read(j, out, ctx);
 }
 
+// Whether a JSON number fits T without overflow (a file may hold any number).
+template <class T>
+bool NumberFits(const Json& j) {
+  if constexpr (std::is_floating_point_v<T>) {
+    const double d = j.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= double(std::numeric_limits<T>::max());
+  } else if (j.is_number_unsigned()) {
+    return j.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max());
+  } else {
+    const int64_t i = j.get<int64_t>();
+    if constexpr (std::is_signed_v<T>) {
+      return i >= int64_t(std::numeric_limits<T>::min()) && i <= int64_t(std::numeric_limits<T>::max());
+    } else {
+      return i >= 0 && uint64_t(i) <= uint64_t(std::numeric_limits<T>::max());
+    }
+  }
+}
+
 template <class T, int N>
 void ReadFloats(const Json& j, T& out, LoadContext& ctx) {
   if (!j.is_array() || j.size() != size_t(N)) ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
   for (int i = 0; i < N; ++i) {
     if (!j[size_t(i)].is_number()) ctx.Fail("expected a number at index " + std::to_string(i));
+    if (!NumberFits<float>(j[size_t(i)])) ctx.Fail("the number at index " + std::to_string(i) + " is out of range");
     out[i] = j[size_t(i)].template get<float>();
   }
 }
@@ -246,6 +268,7 @@ struct FieldIO {
       out = j.get<bool>();
     } else if constexpr (std::is_enum_v<T>) {
       if (j.is_number_integer()) {
+        if (!NumberFits<std::underlying_type_t<T>>(j)) ctx.Fail("the enum number is out of range");
         out = static_cast<T>(j.get<long long>());
       } else if (j.is_string()) {
         long long v = 0;
@@ -256,9 +279,11 @@ struct FieldIO {
       }
     } else if constexpr (std::is_integral_v<T>) {
       if (!j.is_number_integer()) ctx.Fail("expected a whole number");
+      if (!NumberFits<T>(j)) ctx.Fail("the number is out of range");
       out = j.get<T>();
     } else if constexpr (std::is_floating_point_v<T>) {
       if (!j.is_number()) ctx.Fail("expected a number");
+      if (!NumberFits<T>(j)) ctx.Fail("the number is out of range");
       out = j.get<T>();
     } else if constexpr (std::is_same_v<T, std::string>) {
       if (!j.is_string()) ctx.Fail("expected a string");

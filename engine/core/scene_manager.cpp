@@ -1,8 +1,10 @@
 #include "engine/core/scene_manager.h"
 
 #include <fstream>
+#include <sstream>
 
 #include "engine/core/content.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/template_loader.h"
@@ -19,18 +21,32 @@ std::vector<std::string>& Paths() {
 bool SceneManager::Init(const std::string& contentDir) {
   Paths().clear();
   World::SetSceneLoader([](int index) { return LoadSceneNow(index); });
-  std::ifstream in(contentDir + "/build.json");
+  const std::string path = contentDir + "/build.json";
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    Log::Error("[SCENE] Build list not found: {0}/build.json", contentDir);
+    Log::Error("[SCENE] Build list not found: {0}", path);
     return false;
   }
-  try {
-    Json doc = Json::parse(in);
-    for (auto& s : doc.at("scenes")) Paths().push_back(s.get<std::string>());
-  } catch (const std::exception& e) {
-    Log::Error("[SCENE] Build list is broken: {0}", e.what());
-    Paths().clear();
+  std::stringstream text;
+  text << in.rdbuf();
+  Json doc;
+  std::string error;
+  if (!ParseJson(text.str(), doc, &error)) {
+    Log::Error("[SCENE] Build list {0} is broken: {1}", path, error);
     return false;
+  }
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    Log::Error("[SCENE] Build list {0} is broken: it needs a \"scenes\" array", path);
+    return false;
+  }
+  for (auto& s : doc["scenes"]) {
+    if (!s.is_string()) {
+      Log::Error("[SCENE] Build list {0} is broken: entry {1} of \"scenes\" is not a file name", path,
+                 Paths().size());
+      Paths().clear();
+      return false;
+    }
+    Paths().push_back(s.get<std::string>());
   }
   return true;
 }

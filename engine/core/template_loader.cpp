@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/core/content.h"
+#include "engine/core/json_text.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 
@@ -25,10 +26,27 @@ struct Builder {
   std::vector<GameObject*> built;  // roots made by this builder, for clean-up on failure
   int depth = 0;
 
+  // Builds one object entry. Whatever is wrong with it, also a value the checks below do not
+  // foresee, fails as a LoadError naming the file, the object path and the field.
   GameObject* Build(const Json& j, Transform* parent, const std::string& parentPath) {
+    try {
+      return BuildEntry(j, parent, parentPath);
+    } catch (const Json::exception& e) {
+      // The innermost entry catches first: the context still names the object and field.
+      ctx.Fail(std::string("malformed value (") + e.what() + ")");
+    }
+  }
+
+  GameObject* BuildEntry(const Json& j, Transform* parent, const std::string& parentPath) {
     if (!j.is_object()) ctx.Fail("an object entry must be a JSON object");
-    std::string name = j.value("name", std::string("GameObject"));
-    if (j.contains("name") && !j["name"].is_string()) ctx.Fail("\"name\" must be a string");
+    std::string name = "GameObject";
+    if (auto it = j.find("name"); it != j.end()) {
+      if (!it->is_string()) {
+        ctx.PushField("name");
+        ctx.Fail("expected a string");
+      }
+      name = it->get<std::string>();
+    }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     ctx.PushObject(name);
 
@@ -73,8 +91,8 @@ struct Builder {
           int l = Layers::NameToLayer(v.get<std::string>());
           if (l < 0) ctx.Fail("unknown layer '" + v.get<std::string>() + "'");
           go->layer = l;
-        } else if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < 32) {
-          go->layer = v.get<int>();
+        } else if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() < 32) {
+          go->layer = int(v.get<int64_t>());
         } else {
           ctx.Fail("expected a layer name or a number 0..31");
         }
@@ -146,7 +164,11 @@ std::vector<GameObject*> Templates::Instantiate(const Json& doc, const std::stri
       LoaderAccess::SetConstructing(holder, true);
     }
     for (auto& o : doc["objects"]) roots.push_back(b.Build(o, holder ? &holder->transform() : nullptr, ""));
-    ctx.ResolveReferences();
+    try {
+      ctx.ResolveReferences();
+    } catch (const Json::exception& e) {
+      ctx.Fail(std::string("malformed value (") + e.what() + ")");
+    }
   } catch (...) {
     if (holder) World::DestroyImmediate(holder);
     for (GameObject* r : b.built) World::DestroyImmediate(r);
@@ -165,14 +187,13 @@ std::vector<GameObject*> Templates::Instantiate(const Json& doc, const std::stri
 
 std::vector<GameObject*> Templates::InstantiateFile(const std::string& path, Transform* parent, bool activate) {
   std::string full = path.empty() || path[0] == '/' ? path : Content::ResolvePath(path);
-  std::ifstream in(full);
+  std::ifstream in(full, std::ios::binary);
   if (!in) throw LoadError(path, "", "", "cannot open the file");
+  std::stringstream text;
+  text << in.rdbuf();
   Json doc;
-  try {
-    doc = Json::parse(in);
-  } catch (const std::exception& e) {
-    throw LoadError(path, "", "", std::string("not valid JSON: ") + e.what());
-  }
+  std::string error;
+  if (!ParseJson(text.str(), doc, &error)) throw LoadError(path, "", "", error);
   return Instantiate(doc, path, parent, activate);
 }
 

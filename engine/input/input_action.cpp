@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 
@@ -285,9 +286,10 @@ InputActionAsset::~InputActionAsset() {
 }
 
 std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& text, std::string& error) {
-  Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    error = "the input actions are not valid JSON";
+  Json doc;
+  std::string parseError;
+  if (!ParseJson(text, doc, &parseError)) {
+    error = "the input actions are " + parseError;
     return nullptr;
   }
   if (!doc.is_object() || !doc.contains("maps") || !doc["maps"].is_array()) {

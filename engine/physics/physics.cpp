@@ -25,7 +25,7 @@ void WarnBadInput(const char* what) {
   static int said = 0;
   if (said < 8) {
     ++said;
-    Log::Warning("Physics: {0}; the query hits nothing", what);
+    Log::Warning("[PHYSICS] {0}; the query hits nothing", what);
   }
 }
 
@@ -292,7 +292,7 @@ struct PhysicsWorld {
     p.aabb = BoundsOf(p.box);
     bool valid = Finite(p.aabb.min) && Finite(p.aabb.max);
     if (!valid && p.valid != valid)
-      Log::Warning("Physics: collider on '{0}' has a transform or size that is not finite; it is left out of queries",
+      Log::Warning("[PHYSICS] collider on '{0}' has a transform or size that is not finite; it is left out of queries",
                    c->gameObject()->name);
     p.valid = valid;
     if (valid) {
@@ -502,7 +502,7 @@ struct PhysicsWorld {
 
   void Step() {
     if (stepping) {
-      Log::Warning("Physics.Step called from inside a trigger callback; ignored");
+      Log::Warning("[PHYSICS] Physics.Step called from inside a trigger callback; ignored");
       return;
     }
     SyncAll();
@@ -569,9 +569,9 @@ struct PhysicsWorld {
       try {
         c->OnTriggerEnter(*other.get());
       } catch (const std::exception& e) {
-        Log::Error("Exception in {0}.OnTriggerEnter on '{1}': {2}", c->TypeName(), go->name, e.what());
+        Log::Error("[PHYSICS] Exception in {0}.OnTriggerEnter on '{1}': {2}", c->TypeName(), go->name, e.what());
       } catch (...) {
-        Log::Error("Unknown exception in {0}.OnTriggerEnter on '{1}'", c->TypeName(), go->name);
+        Log::Error("[PHYSICS] Unknown exception in {0}.OnTriggerEnter on '{1}'", c->TypeName(), go->name);
       }
     }
   }
@@ -662,7 +662,7 @@ void Physics::SyncTransforms() { PhysicsWorld::Get().SyncAll(); }
 
 void Physics::SetCellSize(float metres) {
   if (!(metres > 0.01f) || !std::isfinite(metres)) {
-    Log::Warning("Physics: cell size {0} is not usable; keeping {1}", metres, PhysicsWorld::Get().cell);
+    Log::Warning("[PHYSICS] cell size {0} is not usable; keeping {1}", metres, PhysicsWorld::Get().cell);
     return;
   }
   PhysicsWorld& w = PhysicsWorld::Get();

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -220,6 +222,72 @@ ReadResult Files::ReadAll(const std::string& path, std::string& out) {
 bool Files::Exists(const std::string& path) {
   struct stat st{};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::string Files::MoveAside(const std::string& path, std::string_view why, std::string* error) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + "." + std::string(why) + "-" + stamp;
+  int err = 0;
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    // Never over an existing name; where the file system cannot refuse a replacement itself,
+    // look first.
+    int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      struct stat st{};
+      if (::lstat(target.c_str(), &st) == 0) {
+        errno = EEXIST;
+      } else {
+        rc = ::rename(path.c_str(), target.c_str());
+      }
+    }
+    if (rc == 0) return target;
+    err = errno;
+    if (err != EEXIST) break;
+  }
+  if (error) *error = ErrnoText(err);
+  return {};
+}
+
+bool Files::IsTemporaryName(std::string_view fileName) {
+  constexpr std::string_view kMark = ".tmp-";
+  constexpr size_t kRandom = 6;  // mkostemp's XXXXXX
+  if (fileName.size() <= kMark.size() + kRandom) return false;
+  const size_t at = fileName.size() - kRandom - kMark.size();
+  if (fileName.substr(at, kMark.size()) != kMark) return false;
+  for (char c : fileName.substr(fileName.size() - kRandom))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+int Files::RemoveLeftoverTemporaries(const std::string& folder) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::vector<fs::path> folders = {fs::path(folder)};
+  for (size_t i = 0; i < folders.size(); ++i) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folders[i], ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeEc;
+      const fs::file_status status = it->symlink_status(typeEc);
+      if (typeEc) continue;
+      if (fs::is_directory(status)) {
+        if (i == 0) folders.push_back(it->path());  // one level down: the save folder
+        continue;
+      }
+      if (!fs::is_regular_file(status) || !IsTemporaryName(it->path().filename().string())) continue;
+      if (::unlink(it->path().c_str()) == 0) {
+        ++removed;
+      } else {
+        Log::Warning("[FILES] Cannot remove the leftover temporary file \"{0}\": {1}", it->path().string(),
+                     ErrnoText(errno));
+      }
+    }
+  }
+  return removed;
 }
 
 bool Files::CreateDirectories(const std::string& path) {

@@ -17,7 +17,12 @@
 // never a mix or a truncated file, whatever happens to the process or the machine. On failure
 // it logs one line, removes its temporary file and leaves the old file as it was. A process
 // killed in the middle of a write can leave a "<name>.tmp-XXXXXX" file next to the target;
-// such files are never read.
+// such files are never read, and start-up removes them (RemoveLeftoverTemporaries) once it
+// holds the data folder's lock, so no running write can lose its file.
+//
+// A file the game cannot use (a save that does not decrypt, a record that does not parse) is
+// never written over: Files::MoveAside renames it to a name that says why and when, next to
+// where it was, before anything is written in its place.
 //
 // All functions may be called from any thread.
 #include <string>
@@ -80,6 +85,20 @@ class Files {
 
   // Joins two path pieces with one '/'.
   static std::string JoinPath(std::string_view a, std::string_view b);
+
+  // Renames the file (or folder) at `path` to "<path>.<why>-YYYYMMDD-HHMMSS" (local time),
+  // adding "-2", "-3"... when that name is taken: an earlier copy is never replaced. Returns
+  // the new path; empty, with `error` set to the reason, when it could not be renamed.
+  static std::string MoveAside(const std::string& path, std::string_view why, std::string* error = nullptr);
+
+  // True for the name of a temporary file of WriteAtomic ("<name>.tmp-" and six letters or
+  // digits).
+  static bool IsTemporaryName(std::string_view fileName);
+  // Removes the temporary files WriteAtomic leaves when a process is killed mid-write, in
+  // `folder` and the folders directly inside it. Only while no other process can be writing
+  // there (the caller holds the data folder's lock). Returns how many were removed; each one
+  // that cannot be removed is logged.
+  static int RemoveLeftoverTemporaries(const std::string& folder);
 };
 
 }  // namespace engine

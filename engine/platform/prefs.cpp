@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 
@@ -16,15 +19,18 @@ namespace engine {
 namespace {
 
 // Moves an unusable preference file out of the way so the next Save does not destroy it.
-void KeepAside(const std::string& path) {
+// False when it could not be moved.
+bool KeepAside(const std::string& path) {
   const std::string aside = path + ".broken";
   if (std::rename(path.c_str(), aside.c_str()) == 0) {
     Log::Warning("[PREFS] The broken preference file was kept as \"{0}\"; starting with empty "
                  "preferences.", aside);
-  } else {
-    Log::Warning("[PREFS] Could not move the broken preference file \"{0}\" aside; starting with "
-                 "empty preferences.", path);
+    return true;
   }
+  Log::Error("[PREFS] Could not move the broken preference file \"{0}\" aside ({1}); starting with "
+             "empty preferences, which are not saved this run so the file stays as it is.", path,
+             std::strerror(errno));
+  return false;
 }
 
 }  // namespace
@@ -36,6 +42,7 @@ void PreferenceStore::Open(std::string filePath) {
   path_ = std::move(filePath);
   values_.clear();
   dirty_ = false;
+  saveBlocked_ = false;
   LoadLocked();
 }
 
@@ -51,21 +58,20 @@ void PreferenceStore::LoadLocked() {
   if (read == ReadResult::NotFound) return;
   if (read == ReadResult::Error) {
     Log::Warning("[PREFS] Cannot read the preference file \"{0}\".", path_);
-    KeepAside(path_);
+    if (!KeepAside(path_)) saveBlocked_ = true;
     return;
   }
 
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    Log::Warning("[PREFS] The preference file \"{0}\" is not valid JSON: {1}", path_, e.what());
-    KeepAside(path_);
+  std::string error;
+  if (!ParseJson(text, doc, &error)) {
+    Log::Warning("[PREFS] The preference file \"{0}\" is {1}.", path_, error);
+    if (!KeepAside(path_)) saveBlocked_ = true;
     return;
   }
   if (!doc.is_object()) {
     Log::Warning("[PREFS] The preference file \"{0}\" does not hold a JSON object.", path_);
-    KeepAside(path_);
+    if (!KeepAside(path_)) saveBlocked_ = true;
     return;
   }
 
@@ -162,6 +168,10 @@ bool PreferenceStore::Save() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (path_.empty()) {
     Log::Warning("[PREFS] Preferences not saved: the store has no file.");
+    return false;
+  }
+  if (saveBlocked_) {
+    Log::Warning("[PREFS] Preferences not saved: \"{0}\" could not be read or moved aside, and is kept.", path_);
     return false;
   }
   nlohmann::json doc = nlohmann::json::object();

@@ -7,9 +7,11 @@
 // last complete Save. Reading a key that is absent, or that holds a value of another type,
 // returns the caller's default: an integer key is never read as a float or the other way round.
 //
-// Loading never fails the caller. A missing file is an empty store. A file that cannot be read
-// or is not a JSON object is moved aside to "<file>.broken" (replacing an older one), a warning
-// says so, and the store starts empty; the next Save writes a fresh file. A member whose value
+// Loading never fails the caller. A missing file is an empty store. A file that cannot be read,
+// is not a JSON object or nests deeper than kMaxJsonDepth is moved aside to "<file>.broken"
+// (replacing an older one), a warning says so, and the store starts empty; the next Save writes
+// a fresh file. When it cannot be moved, the store starts empty and Save refuses to write until
+// another file is opened, so the unreadable one is never replaced. A member whose value
 // is not an integer in the 32-bit range, a number or a text is dropped with a warning naming
 // the key.
 //
@@ -71,6 +73,7 @@ class PreferenceStore {
   std::string path_;
   std::map<std::string, Value> values_;
   bool dirty_ = false;
+  bool saveBlocked_ = false;  // the loaded file was unusable and could not be moved aside
 };
 
 // The process-wide preference store.

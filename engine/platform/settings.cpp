@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 
@@ -25,17 +26,12 @@ std::optional<nlohmann::json> ReadSettingsFile(const std::string& path, bool& mi
     Log::Warning("[SETTINGS] Cannot read \"{0}\"; it is ignored.", path);
     return std::nullopt;
   }
+  // The error names only the position: the parser's own message quotes the text around it,
+  // which may be a secret (the save key).
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    // Only the position: the parser's own message quotes the text around it, which may be a
-    // secret (the save key).
-    Log::Warning("[SETTINGS] \"{0}\" is not valid JSON (error at byte {1}) and is ignored.", path,
-                 e.byte);
-    return std::nullopt;
-  } catch (const nlohmann::json::exception&) {
-    Log::Warning("[SETTINGS] \"{0}\" is not valid JSON and is ignored.", path);
+  std::string error;
+  if (!ParseJson(text, doc, &error)) {
+    Log::Warning("[SETTINGS] \"{0}\" is {1} and is ignored.", path, error);
     return std::nullopt;
   }
   if (!doc.is_object()) {

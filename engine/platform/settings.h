@@ -10,8 +10,9 @@
 // Both files hold one flat JSON object whose member names are the keys, dots included:
 //   { "save.key": "...", "probe.urls": ["https://..."], "devTools": false }
 // An override member replaces the content member of the same name whole (a list is replaced,
-// not merged). A missing content file, or either file broken (not JSON, not an object), is
-// logged and that file is ignored, so every getter falls back to its default.
+// not merged). A missing content file, or either file broken (not JSON, nested deeper than
+// kMaxJsonDepth, not an object), is logged and that file is ignored (and left as it is: the game
+// never writes either), so every getter falls back to its default.
 //
 // Getters never fail: an absent key gives the default silently; a key whose value has the
 // wrong type gives the default and a warning naming the key (never the value, which may be a

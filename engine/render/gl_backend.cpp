@@ -73,7 +73,7 @@ GLuint Compile(GLenum type, const char* src) {
   if (!ok) {
     char log[2048];
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::Error("Shader compile failed: {0}", std::string(log));
+    Log::Error("[RENDER] Shader compile failed: {0}", std::string(log));
     glDeleteShader(s);
     return 0;
   }
@@ -98,7 +98,7 @@ bool Link(Program& p, const char* vs, const char* fs) {
   if (!ok) {
     char log[2048];
     glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
-    Log::Error("Shader link failed: {0}", std::string(log));
+    Log::Error("[RENDER] Shader link failed: {0}", std::string(log));
     glDeleteProgram(p.id);
     p.id = 0;
     return false;
@@ -285,7 +285,7 @@ GLuint EnsureRenderTarget(RenderTexture& rt) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.depth);
   }
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    Log::Error("Render texture '{0}' ({1}x{2}) is not usable on this GPU", rt.name, rt.width(), rt.height());
+    Log::Error("[RENDER] Render texture '{0}' ({1}x{2}) is not usable on this GPU", rt.name, rt.width(), rt.height());
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
   glBindTexture(GL_TEXTURE_2D, GLuint(prevTex));
   g.width = rt.width();
@@ -343,7 +343,7 @@ void BindScene(int w, int h) {
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.sceneDepth);
     }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Error("The scene image ({0}x{1}) is not usable", w, h);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Error("[RENDER] The scene image ({0}x{1}) is not usable", w, h);
     g.sceneW = w;
     g.sceneH = h;
     g.sceneSamples = samples;

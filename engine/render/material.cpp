@@ -156,7 +156,7 @@ const std::string& Shader::IdToName(int id) {
   static const std::string none;
   auto& g = G();
   if (id < 0 || size_t(id) >= g.idNames.size()) {
-    Log::Error("Unknown shader property id {0}", id);
+    Log::Error("[RENDER] Unknown shader property id {0}", id);
     return none;
   }
   return g.idNames[size_t(id)];

@@ -199,7 +199,7 @@ std::shared_ptr<Mesh> Mesh::CreatePrimitive(const std::string& name) {
   } else if (name == "Dome") {
     MakeSphere(*m, 12, 24, true);
   } else {
-    if (name != "Cube") Log::Error("Unknown mesh primitive '{0}'; using a cube", name);
+    if (name != "Cube") Log::Error("[RENDER] Unknown mesh primitive '{0}'; using a cube", name);
     MakeCube(*m);
   }
   m->RecalculateBounds();
@@ -211,7 +211,7 @@ std::shared_ptr<Mesh> Mesh::Primitive(const std::string& name) {
   std::string key = IsPrimitiveName(name) ? name : "Cube";
   auto& slot = (*cache)[key];
   if (!slot) slot = CreatePrimitive(name);
-  else if (key != name) Log::Error("Unknown mesh primitive '{0}'; using a cube", name);
+  else if (key != name) Log::Error("[RENDER] Unknown mesh primitive '{0}'; using a cube", name);
   return slot;
 }
 

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/content.h"
+#include "engine/core/json_text.h"
 #include "engine/core/layers.h"
 #include "engine/core/reflect.h"
 #include "engine/render/render_system.h"
@@ -21,11 +22,12 @@ bool ReadFloatArray(const Json& doc, const char* key, size_t width, std::vector<
     return false;
   }
   for (auto& v : a) {
-    if (!v.is_number()) {
-      error = std::string("'") + key + "' holds something that is not a number";
+    auto number = JsonFloat(v);
+    if (!number) {
+      error = std::string("'") + key + "' holds something that is not a number (or one out of range)";
       return false;
     }
-    out.push_back(v.get<float>());
+    out.push_back(*number);
   }
   return true;
 }
@@ -113,10 +115,9 @@ void RegisterRenderTypes() {
     std::stringstream ss;
     ss << in.rdbuf();
     Json doc;
-    try {
-      doc = Json::parse(ss.str());
-    } catch (const std::exception& e) {
-      error = loc.file + ": not valid JSON: " + e.what();
+    std::string parseError;
+    if (!ParseJson(ss.str(), doc, &parseError)) {
+      error = loc.file + ": " + parseError;
       return nullptr;
     }
     auto mesh = MeshFromJson(doc, error);

@@ -257,7 +257,7 @@ const Texture* ActiveLut() {
     static const Texture* warned = nullptr;
     if (warned != lut.get()) {
       warned = lut.get();
-      Log::Warning("The colour-grading texture is {0}x{1}, not a strip of N*N x N; grading is off", lut->width(), lut->height());
+      Log::Warning("[RENDER] The colour-grading texture is {0}x{1}, not a strip of N*N x N; grading is off", lut->width(), lut->height());
     }
     return nullptr;
   }
@@ -275,7 +275,7 @@ void RenderSystem::Init() {
   s.gl = false;
   if (SDL_GL_GetCurrentContext() != nullptr) {
     s.gl = s.backend.Init();
-    if (!s.gl) Log::Error("The renderer could not start its GL side; drawing nothing");
+    if (!s.gl) Log::Error("[RENDER] The renderer could not start its GL side; drawing nothing");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/content.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -62,10 +63,9 @@ bool ReadJson(const std::string& file, Json& doc, std::string& error) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  try {
-    doc = Json::parse(ss.str());
-  } catch (const std::exception& e) {
-    error = file + ": not valid JSON: " + e.what();
+  std::string parseError;
+  if (!ParseJson(ss.str(), doc, &parseError)) {
+    error = file + ": " + parseError;
     return false;
   }
   return true;
@@ -98,7 +98,7 @@ std::shared_ptr<Texture> Texture::Solid(const Color& c, int width, int height) {
 
 std::shared_ptr<Texture> Texture::FromImage(const Image& image) {
   if (!image.IsValid()) {
-    Log::Error("Texture from an ill-formed image ({0}x{1}, {2} channels)", image.width, image.height, image.channels);
+    Log::Error("[RENDER] Texture from an ill-formed image ({0}x{1}, {2} channels)", image.width, image.height, image.channels);
     return nullptr;
   }
   auto t = std::make_shared<Texture>();
@@ -142,7 +142,7 @@ std::shared_ptr<Cubemap> Cubemap::Gradient(const Color& sky, const Color& horizo
 RenderTexture::RenderTexture(int width, int height, int depthBits, RenderTextureFormat format)
     : depthBits_(depthBits), format_(format) {
   if (width < 1 || height < 1) {
-    Log::Error("Render texture of size {0}x{1}; using at least 1x1", width, height);
+    Log::Error("[RENDER] Render texture of size {0}x{1}; using at least 1x1", width, height);
     width = std::max(1, width);
     height = std::max(1, height);
   }

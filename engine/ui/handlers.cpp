@@ -1,5 +1,6 @@
 #include "engine/ui/handlers.h"
 
+#include "engine/core/json_text.h"
 #include "engine/ui/event_system.h"
 
 namespace engine {
@@ -139,8 +140,8 @@ void ReadUiCall(const Json& j, UiCall& out, LoadContext& ctx) {
       const Json& v = it.value();
       out.hasArgument = true;
       if (v.is_boolean()) out.argument = UiArgs::Of(v.get<bool>());
-      else if (v.is_number_integer()) out.argument = UiArgs::Of(v.get<int>());
-      else if (v.is_number()) out.argument = UiArgs::Of(v.get<float>());
+      else if (v.is_number_integer() && NumberFits<int>(v)) out.argument = UiArgs::Of(v.get<int>());
+      else if (auto f = v.is_number_integer() ? std::nullopt : JsonFloat(v)) out.argument = UiArgs::Of(*f);
       else if (v.is_string()) out.argument = UiArgs::Of(v.get<std::string>());
       else ctx.Fail("an argument is a bool, a number or a string");
     } else {

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/content.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/platform/image.h"
 #include "engine/ui/event_system.h"
@@ -187,11 +189,17 @@ void LoadAtlas(const std::string& png, TextureEntry& entry) {
   std::ifstream f(path);
   if (!f) return;
   try {
-    const nlohmann::json j = nlohmann::json::parse(f);
+    std::stringstream text;
+    text << f.rdbuf();
+    nlohmann::json j;
+    std::string parseError;
+    if (!ParseJson(text.str(), j, &parseError)) throw std::runtime_error(parseError);
     for (auto it = j.at("sprites").begin(); it != j.at("sprites").end(); ++it) {
       const auto& r = it.value();
       if (!r.is_array() || r.size() != 4) throw std::runtime_error("sprite '" + it.key() + "' is not [x, y, w, h]");
-      entry.sprites[it.key()] = {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
+      auto x = JsonFloat(r[0]), y = JsonFloat(r[1]), w = JsonFloat(r[2]), h = JsonFloat(r[3]);
+      if (!x || !y || !w || !h) throw std::runtime_error("sprite '" + it.key() + "' holds something that is not a number");
+      entry.sprites[it.key()] = {*x, *y, *w, *h};
     }
   } catch (const std::exception& e) {
     Log::Error("[UI] atlas {0} is broken: {1}", path, e.what());

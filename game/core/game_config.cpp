@@ -41,7 +41,7 @@ const std::vector<GarageConfig::VehicleItem>& NoItems() {
 
 void GameConfig::Awake() {
   if (instance_ && instance_ != this) {
-    engine::Log::Warning("Multiple instances of GameConfig detected!");
+    engine::Log::Warning("[GAME CONFIG] Multiple instances of GameConfig detected!");
     return;
   }
   instance_ = this;
@@ -73,7 +73,7 @@ engine::Task<void> GameConfig::Init() {
 std::string GameConfig::ChooseVariantKey() {
   if (!testABConfig) {
     TestAbConfig defaults;
-    engine::Log::Warning("GameConfig: no TestAbConfig is set; using the base data '{0}'", defaults.baseDataAddress);
+    engine::Log::Warning("[GAME CONFIG] no TestAbConfig is set; using the base data '{0}'", defaults.baseDataAddress);
     engine::Log::Info("[TEST AB] Disabled");
     return defaults.baseDataAddress;
   }
@@ -103,7 +103,7 @@ std::string GameConfig::ChooseVariantKey() {
 engine::Task<void> GameConfig::LoadBoosters() {
   if (boostersConfig_) co_return;  // loaded by an earlier attempt
   if (!boosterConfigReference.RuntimeKeyIsValid()) {
-    engine::Log::Error("BoostersConfig reference is not valid!");
+    engine::Log::Error("[GAME CONFIG] BoostersConfig reference is not valid!");
     co_return;
   }
   engine::Ref<GameConfig> self(this);
@@ -114,9 +114,9 @@ engine::Task<void> GameConfig::LoadBoosters() {
   if (!self) ThrowDestroyed();
   if (handle.Status() == engine::AsyncStatus::Succeeded && asset) {
     boostersConfig_ = std::move(asset);
-    engine::Log::Info("BoostersConfig loaded successfully from Addressables.");
+    engine::Log::Info("[GAME CONFIG] BoostersConfig loaded successfully from Addressables.");
   } else {
-    engine::Log::Error("Failed to load BoostersConfig from Addressables!");
+    engine::Log::Error("[GAME CONFIG] Failed to load BoostersConfig from Addressables!");
   }
 }
 
@@ -149,19 +149,19 @@ engine::Task<void> GameConfig::RunInit() {
       if (!self) ThrowDestroyed();
       if (handle.Status() == engine::AsyncStatus::Succeeded && asset) {
         zantharData = std::move(asset);
-        engine::Log::Info("Zanthar loaded successfully from Addressables.");
+        engine::Log::Info("[GAME CONFIG] Zanthar loaded successfully from Addressables.");
       } else {
-        engine::Log::Error("Failed to load Zanthar from Addressables!");
+        engine::Log::Error("[GAME CONFIG] Failed to load Zanthar from Addressables!");
         failure = "the balance data '" + contentKey + "' did not load: " + handle.Error();
       }
     } else {
-      engine::Log::Error("Zanthar resource location not found in Addressables!");
+      engine::Log::Error("[GAME CONFIG] Zanthar resource location not found in Addressables!");
       failure = "there is no balance data at content key '" + contentKey + "' (variant key '" + variantKey + "')";
     }
   }
 
   if (!zantharData) {
-    engine::Log::Error("Zanthar data is null after loading!");
+    engine::Log::Error("[GAME CONFIG] Zanthar data is null after loading!");
     co_await LoadBoosters();
     throw std::runtime_error("GameConfig: start-up stops because " + failure);
   }
@@ -181,8 +181,8 @@ engine::Task<void> GameConfig::RunInit() {
     throw std::runtime_error(std::string("GameConfig: start-up stops because of a balance data error: ") + e.what());
   }
 
-  if (!garageConfig) engine::Log::Error("GameConfig: no GarageConfig is set; the vehicle catalogue is empty");
-  if (!environmentConfig) engine::Log::Error("GameConfig: no EnvironmentConfig is set; no road can be built");
+  if (!garageConfig) engine::Log::Error("[GAME CONFIG] no GarageConfig is set; the vehicle catalogue is empty");
+  if (!environmentConfig) engine::Log::Error("[GAME CONFIG] no EnvironmentConfig is set; no road can be built");
   VehicleDatabase database = VehicleDatabaseBuilder::Build(
       zantharData->garage_export, garageConfig ? garageConfig->VehicleItems() : NoItems(), upgrades,
       garageConfig ? garageConfig->GarageScenarioPivotScale() : glm::vec3(4.16667f));

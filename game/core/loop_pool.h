@@ -39,7 +39,7 @@ class LoopPool {
             if (!c) engine::World::Destroy(go);
             return c;
           } catch (const std::exception& e) {
-            engine::Log::Error("LoopPool: cannot instantiate '{0}': {1}", templateAddress, e.what());
+            engine::Log::Error("[POOL] LoopPool: cannot instantiate '{0}': {1}", templateAddress, e.what());
             return nullptr;
           }
         },
@@ -62,7 +62,7 @@ class LoopPool {
 
  private:
   void Fill(const std::function<T*()>& createCopy, int amount, const std::function<void(T*)>& onInstancedElement) {
-    if (amount < 1) engine::Log::Warning("LoopPool: an amount of {0} copies makes one copy", amount);
+    if (amount < 1) engine::Log::Warning("[POOL] LoopPool: an amount of {0} copies makes one copy", amount);
     amountOfCopies_ = amount < 1 ? 1 : amount;
     instancedElements_.reserve(size_t(amountOfCopies_));
     int failed = 0;
@@ -73,7 +73,7 @@ class LoopPool {
       if (copy) copy->gameObject()->SetActive(false);
       instancedElements_.emplace_back(copy);
     }
-    if (failed) engine::Log::Error("LoopPool: {0} of {1} copies could not be made", failed, amountOfCopies_);
+    if (failed) engine::Log::Error("[POOL] LoopPool: {0} of {1} copies could not be made", failed, amountOfCopies_);
   }
 
   int counter_ = 0;

@@ -60,7 +60,7 @@ void ManagerInitialization::Start() {
       if (available && !pendingManagers.empty()) SetEnabled(true);
     });
   } else {
-    engine::Log::Warning("No connectivity probe in the boot scene: failed managers are never retried");
+    engine::Log::Warning("[INIT] No connectivity probe in the boot scene: failed managers are never retried");
   }
   // Idle until something is queued.
   if (pendingManagers.empty()) SetEnabled(false);
@@ -76,16 +76,23 @@ void ManagerInitialization::OnLowMemory() { sdk::CrashReporter::Breadcrumb("LOW 
 
 void ManagerInitialization::InitFromStart() {
   if (sequenceStarted_) {
-    engine::Log::Warning("The start-up sequence runs only once");
+    engine::Log::Warning("[INIT] The start-up sequence runs only once");
     return;
   }
   sequenceStarted_ = true;
-  TaskTools::Forget(RunStartSequence());
+  // A start-up that cannot finish leaves no game to play: the run ends with an error.
+  TaskTools::Forget([](engine::Task<void> sequence) -> engine::Task<void> {
+    try {
+      co_await sequence;
+    } catch (...) {
+      engine::App::Fail("the start-up sequence failed: " + engine::ExceptionMessage(std::current_exception()));
+    }
+  }(RunStartSequence()));
 }
 
 engine::Task<void> ManagerInitialization::InitConfiguration() {
   if (!GameConfig::Instance()) {
-    engine::Log::Warning("No GameConfig in the boot scene: configuration step skipped");
+    engine::Log::Warning("[INIT] No GameConfig in the boot scene: configuration step skipped");
     co_return;
   }
   co_await GameConfig::Instance()->Init();
@@ -95,7 +102,7 @@ engine::Task<void> ManagerInitialization::RunAgeGate() {
   co_await engine::Await::OwnedBy(this);
   if (AgeGateScreen::GetCoppaStatus()) co_return;
   if (!uiCoppa.RuntimeKeyIsValid()) {
-    engine::Log::Warning("No age-gate screen set in the boot scene: age gate skipped");
+    engine::Log::Warning("[INIT] No age-gate screen set in the boot scene: age gate skipped");
     co_return;
   }
   coppaHandle_ = engine::Content::InstantiateAsync(uiCoppa.Key(), &transform(), false);
@@ -109,7 +116,7 @@ engine::Task<void> ManagerInitialization::RunAgeGate() {
 
 engine::Task<void> ManagerInitialization::RunConsent() {
   if (!cmpLauncher) {
-    engine::Log::Warning("No consent launcher set in the boot scene: consent step skipped");
+    engine::Log::Warning("[INIT] No consent launcher set in the boot scene: consent step skipped");
     co_return;
   }
   engine::TaskCompletionSource<bool> done;
@@ -132,7 +139,7 @@ engine::Task<void> ManagerInitialization::RunStartSequence() {
   if (coppaInstance) engine::Destroy(coppaInstance->gameObject());
   if (coppaHandle_.IsValid()) coppaHandle_.Release();
   initialized_ = true;
-  engine::Log::Info("Start-up sequence finished");
+  engine::Log::Info("[INIT] Start-up sequence finished");
   LoadMainScene();
 }
 
@@ -151,7 +158,7 @@ engine::Task<void> ManagerInitialization::InitOnlyManagers() {
 engine::Task<bool> ManagerInitialization::InitManagerAsync(ManagerBase* manager) {
   if (!manager->managerEnabled) co_return true;
   engine::TaskCompletionSource<bool> done;
-  engine::Log::Info("Starting manager {0}", manager->TypeName());
+  engine::Log::Info("[INIT] Starting manager {0}", manager->TypeName());
   manager->Init([done]() mutable { done.TrySetResult(true); });
   co_await done.GetTask();
   co_return true;
@@ -200,7 +207,7 @@ void ManagerInitialization::Update() {
     engine::Ref<ManagerBase> manager = pendingManagers[i].Manager;
     pendingManagers.erase(pendingManagers.begin() + std::ptrdiff_t(i));
     if (manager) {
-      engine::Log::Info("Retrying manager {0}", manager->TypeName());
+      engine::Log::Info("[INIT] Retrying manager {0}", manager->TypeName());
       manager->Init(nullptr);
     }
   }
@@ -217,7 +224,7 @@ void EntryPoint::Start() {
     co_await engine::Await::NextFrame();
     if (!me) co_return;
     if (me->managerInitialization) me->managerInitialization->InitFromStart();
-    else engine::Log::Warning("EntryPoint has no initializer set: nothing starts");
+    else engine::Log::Warning("[INIT] EntryPoint has no initializer set: nothing starts");
   }(self));
 }
 

@@ -1,7 +1,10 @@
 #include "game/core/manager_save.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/platform/settings.h"
 #include "game/core/progression_data.h"
 
 namespace game {
@@ -65,6 +68,9 @@ void ManagerSave::Init(std::function<void()> callback) {
     saveDatas[i]->Init(cloudData_);
   }
   recordsLoaded_ = true;
+  testWritesPerFrame_ = std::max(0, engine::Settings::Main().GetInt("save.testWritesPerFrame", 0));
+  if (testWritesPerFrame_ > 0)
+    Log::Warning("[SAVE] Test switch save.testWritesPerFrame is on: {0} saves every frame.", testWritesPerFrame_);
 
   // The controller may answer at once (inside this call) or later, on the main thread.
   engine::Ref<ManagerSave> self(this);
@@ -108,6 +114,18 @@ void ManagerSave::SaveGame(bool saveToCloud) {
     record->Save(cloudData_);
   }
   if (anyDirty && saveToCloud && cloudController_) cloudController_->SaveGame(cloudData_);
+}
+
+void ManagerSave::Update() {
+  if (testWritesPerFrame_ <= 0) return;
+  auto progression = GetData<ProgressionData>();
+  if (!progression) return;
+  for (int i = 0; i < testWritesPerFrame_; ++i) {
+    progression->SetBestScore(progression->BestScore() + 1);
+    SaveGame(false);
+    if (progression->Dirty()) return;  // the write failed (logged)
+    Log::Info("[SAVE] Test write {0} finished", progression->BestScore());
+  }
 }
 
 void ManagerSave::OnApplicationQuit() {

@@ -19,6 +19,12 @@
 //     the amount did not change. Quitting the application saves without the upload.
 //   - One instance: a second manager destroys its own object.
 //
+// A test switch: the build setting "save.testWritesPerFrame" (an integer, 0 and absent mean
+// off, never set in a shipped settings file) makes the manager, once its records are loaded,
+// raise the progression record's best score and save without the upload that many times every
+// frame, logging "[SAVE] Test write <best score> finished" after each completed write. The kill
+// test runs the real game this way to stop it at random moments in the middle of saves.
+//
 // The cloud controller is made by a factory the cloud save installs; until then (and in tests
 // that install none) the controller behaves as for a player who is not signed in: the read
 // answers "no cloud copy" at once, and an upload is skipped with a warning.
@@ -92,6 +98,7 @@ class ManagerSave : public ManagerBase {
 
  protected:
   void Awake() override;
+  void Update() override;
   void OnDestroy() override;
  public:
   void OnApplicationQuit() override;
@@ -109,6 +116,7 @@ class ManagerSave : public ManagerBase {
   std::function<void()> initCompleteCallback_;
   engine::Subscription currencySubscription_;
   bool recordsLoaded_ = false;
+  int testWritesPerFrame_ = 0;
 };
 
 // Registers the save records and ManagerSave (after ManagerBase is registered).

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 
@@ -159,7 +161,8 @@ void ProgressionData::AddOwnedVehicle(const std::string& vehicleID) {
 
 int32_t ProgressionData::GetVehicleUpgrade(const std::string& vehicleID) const {
   if (const auto* entry = vehicleID.empty() ? nullptr : FindVehicle(vehicleID)) return entry->second;
-  Log::Warning("Tried to get upgrade level for unowned vehicle ID: {0}", vehicleID);
+  Log::Warning("[SAVE] Tried to get upgrade level for unowned vehicle ID: {0}",
+               vehicleID.empty() ? std::string("(none)") : vehicleID);
   return -1;
 }
 
@@ -179,16 +182,8 @@ std::string ProgressionData::GetDefaultOwnedVehicleID() const {
 void ProgressionData::SetDefaults() {
   levelIndex_ = eliteLevelIndex_ = bonusLevelIndex_ = bestScore_ = 0;
   currency_ = totalCurrencyEarned_ = totalCurrencySpent_ = 0;
-  ownedVehicleIDs_.clear();
-  vehicleUpgradeIndexes_.clear();
-  if (const auto& catalog = Services().catalogVehicles) {
-    for (const auto& vehicle : catalog()) {
-      if (vehicle.levelUnlock == 0 && !vehicle.id.empty()) {
-        ownedVehicleIDs_.push_back(vehicle.id);
-        vehicleUpgradeIndexes_.push_back(0);
-      }
-    }
-  }
+  ownedVehicleIDs_ = StartingVehicles();
+  vehicleUpgradeIndexes_.assign(ownedVehicleIDs_.size(), 0);
   RebuildVehicleData();
   // A catalogue without a starting vehicle leaves the player with none; nothing indexes the
   // empty list, and the rider falls back to nothing rather than to an arbitrary id.
@@ -227,8 +222,17 @@ void ProgressionData::ReadFields(const JsonReader& in) {
   in.Read("totalCurrencyEarned", totalCurrencyEarned_);
   in.Read("totalCurrencySpent", totalCurrencySpent_);
   in.Read("selectedVehicleID", selectedVehicleID_);
-  in.Read("ownedVehicleIDs", ownedVehicleIDs_);
-  in.Read("vehicleUpgradeIndexes", vehicleUpgradeIndexes_);
+  // The levels pair up with the vehicle list they were saved with; without it they mean nothing.
+  const bool ids = in.Read("ownedVehicleIDs", ownedVehicleIDs_);
+  std::vector<int32_t> levels;
+  if (in.Read("vehicleUpgradeIndexes", levels)) {
+    if (ids) {
+      vehicleUpgradeIndexes_ = std::move(levels);
+    } else {
+      Log::Warning("[SAVE] Field \"vehicleUpgradeIndexes\" of record \"{0}\" is ignored: it pairs with no "
+                   "usable \"ownedVehicleIDs\".", name);
+    }
+  }
   in.Read("ftueCompleted", ftueCompleted_);
   in.Read("dateTime", dateTime_);
   in.Read("amountOfDaysPlayed", amountOfDaysPlayed_);
@@ -245,6 +249,15 @@ void ProgressionData::OnBeforeSerialize() {
 
 void ProgressionData::OnAfterDeserialize() { RebuildVehicleData(); }
 
+std::vector<std::string> ProgressionData::StartingVehicles() {
+  std::vector<std::string> out;
+  if (const auto& catalog = Services().catalogVehicles) {
+    for (const auto& vehicle : catalog())
+      if (vehicle.levelUnlock == 0 && !vehicle.id.empty()) out.push_back(vehicle.id);
+  }
+  return out;
+}
+
 void ProgressionData::RebuildVehicleData() {
   // Ids without a level are still owned (at level 0): losing a bought vehicle is worse than
   // losing an upgrade. Levels without an id are ignored.
@@ -254,12 +267,16 @@ void ProgressionData::RebuildVehicleData() {
                  ownedVehicleIDs_.size(), vehicleUpgradeIndexes_.size());
   }
   vehicleData_.clear();
+  // Linear in the list: a repeated id is found through the index, not by a walk.
+  std::unordered_map<std::string_view, size_t> position;
+  position.reserve(ownedVehicleIDs_.size());
   for (size_t i = 0; i < ownedVehicleIDs_.size(); ++i) {
     const std::string& id = ownedVehicleIDs_[i];
     if (id.empty()) continue;
     const int32_t level = i < vehicleUpgradeIndexes_.size() ? vehicleUpgradeIndexes_[i] : 0;
-    if (auto* entry = FindVehicle(id)) entry->second = level;
-    else vehicleData_.emplace_back(id, level);
+    auto [it, added] = position.try_emplace(id, vehicleData_.size());
+    if (added) vehicleData_.emplace_back(id, level);
+    else vehicleData_[it->second].second = level;
   }
 }
 

@@ -14,7 +14,9 @@
 //     and it is rebuilt from them after every JSON read. Stored lists of unequal length never
 //     read out of range: an id without a level is owned at level 0 (a bought vehicle is never
 //     lost), a level without an id is ignored; a repeated id keeps its first position and its
-//     last level; an empty id is dropped.
+//     last level; an empty id is dropped. Levels read without a usable id list are ignored, so
+//     a file read over the defaults that lacks the list keeps the starting vehicles at level 0.
+//     Reading is linear in the lists.
 //   - Setters mark the record dirty (so the next ManagerSave::SaveGame writes it), except the
 //     date stamp. JSON reads and SetDefaults change nothing through setters: no event, no total,
 //     not dirty.
@@ -123,6 +125,8 @@ class ProgressionData : public SaveData {
   void OnAfterDeserialize() override;
 
  private:
+  // The catalogue's vehicles that unlock at level 0, in catalogue order.
+  static std::vector<std::string> StartingVehicles();
   std::pair<std::string, int32_t>* FindVehicle(const std::string& vehicleID);
   const std::pair<std::string, int32_t>* FindVehicle(const std::string& vehicleID) const;
   void RebuildVehicleData();

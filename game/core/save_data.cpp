@@ -1,7 +1,10 @@
 #include "game/core/save_data.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/platform/crypto.h"
@@ -22,11 +25,8 @@ std::string Dump(const nlohmann::ordered_json& j) {
 
 // Parses without letting the text reach the log: a parse error reports only its position.
 std::optional<nlohmann::json> ParseObject(std::string_view text, std::string& error) {
-  nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded()) {
-    error = "not valid JSON";
-    return std::nullopt;
-  }
+  nlohmann::json doc;
+  if (!engine::ParseJson(text, doc, &error)) return std::nullopt;
   if (!doc.is_object()) {
     error = "not a JSON object";
     return std::nullopt;
@@ -107,12 +107,13 @@ std::optional<std::string> SaveUtils::Encrypt(std::string_view text) {
   return bytes;
 }
 
-std::optional<std::string> SaveUtils::Decrypt(std::string_view bytes) {
+std::optional<std::string> SaveUtils::Decrypt(std::string_view bytes, std::string* error) {
   if (bytes.empty()) return std::nullopt;
-  std::string error;
-  auto text = engine::Aes128Cbc::Decrypt(bytes, CipherKey(), CipherIv(), &error);
+  std::string reason;
+  auto text = engine::Aes128Cbc::Decrypt(bytes, CipherKey(), CipherIv(), &reason);
   if (!text) {
-    Log::Error("[SAVE] Decryption failed! {0}", error);
+    if (error) *error = reason;
+    else Log::Error("[SAVE] Decryption failed! {0}", reason);
     return std::nullopt;
   }
   if (text->size() >= 3 && text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
@@ -141,29 +142,80 @@ void SaveData::Init(CloudData& cloudData) {
 }
 
 void SaveData::Load(CloudData& cloudData) {
+  unusableFile_.clear();
+  savingOff_ = false;
   if (savePath_.empty()) {
     LoadDefaults(cloudData);
     return;
   }
-  std::string bytes;
-  if (engine::Files::ReadAll(savePath_, bytes) != engine::ReadResult::Ok) {
-    LoadDefaults(cloudData);  // no file, or unreadable (the read logged it)
-    return;
-  }
-  auto text = SaveUtils::Decrypt(bytes);
-  if (!text) {
+  // What happens to a file that cannot be used, in every line that reports one.
+  auto keep = [&](const char* why) {
+    unusableFile_ = why;
+    return "\"" + name + "\" starts from its defaults, and the file is kept: before the first save it is moved "
+           "aside to \"" + savePath_ + "." + why + "-<date>-<time>\"";
+  };
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(savePath_, sizeError);
+  if (!sizeError && size > kMaxFileBytes) {
+    Log::Error("[SAVE] The save file \"{0}\" holds {1} bytes, more than a record can ({2}); {3}.", savePath_, size,
+               kMaxFileBytes, keep("oversized"));
     LoadDefaults(cloudData);
     return;
   }
-  if (!FromJson(*text)) {
-    Log::Error("[SAVE] The save file \"{0}\" decrypts but is not a valid record; \"{1}\" takes its "
-               "defaults and the file is left as it is.", savePath_, name);
+  std::string bytes;
+  switch (engine::Files::ReadAll(savePath_, bytes)) {
+    case engine::ReadResult::Ok: break;
+    case engine::ReadResult::NotFound:
+      LoadDefaults(cloudData);  // a first run
+      return;
+    case engine::ReadResult::Error:
+      Log::Error("[SAVE] The save file \"{0}\" cannot be read; {1}.", savePath_, keep("unreadable"));
+      LoadDefaults(cloudData);
+      return;
+  }
+  if (bytes.empty()) {
+    LoadDefaults(cloudData);  // holds nothing to keep
+    return;
+  }
+  std::string error;
+  auto text = SaveUtils::Decrypt(bytes, &error);
+  if (!text) {
+    Log::Error("[SAVE] Decryption failed! {0}. The save file \"{1}\" does not decrypt; {2}.", error, savePath_,
+               keep("undecryptable"));
+    LoadDefaults(cloudData);
+    return;
+  }
+  // The record's defaults first: a record that holds only some fields keeps them for the rest.
+  SetDefaults();
+  if (!FromJson(*text, &error)) {
+    Log::Error("[SAVE] The save file \"{0}\" decrypts but is not a valid record ({1}); {2}.", savePath_, error,
+               keep("invalid"));
     LoadDefaults(cloudData);
     return;
   }
   // The payload gets the record as validated, never the raw text.
   cloudData.AddValue(name, ToJson());
   OnLoadSuccess();
+}
+
+bool SaveData::MoveUnusableFileAside() {
+  if (unusableFile_.empty()) return true;
+  std::string error;
+  const std::string aside = engine::Files::MoveAside(savePath_, unusableFile_, &error);
+  if (!aside.empty()) {
+    Log::Warning("[SAVE] The save file \"{0}\" that could not be used was moved aside to \"{1}\"; \"{2}\" is "
+                 "saved afresh.", savePath_, aside, name);
+    unusableFile_.clear();
+    return true;
+  }
+  if (!engine::Files::Exists(savePath_)) {
+    unusableFile_.clear();  // gone meanwhile: nothing left to keep
+    return true;
+  }
+  savingOff_ = true;
+  Log::Error("[SAVE] The save file \"{0}\" that could not be used cannot be moved aside ({1}); saving \"{2}\" "
+             "stays off for this run, so the file is left as it is.", savePath_, error, name);
+  return false;
 }
 
 void SaveData::LoadDefaults(CloudData& cloudData) {
@@ -184,6 +236,7 @@ bool SaveData::Save(CloudData& cloudData) {
   if (savePath_.empty()) return false;
   const std::string json = ToJson();
   cloudData.AddValue(name, json);
+  if (savingOff_) return false;  // said once, when it was turned off
   auto bytes = SaveUtils::Encrypt(json);
   if (!bytes) return false;
 
@@ -192,6 +245,7 @@ bool SaveData::Save(CloudData& cloudData) {
     Log::Error("[SAVE EXCEPTION] cannot create the save folder \"{0}\"", folder);
     return false;
   }
+  if (!MoveUnusableFileAside()) return false;
   if (!engine::Files::WriteAtomic(savePath_, *bytes)) {
     Log::Error("[SAVE EXCEPTION] cannot write \"{0}\"; the previous file is kept", savePath_);
     return false;
@@ -208,10 +262,13 @@ std::string SaveData::ToJson() {
   return Dump(out);
 }
 
-bool SaveData::FromJson(std::string_view text) {
+bool SaveData::FromJson(std::string_view text, std::string* whyNot) {
   std::string error;
   auto doc = ParseObject(text, error);
-  if (!doc) return false;
+  if (!doc) {
+    if (whyNot) *whyNot = error;
+    return false;
+  }
   ReadFields(JsonReader(*doc, name));
   OnAfterDeserialize();
   return true;
@@ -224,9 +281,15 @@ const nlohmann::json* SaveData::JsonReader::Find(const char* key) const {
   return it == object_.end() ? nullptr : &*it;
 }
 
-void SaveData::JsonReader::WrongType(const char* key, const char* expected) const {
+bool SaveData::JsonReader::WrongType(const char* key, const char* expected) const {
   Log::Warning("[SAVE] Field \"{0}\" of record \"{1}\" is not {2}; it keeps its value.", key, record_,
                expected);
+  return false;
+}
+
+void SaveData::JsonReader::Capped(const char* key, size_t entries) const {
+  Log::Warning("[SAVE] Field \"{0}\" of record \"{1}\" holds {2} entries; only the first {3} are kept.", key,
+               record_, entries, kMaxListEntries);
 }
 
 namespace {
@@ -244,53 +307,76 @@ bool ToInt32(const nlohmann::json& v, int32_t& out) {
 }
 }  // namespace
 
-void SaveData::JsonReader::Read(const char* key, int32_t& field) const {
+bool SaveData::JsonReader::Read(const char* key, int32_t& field) const {
   const nlohmann::json* v = Find(key);
-  if (!v) return;
+  if (!v) return false;
   int32_t value = 0;
   if (!ToInt32(*v, value)) return WrongType(key, "a 32-bit integer");
   field = value;
+  return true;
 }
 
-void SaveData::JsonReader::Read(const char* key, bool& field) const {
+bool SaveData::JsonReader::Read(const char* key, bool& field) const {
   const nlohmann::json* v = Find(key);
-  if (!v) return;
+  if (!v) return false;
   if (!v->is_boolean()) return WrongType(key, "true or false");
   field = v->get<bool>();
+  return true;
 }
 
-void SaveData::JsonReader::Read(const char* key, std::string& field) const {
+bool SaveData::JsonReader::Read(const char* key, std::string& field) const {
   const nlohmann::json* v = Find(key);
-  if (!v) return;
+  if (!v) return false;
   if (!v->is_string()) return WrongType(key, "a text");
+  if (v->get_ref<const std::string&>().size() > kMaxTextBytes) return WrongType(key, "a text of a sane length");
   field = v->get<std::string>();
+  return true;
 }
 
-void SaveData::JsonReader::Read(const char* key, std::vector<std::string>& field) const {
+bool SaveData::JsonReader::Read(const char* key, std::vector<std::string>& field) const {
   const nlohmann::json* v = Find(key);
-  if (!v) return;
+  if (!v) return false;
   if (!v->is_array()) return WrongType(key, "a list of texts");
   std::vector<std::string> out;
-  out.reserve(v->size());
-  for (const auto& e : *v) {
+  const size_t count = std::min(v->size(), kMaxListEntries);
+  out.reserve(count);
+  bool longEntries = false;
+  for (size_t i = 0; i < count; ++i) {
+    const nlohmann::json& e = (*v)[i];
     if (!e.is_string()) return WrongType(key, "a list of texts");
-    out.push_back(e.get<std::string>());
+    const std::string& text = e.get_ref<const std::string&>();
+    // An entry too long to be real stays in its place as an empty one, so a list that pairs up
+    // with another (vehicles and their levels) keeps its alignment.
+    if (text.size() > kMaxTextBytes) {
+      longEntries = true;
+      out.emplace_back();
+    } else {
+      out.push_back(text);
+    }
   }
+  if (v->size() > count) Capped(key, v->size());
+  if (longEntries)
+    Log::Warning("[SAVE] Field \"{0}\" of record \"{1}\" holds texts longer than {2} bytes; they are dropped.",
+                 key, record_, kMaxTextBytes);
   field = std::move(out);
+  return true;
 }
 
-void SaveData::JsonReader::Read(const char* key, std::vector<int32_t>& field) const {
+bool SaveData::JsonReader::Read(const char* key, std::vector<int32_t>& field) const {
   const nlohmann::json* v = Find(key);
-  if (!v) return;
+  if (!v) return false;
   if (!v->is_array()) return WrongType(key, "a list of 32-bit integers");
   std::vector<int32_t> out;
-  out.reserve(v->size());
-  for (const auto& e : *v) {
+  const size_t count = std::min(v->size(), kMaxListEntries);
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
     int32_t value = 0;
-    if (!ToInt32(e, value)) return WrongType(key, "a list of 32-bit integers");
+    if (!ToInt32((*v)[i], value)) return WrongType(key, "a list of 32-bit integers");
     out.push_back(value);
   }
+  if (v->size() > count) Capped(key, v->size());
   field = std::move(out);
+  return true;
 }
 
 // ------------------------------------------------------------------------------- registration

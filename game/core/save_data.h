@@ -12,14 +12,21 @@
 // its length is a positive multiple of 16.
 //
 // Rules:
-//   - Loading never fails the caller and never throws. No file, an empty or unreadable file, a
-//     ciphertext that does not decrypt, or a text that decrypts but is not a JSON object: the
-//     record takes its defaults, and the file is left exactly as it is (for inspection) until
-//     the next successful write replaces it. Only a failed decryption of non-empty data and an
-//     invalid text are logged; the plaintext, the key and the IV never are.
-//   - Reading JSON into a record overwrites only the keys present. A key of the wrong type is
-//     skipped with a warning naming it and keeps the field's value; unknown keys are ignored.
-//     Reading goes through no setter, raises no event and does not mark the record dirty.
+//   - Loading never fails the caller and never throws. No file or an empty one: the record
+//     takes its defaults (a first run). A file that is there but cannot be used (it cannot be
+//     read, is larger than kMaxFileBytes, does not decrypt, or decrypts to something that is
+//     not a JSON object): the record takes its defaults, one error line names the file and what
+//     happens next, and the file is never written over. It stays exactly as it is until the
+//     record's first write, which first moves it aside to "<file>.<why>-YYYYMMDD-HHMMSS"
+//     (Files::MoveAside: why is unreadable, oversized, undecryptable or invalid). When it
+//     cannot be moved, saving the record stays off for the rest of the run (one error line
+//     says so) and the file is left as it is. The plaintext, the key and the IV are never
+//     logged.
+//   - A file that loads is read over the record's defaults: keys it does not hold keep their
+//     defaults. A key of the wrong type is skipped with a warning naming it and keeps the
+//     field's value; unknown keys are ignored. A list keeps at most kMaxListEntries entries
+//     and a text at most kMaxTextBytes bytes; more is dropped with a warning. Reading goes
+//     through no setter, raises no event and does not mark the record dirty.
 //   - Writing is atomic (engine::Files::WriteAtomic): the file always holds the last complete
 //     save, never a torn one. A failed write is logged as "[SAVE EXCEPTION] ..." and leaves the
 //     record dirty, so the next save tries again.
@@ -77,14 +84,20 @@ class SaveUtils {
   // cipher fails ("[SAVE] Encryption failed!" and the reason).
   static std::optional<std::string> Encrypt(std::string_view text);
   // The text of non-empty bytes, a leading UTF-8 byte-order mark removed. nullopt for empty
-  // bytes (not logged) or when decryption fails ("[SAVE] Decryption failed! " and the reason).
-  static std::optional<std::string> Decrypt(std::string_view bytes);
+  // bytes (not logged) or when decryption fails: the reason goes to `error` when given, else
+  // to the log ("[SAVE] Decryption failed! " and the reason).
+  static std::optional<std::string> Decrypt(std::string_view bytes, std::string* error = nullptr);
 };
 
 class SaveData : public engine::DataAsset {
  public:
   // The save folder's name inside the data folder.
   static constexpr const char* VERSION_SUB_DIR = "KT1_0";
+  // What one record may hold: far more than the game ever writes, little enough that any file
+  // loads at once.
+  static constexpr size_t kMaxFileBytes = 16u << 20;
+  static constexpr size_t kMaxListEntries = 4096;
+  static constexpr size_t kMaxTextBytes = 1024;
 
   // The record's name (editor data): names its file and its cloud entry.
   std::string name;
@@ -114,8 +127,11 @@ class SaveData : public engine::DataAsset {
   // before-write hook first.
   std::string ToJson();
   // Reads a JSON text into the record (the rules above), then runs the after-read hook. False,
-  // with the record untouched, when the text is not a JSON object.
-  bool FromJson(std::string_view text);
+  // with the record untouched and the reason in `whyNot`, when the text is not a JSON object
+  // (or nests deeper than engine::kMaxJsonDepth).
+  bool FromJson(std::string_view text, std::string* whyNot = nullptr);
+  // False while saving is off for this run (an unusable file could not be moved aside).
+  bool SavingOn() const { return !savingOff_; }
 
   // Fills every persisted field with its default.
   virtual void SetDefaults() = 0;
@@ -126,19 +142,22 @@ class SaveData : public engine::DataAsset {
 
  protected:
   // Reads JSON members into fields by name; absent members are left alone, members of the
-  // wrong type are skipped with a warning naming the record and the key.
+  // wrong type are skipped with a warning naming the record and the key, lists and texts are
+  // held to the sizes above. Each Read is true when the field took the member's value.
   class JsonReader {
    public:
     JsonReader(const nlohmann::json& object, const std::string& record) : object_(object), record_(record) {}
-    void Read(const char* key, int32_t& field) const;
-    void Read(const char* key, bool& field) const;
-    void Read(const char* key, std::string& field) const;
-    void Read(const char* key, std::vector<std::string>& field) const;
-    void Read(const char* key, std::vector<int32_t>& field) const;
+    bool Read(const char* key, int32_t& field) const;
+    bool Read(const char* key, bool& field) const;
+    bool Read(const char* key, std::string& field) const;
+    bool Read(const char* key, std::vector<std::string>& field) const;
+    bool Read(const char* key, std::vector<int32_t>& field) const;
+    bool Has(const char* key) const { return Find(key) != nullptr; }
 
    private:
     const nlohmann::json* Find(const char* key) const;
-    void WrongType(const char* key, const char* expected) const;
+    bool WrongType(const char* key, const char* expected) const;
+    void Capped(const char* key, size_t entries) const;
     const nlohmann::json& object_;
     const std::string& record_;
   };
@@ -153,7 +172,13 @@ class SaveData : public engine::DataAsset {
   std::string savePath_;
 
  private:
+  // Before the first write over a file that could not be used: moves it aside. False (and
+  // saving off for the run) when it stays where it is.
+  bool MoveUnusableFileAside();
+
   bool dirty_ = false;
+  std::string unusableFile_;  // why the file at savePath could not be used; empty: nothing to keep
+  bool savingOff_ = false;
 };
 
 // A one-field record for tests of the save layer; the game does not use it.

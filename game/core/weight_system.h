@@ -40,7 +40,7 @@ class WeightSystem {
   void Add(std::vector<WeightValue> entries) {
     for (auto& e : entries) {
       if (!std::isfinite(e.weight) || e.weight < 0.f) {
-        engine::Log::Warning("WeightSystem: weight {0} is not a usable weight; stored as 0", e.weight);
+        engine::Log::Warning("[WEIGHTS] WeightSystem: weight {0} is not a usable weight; stored as 0", e.weight);
         e.weight = 0.f;
       }
       totalWeight_ += e.weight;

@@ -1,6 +1,7 @@
 #include "game/race/game_mode.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "game/core/game_config.h"
@@ -10,7 +11,12 @@ namespace game {
 
 int RoundToEvenInt(float value) {
   if (!std::isfinite(value)) return 0;
-  return int(std::nearbyint(value));  // the default rounding mode: to nearest, ties to even
+  // The default rounding mode: to nearest, ties to even. Held to the int range, which a float
+  // from balance data (a level length of 1e30) can leave.
+  const double rounded = std::nearbyint(double(value));
+  if (rounded >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (rounded <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return int(rounded);
 }
 
 GameModeLinks GameModeLinks::FromConfig(RaceEvents* race, RiderEvents* rider) {

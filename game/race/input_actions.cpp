@@ -5,6 +5,7 @@
 #include "engine/core/asset.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
+#include "engine/app/app.h"
 
 namespace game {
 
@@ -19,10 +20,11 @@ ISActions::ISActions() {
   std::string error;
   auto text = engine::Content::LoadNow<engine::TextAsset>(kAddress);
   std::unique_ptr<engine::InputActionAsset> asset;
+  // Without its input map the game cannot be played: the run ends with an error.
   if (!text) {
-    engine::Log::Error("[INPUT] the input actions '{0}' could not be loaded; the controls do nothing", kAddress);
+    engine::App::Fail("the input actions '" + std::string(kAddress) + "' could not be loaded");
   } else if (!(asset = engine::InputActionAsset::FromJson(text->text, error))) {
-    engine::Log::Error("[INPUT] the input actions '{0}' are broken: {1}; the controls do nothing", kAddress, error);
+    engine::App::Fail("the input actions '" + std::string(kAddress) + "' are broken: " + error);
   }
   Bind(std::move(asset));
 }

@@ -289,7 +289,7 @@ void ManagerGameplay::RaceStep(float deltaTime) {
   if (currentGameMode_->Win()) {
     WinCondition();
   } else if (currentGameMode_->Lose()) {
-    engine::Log::Info("Nivel fallido");
+    engine::Log::Info("[GAMEPLAY] Nivel fallido");
     LoseCondition();
   }
 }

@@ -141,7 +141,10 @@ engine::Task<void> PlayerController::Init() {
   }
   const std::string selected = progressionData->SelectedVehicleID();
   if (!CheckAvailability(selected)) {
-    engine::Log::Error("[ASSET PACK] Required asset packs for selected vehicle: " + selected + " are not downloaded");
+    if (selected.empty())
+      engine::Log::Warning("[PLAYER] The save selects no vehicle; the first owned one is tried instead");
+    else
+      engine::Log::Error("[ASSET PACK] Required asset packs for selected vehicle: " + selected + " are not downloaded");
     progressionData->SetSelectedVehicleID(progressionData->GetDefaultOwnedVehicleID());
     if (!CheckAvailability(progressionData->SelectedVehicleID()))
       engine::Log::Error("[PLAYER] The fallback vehicle '{0}' is not available either", progressionData->SelectedVehicleID());

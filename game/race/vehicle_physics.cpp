@@ -160,11 +160,11 @@ float VehiclePhysics::ApplyLowPass(float rawValue, float smoothSpeed, float delt
 void VehiclePhysics::Apply(const GarageConfig::PhysicsData* physicsData, VehiclePhysics* vehiclePhysics,
                            float upgradeTorque, std::optional<float> minSpeedKmh) {
   if (!physicsData) {
-    engine::Log::Error("Cannot configure vehicle physics because physics data is null.");
+    engine::Log::Error("[VEHICLE] Cannot configure vehicle physics because physics data is null.");
     return;
   }
   if (!vehiclePhysics) {
-    engine::Log::Error("Cannot configure vehicle physics because target VehiclePhysics is null.");
+    engine::Log::Error("[VEHICLE] Cannot configure vehicle physics because target VehiclePhysics is null.");
     return;
   }
   VehiclePhysics& v = *vehiclePhysics;

@@ -2,6 +2,7 @@
 
 #include "engine/core/asset.h"
 #include "engine/core/content.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/ui/graphic.h"
@@ -43,11 +44,8 @@ void UIAnimation::ReadClips(UIAnimation& self, const engine::Json& value, engine
       auto asset = engine::Content::LoadNow(value[i].get<std::string>(), typeid(engine::TextAsset), error);
       auto text = std::dynamic_pointer_cast<engine::TextAsset>(asset);
       if (!text) ctx.Fail(error.empty() ? "not a text asset" : error);
-      try {
-        clipJson = engine::Json::parse(text->text);
-      } catch (const std::exception& e) {
-        ctx.Fail(std::string("clip is not valid JSON: ") + e.what());
-      }
+      std::string parseError;
+      if (!engine::ParseJson(text->text, clipJson, &parseError)) ctx.Fail("clip is " + parseError);
     } else {
       clipJson = value[i];
     }

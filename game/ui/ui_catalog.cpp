@@ -12,7 +12,7 @@ void UICatalog::Register() {
   UICatalog* current = Instance();
   if (current == this) return;
   if (current) {
-    engine::Log::Warning("Multiple instances of UICatalog detected!");
+    engine::Log::Warning("[UI] Multiple instances of UICatalog detected!");
     Destroy();
     return;
   }
@@ -55,13 +55,13 @@ void UICatalog::OnAfterDeserialize() {
     const engine::TypeInfo* cls = engine::Reflect::Find(typesKeys[i]);
     if (!cls) continue;
     if (!screenBase || !cls->IsA(screenBase)) {
-      engine::Log::Warning("UICatalog: '{0}' is not a screen class; entry {1} is ignored", typesKeys[i], i);
+      engine::Log::Warning("[UI] UICatalog: '{0}' is not a screen class; entry {1} is ignored", typesKeys[i], i);
       continue;
     }
     bool duplicate = false;
     for (const auto& entry : *UIAssetCatalog) duplicate = duplicate || entry.first == cls;
     if (duplicate) {
-      engine::Log::Warning("UICatalog: '{0}' is listed twice; entry {1} is ignored and the first address kept", typesKeys[i], i);
+      engine::Log::Warning("[UI] UICatalog: '{0}' is listed twice; entry {1} is ignored and the first address kept", typesKeys[i], i);
       continue;
     }
     UIAssetCatalog->emplace_back(cls, stringValues[i]);

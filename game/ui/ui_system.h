@@ -146,12 +146,12 @@ class UISystem : public engine::Component {
       if (s && typeid(*s.get()) == typeid(T)) co_return static_cast<T*>(s.get());
     UICatalog* catalog = UICatalog::Instance();
     if (!catalog) {
-      engine::Log::Error("UICatalog not found!");
+      engine::Log::Error("[UI] UICatalog not found!");
       co_return nullptr;
     }
     std::string address;
     if (!catalog->TryGetAddress<T>(address)) {
-      engine::Log::Error("UI Asset of type {0} not found in UICatalog.", name);
+      engine::Log::Error("[UI] UI Asset of type {0} not found in UICatalog.", name);
       co_return nullptr;
     }
     auto handle = engine::Content::InstantiateAsync(address, LoadParent());

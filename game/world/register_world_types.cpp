@@ -24,7 +24,7 @@ Color32 ReadColor32(const engine::Json& j, engine::LoadContext& ctx) {
     Color32 out;
     uint8_t* bytes[4] = {&out.r, &out.g, &out.b, &out.a};
     for (size_t i = 0; i < 4; ++i) {
-      if (!j[i].is_number_integer() || j[i].get<int>() < 0 || j[i].get<int>() > 255) ctx.Fail("expected bytes 0..255");
+      if (!j[i].is_number_integer() || !engine::NumberFits<uint8_t>(j[i])) ctx.Fail("expected bytes 0..255");
       *bytes[i] = uint8_t(j[i].get<int>());
     }
     return out;

@@ -27,7 +27,7 @@ void TrafficPool::Build(std::shared_ptr<TrafficData> data, engine::Transform* pa
     queues_[m].Reserve(size_t(perModel));
     const std::string key = models[m].Key();
     if (!models[m].RuntimeKeyIsValid()) {
-      engine::Log::Error("Failed to load traffic vehicle from addressables: {0}", key);
+      engine::Log::Error("[TRAFFIC] Failed to load traffic vehicle from addressables: {0}", key);
       continue;
     }
     for (int i = 0; i < perModel; ++i) {
@@ -43,7 +43,7 @@ void TrafficPool::Build(std::shared_ptr<TrafficData> data, engine::Transform* pa
         engine::GameObject* go = h.Status() == engine::AsyncStatus::Succeeded ? h.Result().get() : nullptr;
         TrafficVehicle* v = go ? go->GetComponent<TrafficVehicle>() : nullptr;
         if (!v) {
-          engine::Log::Error("Failed to load traffic vehicle from addressables: {0}", key);
+          engine::Log::Error("[TRAFFIC] Failed to load traffic vehicle from addressables: {0}", key);
           return;
         }
         self.Adopt(*v, int(m));
@@ -90,7 +90,7 @@ TrafficVehicle* TrafficPool::Take() {
 void TrafficPool::Return(TrafficVehicle* vehicle) {
   if (!vehicle || vehicle->pool != this || !vehicle->inUse || vehicle->poolIndex < 0 ||
       vehicle->poolIndex >= ModelCount()) {
-    engine::Log::Error("Trying to return a traffic vehicle that is not registered in the pools!");
+    engine::Log::Error("[TRAFFIC] Trying to return a traffic vehicle that is not registered in the pools!");
     return;
   }
   vehicle->gameObject()->SetActive(false);

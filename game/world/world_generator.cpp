@@ -48,7 +48,7 @@ void WorldGenerator::OnDestroy() {
 
 void WorldGenerator::SetTarget(engine::GameObject* t) {
   if (!t) {
-    engine::Log::Error("Error trying to set target");
+    engine::Log::Error("[WORLD] Error trying to set target");
     return;
   }
   target = t;
@@ -200,7 +200,7 @@ engine::Task<bool> WorldGenerator::LoadPieces(std::string environmentId, std::ve
     if (it == environments_.end()) co_return false;
     EnvironmentPools& pools = it->second;
     if (handle.Status() != engine::AsyncStatus::Succeeded) {
-      engine::Log::Error("Failed to load track reference: {0}", key);
+      engine::Log::Error("[WORLD] Failed to load track reference: {0}", key);
       pools.complete = false;
       continue;
     }
@@ -211,7 +211,7 @@ engine::Task<bool> WorldGenerator::LoadPieces(std::string environmentId, std::ve
       try {
         go = engine::Content::InstantiateNow(key, nullptr);
       } catch (const std::exception& e) {
-        engine::Log::Error("Failed to load track reference: {0} ({1})", key, e.what());
+        engine::Log::Error("[WORLD] Failed to load track reference: {0} ({1})", key, e.what());
         pools.complete = false;
         break;
       }
@@ -266,7 +266,7 @@ bool WorldGenerator::SpawnTrack(const std::string& environmentId) {
 Track* WorldGenerator::GetRandomTrack(const std::string& environmentId) {
   auto it = environments_.find(environmentId);
   if (it == environments_.end()) {
-    engine::Log::Error("No track pools found for environment {0}", environmentId);
+    engine::Log::Error("[WORLD] No track pools found for environment {0}", environmentId);
     return nullptr;
   }
   EnvironmentPools& pools = it->second;
@@ -292,7 +292,7 @@ Track* WorldGenerator::GetRandomTrack(const std::string& environmentId) {
     }
   }
   if (pools.standard.empty()) {
-    engine::Log::Error("No track pools found for environment {0}", environmentId);
+    engine::Log::Error("[WORLD] No track pools found for environment {0}", environmentId);
     return nullptr;
   }
   int queues = int(pools.standard.size());
@@ -310,7 +310,7 @@ Track* WorldGenerator::GetRandomTrack(const std::string& environmentId) {
     bool all = true;
     for (auto& q : pools.standard) all = all && q.Empty();
     // Logged once per dry spell, not every frame.
-    if (all && !reportedEmpty_) engine::Log::Error("No tracks available in pool for environment {0}", environmentId);
+    if (all && !reportedEmpty_) engine::Log::Error("[WORLD] No tracks available in pool for environment {0}", environmentId);
     reportedEmpty_ = reportedEmpty_ || all;
     return nullptr;  // only the last queue has a piece: wait for one to come back
   }
@@ -326,7 +326,7 @@ void WorldGenerator::ReturnTrack(Track* track) {
   track->gameObject()->SetActive(false);
   auto it = track->inLookup ? environments_.find(track->poolEnvironment) : environments_.end();
   if (it == environments_.end()) {
-    engine::Log::Error("Track not found in any lookup");
+    engine::Log::Error("[WORLD] Track not found in any lookup");
   } else {
     EnvironmentPools& pools = it->second;
     switch (track->poolKind) {
@@ -336,7 +336,7 @@ void WorldGenerator::ReturnTrack(Track* track) {
         if (track->poolQueue >= 0 && track->poolQueue < int(pools.standard.size()))
           pools.standard[size_t(track->poolQueue)].Enqueue(track);
         break;
-      case Track::PoolKind::None: engine::Log::Error("Track not found in any lookup"); break;
+      case Track::PoolKind::None: engine::Log::Error("[WORLD] Track not found in any lookup"); break;
     }
     track->inLookup = false;
   }

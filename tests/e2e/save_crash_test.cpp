@@ -74,6 +74,10 @@ TEST(SaveCrash, AKilledSaveLoopAlwaysLeavesTheLastOrTheNextSave) {
       SaveForever(fds[1]);
     }
     ::close(fds[1]);
+    // The first save of the round finishes before the random wait starts, so a loaded machine
+    // (a child slow to start) never turns the round into a kill before any save.
+    int32_t firstReport = 0;
+    ASSERT_EQ(::read(fds[0], &firstReport, sizeof firstReport), ssize_t(sizeof firstReport));
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
@@ -81,7 +85,7 @@ TEST(SaveCrash, AKilledSaveLoopAlwaysLeavesTheLastOrTheNextSave) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself";
     ++kills;
 
-    int32_t lastReported = before;
+    int32_t lastReported = firstReport;
     int32_t value = 0;
     while (::read(fds[0], &value, sizeof value) == sizeof value) lastReported = value;
     ::close(fds[0]);

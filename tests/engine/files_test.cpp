@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/file_lock.h"
 
 namespace fs = std::filesystem;
 using engine::DataFolder;
@@ -188,4 +189,54 @@ TEST(Files, JoinPath) {
   EXPECT_EQ(Files::JoinPath("/d/", "/KT1_0"), "/d/KT1_0");
   EXPECT_EQ(Files::JoinPath("", "x"), "x");
   EXPECT_EQ(Files::JoinPath("/d", ""), "/d");
+}
+
+TEST(Files, LeftoverTemporariesAreRemovedFromTheFolderAndTheOneBelowOnly) {
+  TempFolder tmp;
+  const std::vector<std::pair<std::string, bool>> files = {
+      // name, is it a leftover of WriteAtomic
+      {"prefs.json.tmp-a1B2c3", true},
+      {"KT1_0/progression.sav.tmp-XXXXXX", true},
+      {"KT1_0/progression.sav", false},
+      {"KT1_0/progression.sav.undecryptable-20260314-101500", false},
+      {"KT1_0/notes.tmp-12345", false},    // five letters: not ours
+      {"KT1_0/notes.tmp-1234567", false},  // seven
+      {"KT1_0/odd.tmp-ab_cde", false},     // not a letter or digit
+      {".tmp-abcdef", false},              // nothing before the mark
+      {"KT1_0/deeper/x.tmp-abcdef", false},  // two levels down
+  };
+  for (const auto& [name, leftover] : files) {
+    fs::create_directories(fs::path(tmp / name).parent_path());
+    WriteFile(tmp / name, "x");
+  }
+  fs::create_directories(tmp / "folder.tmp-abcdef");  // a folder is never removed
+  EXPECT_EQ(Files::RemoveLeftoverTemporaries(tmp.path()), 2);
+  for (const auto& [name, leftover] : files) EXPECT_EQ(fs::exists(tmp / name), !leftover) << name;
+  EXPECT_TRUE(fs::is_directory(tmp / "folder.tmp-abcdef"));
+  EXPECT_EQ(Files::RemoveLeftoverTemporaries(tmp / "missing"), 0);
+}
+
+TEST(FileLock, OneHolderAtATimeAndTheLockGoesWithItsHolder) {
+  TempFolder tmp;
+  const std::string path = tmp / "lanesplit.lock";
+  engine::FileLock first, second;
+  EXPECT_EQ(first.Acquire(path), engine::FileLock::Result::Acquired);
+  EXPECT_EQ(first.Acquire(path), engine::FileLock::Result::Acquired);  // held already
+  EXPECT_EQ(second.Acquire(path), engine::FileLock::Result::Busy);
+  EXPECT_FALSE(second.Held());
+  first.Release();
+  EXPECT_EQ(second.Acquire(path), engine::FileLock::Result::Acquired);
+  {
+    engine::FileLock scoped;
+    std::string error;
+    EXPECT_EQ(scoped.Acquire(tmp / "missing/lanesplit.lock", &error), engine::FileLock::Result::Failed);
+    EXPECT_FALSE(error.empty());
+  }
+  second.Release();
+  {
+    engine::FileLock scoped;
+    EXPECT_EQ(scoped.Acquire(path), engine::FileLock::Result::Acquired);
+  }  // released with its holder
+  EXPECT_EQ(first.Acquire(path), engine::FileLock::Result::Acquired);
+  EXPECT_EQ(ReadRaw(path), "");  // the lock file holds nothing
 }

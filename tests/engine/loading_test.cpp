@@ -155,6 +155,16 @@ TEST_F(LoadingTest, LoadErrorsNameTheFileTheObjectAndTheField) {
       {R"({"objects": [{"name": "R", "components": [{"type": "Rider", "fields": {"tuning": "tuning/none"}}]}]})",
        "no content at address 'tuning/none'"},
       {R"({"objects": [{"name": "R", "layer": "Nowhere"}]})", "unknown layer 'Nowhere'"},
+      {R"({"objects": [{"name": 7}]})", "bad.json: <file> field 'name': expected a string"},
+      {R"({"objects": [{"name": "R", "children": [{"name": ["C"]}]}]})", "bad.json: R field 'name': expected a string"},
+      {R"({"objects": [{"name": "R", "layer": 4294967297}]})", "expected a layer name or a number 0..31"},
+      // Numbers a field cannot hold (converting them would be undefined).
+      {R"({"objects": [{"name": "R", "components": [{"type": "Rider", "fields": {"laps": 4294967296}}]}]})",
+       "bad.json: R field 'Rider.laps': the number is out of range"},
+      {R"({"objects": [{"name": "R", "components": [{"type": "Rider", "fields": {"wheels": [{"radius": 1e300}]}}]}]})",
+       "bad.json: R field 'Rider.wheels[0].radius': the number is out of range"},
+      {R"({"objects": [{"name": "R", "components": [{"type": "Rider", "fields": {"mood": 99999999999}}]}]})",
+       "the enum number is out of range"},
   };
   for (const Case& c : cases) {
     size_t before = engine::World::activeScene()->rootCount();

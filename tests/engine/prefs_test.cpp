@@ -103,6 +103,7 @@ TEST(PreferenceStore, BrokenFileIsKeptAsideAndTheStoreStartsEmpty) {
       {"not an object", "[1, 2, 3]"},
       {"empty file", ""},
       {"binary", std::string("\x00\xff\x10", 3)},
+      {"nested too deeply", "{\"KT1_0a\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
   };
   for (const auto& [name, content] : cases) {
     TempFolder tmp;
@@ -120,6 +121,23 @@ TEST(PreferenceStore, BrokenFileIsKeptAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(PreferenceStore(file).GetInt("fresh"), 1) << name;
     EXPECT_EQ(ReadFile(file + ".broken"), content) << name;  // the saved file did not touch it
   }
+}
+
+TEST(PreferenceStore, ABrokenFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  TempFolder tmp;
+  const std::string file = tmp / "prefs.json";
+  const std::string content = "{\"KT1_0a\": 1,";
+  WriteFile(file, content);
+  // A folder with something in it where the broken copy would go: the rename fails.
+  fs::create_directories(file + ".broken/kept");
+  LogCapture log;
+  PreferenceStore store(file);
+  EXPECT_TRUE(log.Mentions("Could not move the broken preference file"));
+  store.SetInt("fresh", 1);
+  EXPECT_FALSE(store.Save());
+  EXPECT_TRUE(log.Mentions("could not be read or moved aside, and is kept"));
+  EXPECT_EQ(ReadFile(file), content);
+  EXPECT_TRUE(fs::exists(file + ".broken/kept"));
 }
 
 TEST(PreferenceStore, UnsupportedMembersAreDroppedWithAWarningAndTheRestLoads) {

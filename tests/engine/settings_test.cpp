@@ -51,6 +51,8 @@ TEST(Settings, MissingOrBrokenFilesFallBackAndSayWhy) {
   WriteFile(tmp / "content.json", kContent);
   WriteFile(tmp / "broken.json", "{\"save.key\": \"hunter2-secret-0\", \"devTools\": tru");
   WriteFile(tmp / "array.json", "[\"devTools\"]");
+  // Deep enough to run any recursive copy or print out of stack.
+  WriteFile(tmp / "deep.json", "{\"devTools\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
   struct Case {
     const char* name;
     std::string content;
@@ -65,6 +67,8 @@ TEST(Settings, MissingOrBrokenFilesFallBackAndSayWhy) {
       {"no override given", tmp / "content.json", "", true, false, "content-key-0001", false},
       {"broken override", tmp / "content.json", tmp / "broken.json", true, false, "content-key-0001", true},
       {"override not an object", tmp / "content.json", tmp / "array.json", true, false, "content-key-0001", true},
+      {"override nested too deeply", tmp / "content.json", tmp / "deep.json", true, false, "content-key-0001", true},
+      {"content nested too deeply", tmp / "deep.json", "", false, false, "fallback", true},
       {"missing content", tmp / "none.json", "", false, false, "fallback", true},
       {"broken content", tmp / "broken.json", "", false, false, "fallback", true},
   };

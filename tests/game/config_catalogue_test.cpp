@@ -67,7 +67,7 @@ TEST_F(ConfigCatalogue, UpgradeLevelsAreClampedAndThePriceIsTheNextLevels) {
     EXPECT_EQ(info.UpgradeCost(), c.cost) << "stored " << c.stored;
     EXPECT_EQ(info.Maxed(), c.maxed) << "stored " << c.stored;
   }
-  EXPECT_TRUE(log_.Contains("Error: upgrade index not found"));
+  EXPECT_TRUE(log_.Contains("[GARAGE] Error: upgrade index not found for vehicle [bike] (not owned in the save)"));
 }
 
 TEST_F(ConfigCatalogue, TopSpeedRoundsHalvesToEven) {

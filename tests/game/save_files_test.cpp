@@ -30,7 +30,7 @@ std::string EncryptWith(const std::string& text, const std::string& key) {
   return *engine::Aes128Cbc::Encrypt(text, key, kIv);
 }
 
-// A temporary data folder, a fixed test key and IV, and a small vehicle catalogue.
+// A temporary data_ folder, a fixed test key and IV, and a small vehicle catalogue.
 class SaveFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,17 +67,17 @@ class SaveFilesTest : public ::testing::Test {
 TEST(SaveUtils, DefaultCipherMatchesTheReferenceFile) {
   // The bytes of `openssl enc -aes-128-cbc` over {"_testInt":7} with the default key and IV
   // ("lanesplitSaveKey", "lanesplitSaveIV0"): the file format is exactly the ciphertext.
-  TempDir data;
-  ASSERT_TRUE(engine::DataFolder::Set(data.path()));
+  TempDir data_;
+  ASSERT_TRUE(engine::DataFolder::Set(data_.path()));
   engine::Settings::Main().Clear();
-  TestSaveData record;
-  record.name = "test";
-  CloudData payload;
-  record.Init(payload);
-  record.SetTestInt(7);
-  ASSERT_TRUE(record.Save(payload));
-  EXPECT_EQ(Hex(ReadFile(data.Join("KT1_0/test.sav"))), "fd96b019691db09658e9ec12a8a3ca07");
-  EXPECT_EQ(payload.GetValueFromKey("test"), "{\"_testInt\":7}");
+  TestSaveData record_;
+  record_.name = "test";
+  CloudData payload_;
+  record_.Init(payload_);
+  record_.SetTestInt(7);
+  ASSERT_TRUE(record_.Save(payload_));
+  EXPECT_EQ(Hex(ReadFile(data_.Join("KT1_0/test.sav"))), "fd96b019691db09658e9ec12a8a3ca07");
+  EXPECT_EQ(payload_.GetValueFromKey("test"), "{\"_testInt\":7}");
   engine::DataFolder::Clear();
 }
 
@@ -167,6 +167,151 @@ TEST_F(SaveFilesTest, LoadFailuresGiveDefaultsLeaveTheFileAndLogOnlyWhatMatters)
   }
 }
 
+// Every file that is there but cannot be used: kept byte for byte through the load, moved aside
+// under a name that says why before the first write, never written over.
+TEST_F(SaveFilesTest, AnUnusableFileIsMovedAsideBeforeTheFirstWriteAndNeverWrittenOver) {
+  const std::string valid = R"({"levelIndex":4,"currency":1234,"ownedVehicleIDs":["moto_07"],"vehicleUpgradeIndexes":[2]})";
+  const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+  struct Case {
+    const char* name;
+    std::string bytes;  // the file's content; empty: a folder stands at the file's place
+    const char* why;    // the moved file's name says this
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"wrong key", EncryptWith(valid, "another-key-0016"), "undecryptable",
+       "[SAVE] Decryption failed! padding is invalid"},
+      {"damaged bytes", EncryptWith(valid, kKey).substr(0, 40), "undecryptable",
+       "[SAVE] Decryption failed! the data length 40 is not a multiple of 16"},
+      {"decrypts but is not a record", EncryptWith("currency=1234", kKey), "invalid",
+       "decrypts but is not a valid record (not valid JSON (error at byte 1))"},
+      {"decrypts to JSON nested too deeply", EncryptWith("{\"a\":" + deep + "}", kKey), "invalid",
+       "(nested deeper than 256 levels)"},
+      {"larger than any record", std::string(SaveData::kMaxFileBytes + 16, 'x'), "oversized", "more than a record can"},
+      {"not a file", "", "unreadable", "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove_all(data_.Join("KT1_0"), ec);
+    if (c.bytes.empty()) fs::create_directories(SavePath() + "/inside");
+    else data_.Write("KT1_0/progression.sav", c.bytes);
+
+    ProgressionData loaded;
+    loaded.name = "progression";
+    CloudData cloud;
+    LogCapture log;
+    loaded.Init(cloud);
+    EXPECT_EQ(loaded.ToJson(), DefaultsJson());
+    // The line names the file and what happens next.
+    bool named = false;
+    for (const auto& line : log.Errors())
+      named = named || (line.find(c.logged) != std::string::npos && line.find(SavePath()) != std::string::npos &&
+                        line.find("before the first save it is moved aside to \"" + SavePath() + "." + c.why) !=
+                            std::string::npos);
+    EXPECT_TRUE(named) << (log.Errors().empty() ? "no error line" : log.Errors().back());
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(ReadFile(SavePath()), c.bytes);
+    }
+
+    // Starting over does not touch it either.
+    loaded.SetCurrency(5);
+    ASSERT_TRUE(loaded.Save(cloud));
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(data_.Join("KT1_0")))
+      if (entry.path().filename() != "progression.sav") aside.push_back(entry.path().filename().string());
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string prefix = std::string("progression.sav.") + c.why + "-";
+    EXPECT_EQ(aside[0].rfind(prefix, 0), 0u) << aside[0];
+    EXPECT_EQ(aside[0].size(), prefix.size() + std::string("20260314-101500").size()) << aside[0];
+    if (c.bytes.empty()) {
+      EXPECT_TRUE(fs::exists(data_.Join("KT1_0/" + aside[0] + "/inside")));
+    }
+    else EXPECT_EQ(ReadFile(data_.Join("KT1_0/" + aside[0])), c.bytes);
+    EXPECT_TRUE(log.Contains("was moved aside to \"" + data_.Join("KT1_0/" + aside[0]) + "\""));
+    EXPECT_EQ(engine::Aes128Cbc::Decrypt(ReadFile(SavePath()), kKey, kIv), loaded.ToJson());
+
+    // Later saves write the file as usual and leave the kept copy alone.
+    loaded.SetCurrency(6);
+    ASSERT_TRUE(loaded.Save(cloud));
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_.Join("KT1_0")), fs::directory_iterator()), 2);
+  }
+}
+
+TEST_F(SaveFilesTest, AKeptFileIsNeverReplacedByTheNextOneMovedAside) {
+  data_.Write("KT1_0/progression.sav", EncryptWith("{}", "another-key-0016"));
+  std::string first = engine::Files::MoveAside(SavePath(), "undecryptable");
+  ASSERT_FALSE(first.empty());
+  data_.Write("KT1_0/progression.sav", "second");
+  std::string second = engine::Files::MoveAside(SavePath(), "undecryptable");
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(ReadFile(first), EncryptWith("{}", "another-key-0016"));
+  EXPECT_EQ(ReadFile(second), "second");
+  std::string error;
+  EXPECT_EQ(engine::Files::MoveAside(SavePath(), "undecryptable", &error), "");  // nothing there any more
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SaveFilesTest, APartialRecordKeepsTheDefaultsForWhatIsMissing) {
+  struct Case {
+    const char* name;
+    std::string json;
+    int32_t currency;
+    std::vector<std::pair<std::string, int32_t>> owned;
+  };
+  const std::vector<std::pair<std::string, int32_t>> starters = {{"moto_02", 0}, {"moto_01", 0}};
+  const std::vector<Case> cases = {
+      {"empty object", "{}", 0, starters},
+      {"no vehicle list", R"({"currency":1234})", 1234, starters},
+      {"vehicle list of the wrong type", R"({"currency":7,"ownedVehicleIDs":"moto_07"})", 7, starters},
+      {"levels without their vehicles", R"({"ownedVehicleIDs":{},"vehicleUpgradeIndexes":[5,5]})", 0, starters},
+      {"a full list", R"({"ownedVehicleIDs":["moto_07"],"vehicleUpgradeIndexes":[3]})", 0, {{"moto_07", 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.Write("KT1_0/progression.sav", EncryptWith(c.json, kKey));
+    ProgressionData loaded;
+    loaded.name = "progression";
+    CloudData cloud;
+    loaded.Init(cloud);
+    EXPECT_EQ(loaded.Currency(), c.currency);
+    EXPECT_EQ(loaded.VehicleData(), c.owned);
+    EXPECT_TRUE(loaded.IsVehicleOwned(loaded.SelectedVehicleID()) || c.owned != starters);
+    EXPECT_EQ(loaded.DateStamp(), "2026-03-14");
+    EXPECT_EQ(loaded.AmountOfDaysPlayed(), 1);
+    // What was read and what was filled in both survive the next save.
+    loaded.SetCurrency(loaded.Currency() + 1);
+    ASSERT_TRUE(loaded.Save(cloud));
+    ProgressionData again;
+    again.name = "progression";
+    CloudData againCloud;
+    again.Init(againCloud);
+    EXPECT_EQ(again.VehicleData(), c.owned);
+    EXPECT_EQ(again.Currency(), c.currency + 1);
+  }
+}
+
+TEST_F(SaveFilesTest, AHugeVehicleListLoadsCappedWithAWarning) {
+  // 60,000 ids (every tenth repeated): far more than a catalogue has.
+  std::string ids, levels;
+  for (int i = 0; i < 60000; ++i) {
+    ids += (i ? ",\"" : "\"") + std::string("moto_") + std::to_string(i % 10 == 9 ? i - 9 : i) + "\"";
+    levels += (i ? "," : "") + std::to_string(i % 7);
+  }
+  data_.Write("KT1_0/progression.sav",
+             EncryptWith(R"({"currency":3,"ownedVehicleIDs":[)" + ids + R"(],"vehicleUpgradeIndexes":[)" + levels + "]}", kKey));
+  LogCapture log;
+  record_.Init(payload_);
+  EXPECT_EQ(record_.Currency(), 3);
+  const size_t cap = SaveData::kMaxListEntries;
+  EXPECT_EQ(record_.GetAmountOfOwnedVehicles(), int(cap - cap / 10));  // the repeats fold into their first entry
+  EXPECT_EQ(record_.VehicleData().front(), (std::pair<std::string, int32_t>{"moto_0", 2}));  // level of its repeat at 9
+  EXPECT_EQ(record_.VehicleData().back().first, "moto_" + std::to_string(cap - 1));
+  EXPECT_TRUE(log.Contains("Field \"ownedVehicleIDs\" of record \"progression\" holds 60000 entries; only the first 4096 are kept."));
+  EXPECT_TRUE(log.Contains("Field \"vehicleUpgradeIndexes\" of record \"progression\" holds 60000 entries"));
+}
+
 TEST_F(SaveFilesTest, WrongTypesLoadTheRestAndNameTheSkippedFields) {
   data_.Write("KT1_0/progression.sav",
              EncryptWith(R"({"levelIndex":"4","currency":90,"ownedVehicleIDs":"moto_07","ftueCompleted":true})", kKey));
@@ -174,8 +319,10 @@ TEST_F(SaveFilesTest, WrongTypesLoadTheRestAndNameTheSkippedFields) {
   record_.Init(payload_);
   EXPECT_EQ(record_.Currency(), 90);
   EXPECT_TRUE(record_.FtueCompleted());
-  EXPECT_EQ(record_.LevelIndex(), 0);           // the asset's own value, not the text
-  EXPECT_EQ(record_.GetAmountOfOwnedVehicles(), 0);  // the bad list is not read
+  EXPECT_EQ(record_.LevelIndex(), 0);           // the default, not the text
+  // The bad list is not read: the starting vehicles of the defaults stay owned.
+  EXPECT_EQ(record_.VehicleData(), (std::vector<std::pair<std::string, int32_t>>{{"moto_02", 0}, {"moto_01", 0}}));
+  EXPECT_EQ(record_.SelectedVehicleID(), "moto_02");
   EXPECT_TRUE(log.Errors().empty());
   EXPECT_TRUE(log.Contains("\"levelIndex\" of record \"progression\""));
   EXPECT_TRUE(log.Contains("\"ownedVehicleIDs\" of record \"progression\""));
@@ -207,7 +354,7 @@ TEST_F(SaveFilesTest, FailedWritesKeepTheRecordDirtyAndTheOldFile) {
     EXPECT_FALSE(record_.Save(payload_));
     EXPECT_TRUE(record_.Dirty());
     EXPECT_TRUE(log.Contains("[SAVE EXCEPTION] "));
-    EXPECT_EQ(payload_.GetValueFromKey("progression"), record_.ToJson());  // the payload is current
+    EXPECT_EQ(payload_.GetValueFromKey("progression"), record_.ToJson());  // the payload_ is current
     c.repair();
     ASSERT_TRUE(record_.Save(payload_));  // the next save succeeds
     EXPECT_FALSE(record_.Dirty());
@@ -248,8 +395,8 @@ TEST_F(SaveFilesTest, CloudPayloadRoundTripsThroughItsEncryptedForm) {
   payload_.AddValue("other", "{}");
   payload_.AddValue("progression", R"({"currency":2})");  // replaces in place
   EXPECT_EQ(payload_.ToJson(),
-            R"({"cloudCustomDictionary":[{"key":"progression","data":"{\"currency\":2}"},{"key":"other","data":"{}"}]})");
-  auto bytes = payload_.ToByteArray();
+            R"({"cloudCustomDictionary":[{"key":"progression","data_":"{\"currency\":2}"},{"key":"other","data":"{}"}]})");
+  auto bytes = payload.ToByteArray();
   ASSERT_TRUE(bytes.has_value());
   CloudData back = CloudData::FromBytes(*bytes);
   EXPECT_EQ(back.GetValueFromKey("progression"), R"({"currency":2})");

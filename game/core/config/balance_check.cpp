@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <set>
 
 #include "game/core/config/booster_visual_consultant.h"
@@ -237,7 +238,8 @@ class Checker {
     if (!z.league_mode_cfg.empty()) {
       const auto& league = z.league_mode_cfg.front();
       if (league.bonusDistanceAmount == 0) Problem("league_mode_cfg: bonusDistanceAmount is 0");
-      else if (league.bonusDistanceCurrency / league.bonusDistanceAmount <= 0)
+      // In 64 bits: INT_MIN / -1 does not fit an int.
+      else if (int64_t(league.bonusDistanceCurrency) / int64_t(league.bonusDistanceAmount) <= 0)
         Problem("league_mode_cfg: bonusDistanceCurrency / bonusDistanceAmount truncates to no points per metre");
     }
     if (v_.records->actionPhase.bonusDistanceAmount == 0) Problem("action_phase_cfg: bonusDistanceAmount is 0");

@@ -38,7 +38,7 @@ void ReadEntries(BoosterVisualConsultant& c, const engine::Json& j, engine::Load
   const engine::TypeInfo* info = engine::Reflect::Of<BoosterVisualData>();
   for (size_t i = 0; i < j.size(); ++i) {
     if (j[i].is_null()) {
-      engine::Log::Warning("{0}: booster visual entry {1} is empty and is skipped", ctx.file(), i);
+      engine::Log::Warning("[BOOSTERS] {0}: booster visual entry {1} is empty and is skipped", ctx.file(), i);
       c.entries.push_back(nullptr);
       continue;
     }

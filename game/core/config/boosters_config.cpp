@@ -39,7 +39,7 @@ void ReadBoosters(BoostersConfig& config, const engine::Json& j, engine::LoadCon
     const engine::Json& e = j[i];
     ctx.PushIndex(i);
     if (e.is_null()) {
-      engine::Log::Warning("{0}: booster {1} is empty and is skipped", ctx.file(), i);
+      engine::Log::Warning("[BOOSTERS] {0}: booster {1} is empty and is skipped", ctx.file(), i);
       ctx.PopField();
       continue;
     }

@@ -24,15 +24,15 @@ int RoundHalfToEven(double value) {
 VehicleInfo::VehicleInfo(std::string vehicleId, const Upgrade* upgrade)
     : upgradeCosts_{0}, topSpeedPerUpgrade_{100.f}, torques_{10.f}, id_(std::move(vehicleId)) {
   if (!upgrade || upgrade->upgradeSpeeds.empty()) {
-    engine::Log::Error("Error: upgrade speeds are null or empty");
+    engine::Log::Error("[GARAGE] Error: upgrade speeds are null or empty for vehicle [{0}]; it keeps one level", id_);
     return;
   }
   if (upgrade->upgradeCosts.empty()) {
-    engine::Log::Error("Error: upgrade costs are null or empty");
+    engine::Log::Error("[GARAGE] Error: upgrade costs are null or empty for vehicle [{0}]; it keeps one level", id_);
     return;
   }
   if (upgrade->torques.empty()) {
-    engine::Log::Error("Error: upgrade torques are null or empty");
+    engine::Log::Error("[GARAGE] Error: upgrade torques are null or empty for vehicle [{0}]; it keeps one level", id_);
     return;
   }
   upgradeCosts_ = upgrade->upgradeCosts;
@@ -40,7 +40,7 @@ VehicleInfo::VehicleInfo(std::string vehicleId, const Upgrade* upgrade)
   torques_ = upgrade->torques;
   size_t n = std::min({upgradeCosts_.size(), topSpeedPerUpgrade_.size(), torques_.size()});
   if (n != upgradeCosts_.size() || n != topSpeedPerUpgrade_.size() || n != torques_.size()) {
-    engine::Log::Error("Error: upgrade tables of vehicle [{0}] differ in length (costs {1}, speeds {2}, torques {3}); using {4} levels",
+    engine::Log::Error("[GARAGE] Error: upgrade tables of vehicle [{0}] differ in length (costs {1}, speeds {2}, torques {3}); using {4} levels",
                        id_, upgradeCosts_.size(), topSpeedPerUpgrade_.size(), torques_.size(), n);
     upgradeCosts_.resize(n);
     topSpeedPerUpgrade_.resize(n);
@@ -54,7 +54,8 @@ int VehicleInfo::UpgradeIndex() const {
   int stored = -1;
   if (progression && progression->IsVehicleOwned(id_)) stored = progression->GetVehicleUpgrade(id_);
   if (stored < 0) {
-    engine::Log::Warning("Error: upgrade index not found");
+    engine::Log::Warning("[GARAGE] Error: upgrade index not found for vehicle [{0}] ({1}); level 0 is used", id_,
+                         progression ? "not owned in the save" : "no progression record");
     return 0;
   }
   return std::clamp(stored, 0, amountOfUpgrades - 1);
@@ -97,7 +98,7 @@ const ProgressionData* VehicleDatabase::Progression() {
 
 const VehicleInfo* VehicleDatabase::Get(const std::string& id) const {
   const VehicleInfo* info = vehicles_.Find(id);
-  if (!info) engine::Log::Error("vehicle id [{0}] not in database", id);
+  if (!info) engine::Log::Error("[GARAGE] vehicle id [{0}] not in database", id);
   return info;
 }
 
@@ -170,12 +171,12 @@ VehicleDatabase VehicleDatabaseBuilder::Build(const std::vector<GarageData>& gar
   for (auto& item : vehicleItems) {
     if (IsBlank(item.vehicleID)) continue;
     if (!items.emplace(item.vehicleID, &item).second)
-      engine::Log::Warning("vehicle ID [{0}] duplicated", item.vehicleID);
+      engine::Log::Warning("[GARAGE] vehicle ID [{0}] duplicated", item.vehicleID);
   }
   std::unordered_map<std::string, const Upgrade*> upgradeById;
   for (auto& u : upgrades)
     if (!upgradeById.emplace(u.motoID, &u).second)
-      engine::Log::Warning("duplicated upgrade for vehicle ID [{0}]", u.motoID);
+      engine::Log::Warning("[GARAGE] duplicated upgrade for vehicle ID [{0}]", u.motoID);
 
   VehicleDatabase::Map map;
   for (auto& row : garageRows) {
