@@ -97,6 +97,13 @@ void UIPause::UpdateScreen() {
   if (events && !events->currentSelectedGameObject()) {
     if (engine::Button* first = FirstButton()) events->SetSelectedGameObject(first->gameObject());
   }
+  // The keyboard and gamepad selection shows as a lime outline (each button's "Highlight").
+  engine::GameObject* selected = events ? events->currentSelectedGameObject() : nullptr;
+  std::vector<engine::Button*> buttons;
+  gameObject()->GetComponentsInChildren(buttons, false);
+  for (engine::Button* b : buttons)
+    if (engine::Transform* h = b->transform().Find("Highlight"))
+      SetActive(h->gameObject(), b->gameObject() == selected);
   GameplayInputController* input = GameplayInputController::Instance;
   if (input && input->Cancel()) Button_Resume();
 }
