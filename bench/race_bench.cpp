@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     micros.reserve(size_t(frames));
     std::vector<double> hudMicros;
     hudMicros.reserve(size_t(frames));
-    long long allocations = 0, hudAllocations = 0;
+    long long allocations = 0, hudAllocations = 0, hudUpdateAllocations = 0;
     int measured = 0;
     for (int i = 0; i < frames && manager->GameplayEnabled(); ++i) {
       long long before = gAllocations.load(std::memory_order_relaxed);
@@ -186,8 +186,10 @@ int main(int argc, char** argv) {
       long long hudBefore = gAllocations.load(std::memory_order_relaxed);
       auto h0 = std::chrono::steady_clock::now();
       hud->UpdateScreen();
+      long long hudUpdated = gAllocations.load(std::memory_order_relaxed);
       engine::UiRenderer::Draw(painter);
       auto h1 = std::chrono::steady_clock::now();
+      hudUpdateAllocations += hudUpdated - hudBefore;
       hudAllocations += gAllocations.load(std::memory_order_relaxed) - hudBefore;
       hudMicros.push_back(std::chrono::duration<double, std::micro>(h1 - h0).count());
       ++measured;
@@ -207,8 +209,8 @@ int main(int argc, char** argv) {
     std::printf("  heap allocations per frame: %.3f (%lld in all)\n", double(allocations) / measured, allocations);
     std::printf("  race HUD at 1280x720 (update + draw walk, %lld items drawn a frame): median %.1f us, p99 %.1f us CPU\n",
                 painter.items / measured, Percentile(hudMicros, 0.5), Percentile(hudMicros, 0.99));
-    std::printf("  race HUD heap allocations per frame: %.3f (%lld in all)\n", double(hudAllocations) / measured,
-                hudAllocations);
+    std::printf("  race HUD heap allocations per frame: %.3f (%lld in all; its update alone %.3f, the rest the draw walk)\n",
+                double(hudAllocations) / measured, hudAllocations, double(hudUpdateAllocations) / measured);
   } while (false);
 
   engine::App::Shutdown();
