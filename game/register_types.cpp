@@ -11,6 +11,8 @@
 #include "game/race/register_input_types.h"
 #include "game/race/register_race_types.h"
 #include "game/race/register_rig_types.h"
+#include "game/screens/register_common_screen_types.h"
+#include "game/screens/register_race_screen_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
 #include "game/world/world_render_links.h"
@@ -51,6 +53,8 @@ void RegisterGameTypes() {
   RegisterRaceTypes();
   RegisterWorldTypes();
   RegisterRigTypes();
+  game::RegisterCommonScreenTypes();
+  RegisterRaceScreenTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
 }
