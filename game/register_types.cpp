@@ -9,6 +9,7 @@
 #include "game/core/manager_initialization.h"
 #include "game/core/manager_save.h"
 #include "game/race/register_input_types.h"
+#include "game/race/register_marker_types.h"
 #include "game/race/register_race_types.h"
 #include "game/race/register_rig_types.h"
 #include "game/ui/register_ui_framework_types.h"
@@ -49,6 +50,7 @@ void RegisterGameTypes() {
   RegisterRaceTypes();
   RegisterWorldTypes();
   RegisterRigTypes();
+  game::RegisterMarkerTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
 }
