@@ -12,6 +12,7 @@
 #include "game/race/register_marker_types.h"
 #include "game/race/register_race_types.h"
 #include "game/race/register_rig_types.h"
+#include "game/screens/register_common_screen_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
 #include "game/world/world_render_links.h"
@@ -51,6 +52,7 @@ void RegisterGameTypes() {
   RegisterWorldTypes();
   RegisterRigTypes();
   game::RegisterMarkerTypes();
+  game::RegisterCommonScreenTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
 }
