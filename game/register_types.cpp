@@ -9,6 +9,7 @@
 #include "game/core/manager_initialization.h"
 #include "game/core/manager_save.h"
 #include "game/race/register_input_types.h"
+#include "game/race/register_marker_types.h"
 #include "game/race/register_race_types.h"
 #include "game/race/register_rig_types.h"
 #include "game/screens/register_common_screen_types.h"
@@ -53,6 +54,7 @@ void RegisterGameTypes() {
   RegisterRaceTypes();
   RegisterWorldTypes();
   RegisterRigTypes();
+  game::RegisterMarkerTypes();
   game::RegisterCommonScreenTypes();
   RegisterRaceScreenTypes();
   ConnectCoreServices();
