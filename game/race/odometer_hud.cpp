@@ -35,9 +35,9 @@ float OdometerHUD::NeedleFraction(float value, glm::vec2 range) {
 OdometerHUD::Reading OdometerHUD::Read() const {
   if (source) return source();
   Reading r;
-  r.running = ManagerGameplay::Instance && ManagerGameplay::Instance->GameplayEnabled();
-  VehiclePhysics* physics = PlayerController::Instance ? PlayerController::Instance->Physics() : nullptr;
-  if (!physics) physics = VehiclePhysics::Instance;
+  r.running = ManagerGameplay::Instance() && ManagerGameplay::Instance()->GameplayEnabled();
+  VehiclePhysics* physics = PlayerController::Instance() ? PlayerController::Instance()->Physics() : nullptr;
+  if (!physics) physics = VehiclePhysics::Instance();
   if (physics) {
     r.speedKmh = physics->SpeedKmh();
     r.rpm = physics->Rpm();
@@ -52,7 +52,7 @@ void OdometerHUD::Start() {
   if (speedNeedle) startSpeedRotation_ = speedNeedle->transform().localRotation;
   if (rpmNeedle) startRPMRotation_ = rpmNeedle->transform().localRotation;
   OnGameReset();
-  RaceEvents* r = race ? race : ManagerGameplay::Instance;
+  RaceEvents* r = race ? race : ManagerGameplay::Instance();
   if (r) resetSubscription_ = r->GameReset().Subscribe([this] { OnGameReset(); });
 }
 

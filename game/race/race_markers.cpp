@@ -80,7 +80,7 @@ std::string StageDisplay::StageText(const GameCategory* category, const Progress
   return "";
 }
 
-RaceEvents* StageDisplay::Race() const { return race ? race : ManagerGameplay::Instance; }
+RaceEvents* StageDisplay::Race() const { return race ? race : ManagerGameplay::Instance(); }
 
 void StageDisplay::SetStage() {
   RaceEvents* r = Race();
@@ -122,8 +122,8 @@ void ObjectiveDistanceVisualizer::SetReference(GameMode* mode) {
   } else if (dynamic_cast<ComboChain*>(mode)) {
     SetText(txtObjective, "Combos left");
   } else if (league) {
-    RaceEvents* r = race ? race : ManagerGameplay::Instance;
-    RiderEvents* p = rider ? rider : PlayerController::Instance;
+    RaceEvents* r = race ? race : ManagerGameplay::Instance();
+    RiderEvents* p = rider ? rider : PlayerController::Instance();
     if (r) leagueSubscriptions_ += r->GameReset().Subscribe([this] { LeagueReset(); });
     if (p) {
       leagueSubscriptions_ += p->OvertakeLeft().Subscribe([this] { ScorePulse(2, 1.25f); });
@@ -234,7 +234,7 @@ void ObjectiveDistanceVisualizer::OnDestroy() {
 void PoliceLights::Start() {
   LightsOff();
   BuildSequence();
-  RaceEvents* r = race ? race : ManagerGameplay::Instance;
+  RaceEvents* r = race ? race : ManagerGameplay::Instance();
   if (r) statusSubscription_ = r->GameplayStatusChange().Subscribe([this](bool on) { OnGameplayStatusChange(on); });
 }
 

@@ -52,7 +52,7 @@ class WorldLabel;
 class StageDisplay : public engine::Component {
  public:
   engine::Ref<WorldLabel> txtStage;
-  // Tests: the race whose category and GameReset are read (unset: ManagerGameplay::Instance).
+  // Tests: the race whose category and GameReset are read (unset: ManagerGameplay::Instance()).
   RaceEvents* race = nullptr;
 
   // The label for a category (null: none) and a record (null: all indices 0).
@@ -83,8 +83,8 @@ class ObjectiveDistanceVisualizer : public engine::Component {
   engine::Ref<engine::Text> txtScore;
   engine::Color colorScore = engine::Color(0xC1 / 255.f, 1.f, 0x32 / 255.f);
 
-  // Tests: the race and rider the league pulses hear (unset: ManagerGameplay::Instance and
-  // PlayerController::Instance).
+  // Tests: the race and rider the league pulses hear (unset: ManagerGameplay::Instance() and
+  // PlayerController::Instance()).
   RaceEvents* race = nullptr;
   RiderEvents* rider = nullptr;
 
@@ -121,7 +121,7 @@ class PoliceLights : public engine::Component {
   static constexpr const char* kSequenceId = "PoliceLightsSeq";
 
   std::vector<LightStep> lightSteps;
-  // Tests: the race whose GameplayStatusChange is heard (unset: ManagerGameplay::Instance).
+  // Tests: the race whose GameplayStatusChange is heard (unset: ManagerGameplay::Instance()).
   RaceEvents* race = nullptr;
 
   void OnGameplayStatusChange(bool running);

@@ -25,7 +25,7 @@ bool TutorialCompleted() {
   return p && p->FtueCompleted();
 }
 bool LeagueRace() {
-  ManagerGameplay* m = ManagerGameplay::Instance;
+  ManagerGameplay* m = ManagerGameplay::Instance();
   return m && dynamic_cast<LeagueMode*>(m->CurrentGameCategory()) != nullptr;
 }
 void SetActive(engine::GameObject* go, bool on) {
@@ -50,13 +50,13 @@ bool UIGameplay::IsCurrent() const {
 }
 
 void UIGameplay::EnterScreen(bool forceCompleteInAnimation) {
-  ManagerGameplay* manager = ManagerGameplay::Instance;
+  ManagerGameplay* manager = ManagerGameplay::Instance();
   GameMode* mode = manager ? manager->CurrentGameMode() : nullptr;
 
   kmh_ = GameConfig::UnitSetToKMH();
   if (lbSpeedUnit) lbSpeedUnit->text = kmh_ ? "KMH" : "MPH";
 
-  if (GameplayInputController::Instance) GameplayInputController::Instance->EnablePlayerInput();
+  if (GameplayInputController::Instance()) GameplayInputController::Instance()->EnablePlayerInput();
 
   const bool tilt = GameConfig::ControlSetToGyro();
   SetActive(goButtonsTilt.get(), tilt);
@@ -64,10 +64,10 @@ void UIGameplay::EnterScreen(bool forceCompleteInAnimation) {
 
   // Re-entry (resume, continue) never stacks the subscriptions of an earlier entry.
   subscriptions_.Clear();
-  if (VehiclePhysics::Instance)
-    subscriptions_ += VehiclePhysics::Instance->VehicleCrash.Subscribe([this] { OnVehicleCrash(); });
-  if (PlayerController::Instance)
-    subscriptions_ += PlayerController::Instance->onCheckpointReached.Subscribe([this] { CheckpointReached(); });
+  if (VehiclePhysics::Instance())
+    subscriptions_ += VehiclePhysics::Instance()->VehicleCrash.Subscribe([this] { OnVehicleCrash(); });
+  if (PlayerController::Instance())
+    subscriptions_ += PlayerController::Instance()->onCheckpointReached.Subscribe([this] { CheckpointReached(); });
   subscriptions_ += BonusCoin::CoinCollected.Subscribe(
       [this](BonusCoin*, int) { hooks::PlaySound(clipCoinCollectedSfx); });
 
@@ -94,7 +94,7 @@ void UIGameplay::ExitScreen() {
   gameObject()->SetActive(false);
   subscriptions_.Clear();
   ReleaseControls();
-  if (GameplayInputController::Instance) GameplayInputController::Instance->DisablePlayerInput();
+  if (GameplayInputController::Instance()) GameplayInputController::Instance()->DisablePlayerInput();
 }
 
 void UIGameplay::ReleaseControls() {
@@ -105,7 +105,7 @@ void UIGameplay::ReleaseControls() {
 }
 
 void UIGameplay::UpdateScreen() {
-  if (VehiclePhysics* bike = VehiclePhysics::Instance; bike && lblSpeed) {
+  if (VehiclePhysics* bike = VehiclePhysics::Instance(); bike && lblSpeed) {
     const std::string& shown = numbers_[size_t(SpeedDisplayValue(bike->SpeedKmh(), kmh_))];
     if (lblSpeed->text != shown) lblSpeed->text = shown;
   }
@@ -116,7 +116,7 @@ void UIGameplay::UpdateScreen() {
   UpdateTimer();
 
   // The keyboard's and gamepad's pause and booster buttons. A switch ends this frame's work.
-  if (GameplayInputController* input = GameplayInputController::Instance) {
+  if (GameplayInputController* input = GameplayInputController::Instance()) {
     if (input->ActivateBooster()) Button_ActivateBooster();
     if (input->Pause() && IsCurrent()) GoToPause();
   }
@@ -124,7 +124,7 @@ void UIGameplay::UpdateScreen() {
 
 void UIGameplay::UpdateTimer() {
   if (!showTimer) return;
-  ManagerGameplay* manager = ManagerGameplay::Instance;
+  ManagerGameplay* manager = ManagerGameplay::Instance();
   auto* mode = manager ? dynamic_cast<TimedGameMode*>(manager->CurrentGameMode()) : nullptr;
   if (!mode) return;
   const float remaining = mode->GetRemainingTime();
@@ -173,16 +173,16 @@ void UIGameplay::Button_ActivateBooster() {
 }
 
 void UIGameplay::SetTouchLeft(bool on) {
-  if (GameplayInputController::Instance) GameplayInputController::Instance->SetTouchLeft(on);
+  if (GameplayInputController::Instance()) GameplayInputController::Instance()->SetTouchLeft(on);
 }
 void UIGameplay::SetTouchRight(bool on) {
-  if (GameplayInputController::Instance) GameplayInputController::Instance->SetTouchRight(on);
+  if (GameplayInputController::Instance()) GameplayInputController::Instance()->SetTouchRight(on);
 }
 void UIGameplay::SetThrottle(bool on) {
-  if (VehiclePhysics::Instance) VehiclePhysics::Instance->throttleInput = on;
+  if (VehiclePhysics::Instance()) VehiclePhysics::Instance()->throttleInput = on;
 }
 void UIGameplay::SetBrake(bool on) {
-  if (VehiclePhysics::Instance) VehiclePhysics::Instance->brakeInput = on;
+  if (VehiclePhysics::Instance()) VehiclePhysics::Instance()->brakeInput = on;
 }
 void UIGameplay::LeftArrowPress(const engine::PointerEventData&) { SetTouchLeft(true); }
 void UIGameplay::LeftArrowRelease(const engine::PointerEventData&) { SetTouchLeft(false); }
@@ -212,7 +212,7 @@ void UIGameplay::StopCrashReaction() {
 void UIGameplay::ResumeAfterCrash() {
   // The HUD may have been left during the wait (pause, time-up): then the race stays as it is.
   if (!IsCurrent()) return;
-  if (ManagerGameplay::Instance) ManagerGameplay::Instance->StartGameplay(false);
+  if (ManagerGameplay::Instance()) ManagerGameplay::Instance()->StartGameplay(false);
 }
 
 engine::Coroutine UIGameplay::FatalCrash() {

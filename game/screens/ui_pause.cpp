@@ -36,8 +36,8 @@ std::string SelectedVehicle() {
 }  // namespace
 
 void UIPause::EnterScreen() {
-  if (GameplayInputController::Instance) GameplayInputController::Instance->EnableUIInput();
-  ManagerGameplay* manager = ManagerGameplay::Instance;
+  if (GameplayInputController::Instance()) GameplayInputController::Instance()->EnableUIInput();
+  ManagerGameplay* manager = ManagerGameplay::Instance();
   if (manager) manager->StopGameplay();
 
   GameCategory* category = manager ? manager->CurrentGameCategory() : nullptr;
@@ -104,12 +104,12 @@ void UIPause::UpdateScreen() {
   for (engine::Button* b : buttons)
     if (engine::Transform* h = b->transform().Find("Highlight"))
       SetActive(h->gameObject(), b->gameObject() == selected);
-  GameplayInputController* input = GameplayInputController::Instance;
+  GameplayInputController* input = GameplayInputController::Instance();
   if (input && input->Cancel()) Button_Resume();
 }
 
 void UIPause::Back() {
-  if (ManagerGameplay::Instance) ManagerGameplay::Instance->StartGameplay(false);
+  if (ManagerGameplay::Instance()) ManagerGameplay::Instance()->StartGameplay(false);
   if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIGameplay>(false));
 }
 
@@ -137,7 +137,7 @@ void UIPause::OnRewardedBoosterFill() {
     engine::Log::Warning("Booster is null");
     return;
   }
-  ManagerGameplay* manager = ManagerGameplay::Instance;
+  ManagerGameplay* manager = ManagerGameplay::Instance();
   const LevelData* level = manager ? manager->CurrentLevelData() : nullptr;
   hooks::LogEvent("power_up_charged", {{"source", "video_reward"},
                                        {"level_id", level ? level->levelID : ""},
@@ -158,7 +158,7 @@ void UIPause::Button_GoToSettings() {
 
 void UIPause::Button_Retry() {
   hooks::PlayClick();
-  ManagerGameplay* manager = ManagerGameplay::Instance;
+  ManagerGameplay* manager = ManagerGameplay::Instance();
   if (!manager) return;
   const LevelData* level = manager->CurrentLevelData();
   GameCategory* category = manager->CurrentGameCategory();
@@ -168,21 +168,21 @@ void UIPause::Button_Retry() {
                    {"level_difficulty", level ? level->difficulty : ""},
                    {"game_mode", category ? category->PlayListName() : ""},
                    {"objective", level ? level->levelObjective : ""},
-                   {"crashes", std::to_string(PlayerController::Instance ? PlayerController::Instance->crashCount : 0)}});
+                   {"crashes", std::to_string(PlayerController::Instance() ? PlayerController::Instance()->crashCount : 0)}});
   TaskTools::Forget(manager->ResetGameplay([] {
-    if (ManagerGameplay::Instance) ManagerGameplay::Instance->StartGameplay(true);
+    if (ManagerGameplay::Instance()) ManagerGameplay::Instance()->StartGameplay(true);
     if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIStartCountdown>());
   }));
 }
 
 void UIPause::Button_Exit() {
   hooks::PlayClick();
-  ManagerGameplay* manager = ManagerGameplay::Instance;
+  ManagerGameplay* manager = ManagerGameplay::Instance();
   if (!manager) return;
   const LevelData* level = manager->CurrentLevelData();
   const DifficultyData* difficulty = manager->CurrentDifficultyData();
   GameCategory* category = manager->CurrentGameCategory();
-  PlayerController* rider = PlayerController::Instance;
+  PlayerController* rider = PlayerController::Instance();
   float remaining = (difficulty ? difficulty->extraTime : 0.f) + (level ? level->timeToComplete : 0.f) - manager->GameTime();
   std::ostringstream remainingText;
   remainingText.imbue(std::locale::classic());
@@ -203,8 +203,8 @@ void UIPause::Button_Exit() {
 void UIPause::GoToMainMenu() { ResetToMainMenu(); }
 
 void UIPause::ResetToMainMenu() {
-  if (!ManagerGameplay::Instance) return;
-  TaskTools::Forget(ManagerGameplay::Instance->ResetGameplay([] { TaskTools::Forget(RaceServices::Get().Screens().MainMenu()); }));
+  if (!ManagerGameplay::Instance()) return;
+  TaskTools::Forget(ManagerGameplay::Instance()->ResetGameplay([] { TaskTools::Forget(RaceServices::Get().Screens().MainMenu()); }));
 }
 
 }  // namespace game

@@ -35,7 +35,7 @@ void UIStartCountdown::UpdateScreen() {
 }
 
 void UIStartCountdown::PlayRandomMusic() {
-  ManagerGameplay* manager = ManagerGameplay::Instance;
+  ManagerGameplay* manager = ManagerGameplay::Instance();
   GameCategory* category = manager ? manager->CurrentGameCategory() : nullptr;
   if (category && category->IsBonus()) {
     hooks::PlayMusic(bonusClipMusic);

@@ -51,9 +51,9 @@ class RaceScreensE2e : public RaceBoot {
 
 TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
   RACE_BOOT();
-  auto* manager = ManagerGameplay::Instance;
-  auto* bike = VehiclePhysics::Instance;
-  auto* input = GameplayInputController::Instance;
+  auto* manager = ManagerGameplay::Instance();
+  auto* bike = VehiclePhysics::Instance();
+  auto* input = GameplayInputController::Instance();
   UI::UISystem* ui = UI::UISystem::Instance();
   ASSERT_NE(ui, nullptr) << "the main scene has its screen system";
   ASSERT_NE(manager->worldCamera, nullptr);
@@ -163,9 +163,9 @@ TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
 TEST_F(RaceScreensE2e, TheWorldCameraIsOffUntilTheMainSceneIsReady) {
   StartEngine();
   ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
-  ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance != nullptr; }, 60 * 60));
+  ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance() != nullptr; }, 60 * 60));
   Step();
-  auto* manager = ManagerGameplay::Instance;
+  auto* manager = ManagerGameplay::Instance();
   ASSERT_NE(manager->worldCamera, nullptr);
   ASSERT_FALSE(manager->Started());
   EXPECT_FALSE(manager->worldCamera->activeSelf()) << "off while the main scene starts";

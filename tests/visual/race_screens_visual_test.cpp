@@ -128,11 +128,11 @@ class RaceScreensVisual : public testsupport::XvfbTest {
 
 TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons) {
   ASSERT_TRUE(SceneManager::LoadSceneNow(0));
-  ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance && ManagerGameplay::Instance->Started(); }, 60 * 60));
-  auto* manager = ManagerGameplay::Instance;
+  ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started(); }, 60 * 60));
+  auto* manager = ManagerGameplay::Instance();
   ManagerSave::Instance()->GetData<ProgressionData>()->SetFtueCompleted(true);
   bool reset = false;
-  GameplayInputController::Instance->DisablePlayerInput();
+  GameplayInputController::Instance()->DisablePlayerInput();
   auto resetTask = manager->ResetGameplay([&] { reset = true; });
   ASSERT_TRUE(StepUntil([&] { return reset; }, 60 * 60));
   Step();
