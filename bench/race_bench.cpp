@@ -1,5 +1,8 @@
 // A long headless league race with full traffic, from the real boot scene: the per-frame cost of
 // the whole race step (median and 99th percentile of the frame) and heap allocations per frame.
+// The race HUD is the current screen; its own share is measured apart: its per-frame update and
+// the walk that draws its tree at 1280x720 (into a painter that only counts), with their
+// allocations.
 //
 //   bench_race_bench [frames [contentDir]]   (default 3600 measured frames after a 20 s warm-up)
 #include <algorithm>
@@ -27,6 +30,9 @@
 #include "game/race/player_controller.h"
 #include "game/race/register_rig_types.h"
 #include "game/register_types.h"
+#include "game/screens/ui_gameplay.h"
+#include "game/ui/ui_system.h"
+#include "engine/ui/ui_draw.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
 
@@ -88,6 +94,19 @@ bool StepUntil(const std::function<bool()>& done, int frames) {
   return done();
 }
 
+// Counts what the UI would draw, without drawing it.
+class CountingPainter : public engine::UiPainter {
+ public:
+  long long items = 0;
+  void Polygon(const std::vector<glm::vec2>&, const std::vector<glm::vec2>&, const engine::Color&,
+               const engine::UiTexture*) override {
+    ++items;
+  }
+  void Text(const std::string&, glm::vec2, float, bool, const engine::Color&) override { ++items; }
+  void PushClip(const engine::UiRect&) override {}
+  void PopClip() override {}
+};
+
 double Percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
@@ -138,13 +157,25 @@ int main(int argc, char** argv) {
     }
     engine::ScriptedDevice kb = engine::ScriptedDevice::Keyboard();
     manager->StartGameplay(true);
-    GameplayInputController::Instance()->EnablePlayerInput();
+    // The countdown's hand-over: the HUD, which turns the controls on.
+    auto hudOpen = UI::UISystem::Instance()->SetScreen<game::UIGameplay>(false);
+    StepUntil([&] { return hudOpen.IsCompleted(); }, 60 * 60);
+    auto* hud = dynamic_cast<game::UIGameplay*>(UI::UISystem::Instance()->CurrentScreen());
+    if (!hud || !GameplayInputController::Instance()->PlayerInputEnabled()) {
+      std::printf("race bench: the race HUD did not open\n");
+      rc = 1;
+      break;
+    }
+    engine::Canvas::SetScreenSize(1280, 720);
+    CountingPainter painter;
     kb.Press("w");
     StepUntil([] { return false; }, 20 * 60);  // warm-up: pools and buffers reach their size
 
     std::vector<double> micros;
     micros.reserve(size_t(frames));
-    long long allocations = 0;
+    std::vector<double> hudMicros;
+    hudMicros.reserve(size_t(frames));
+    long long allocations = 0, hudAllocations = 0, hudUpdateAllocations = 0;
     int measured = 0;
     for (int i = 0; i < frames && manager->GameplayEnabled(); ++i) {
       long long before = gAllocations.load(std::memory_order_relaxed);
@@ -153,6 +184,16 @@ int main(int argc, char** argv) {
       auto t1 = std::chrono::steady_clock::now();
       allocations += gAllocations.load(std::memory_order_relaxed) - before;
       micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      // The HUD's own work once more, alone: its update and the walk over what it draws.
+      long long hudBefore = gAllocations.load(std::memory_order_relaxed);
+      auto h0 = std::chrono::steady_clock::now();
+      hud->UpdateScreen();
+      long long hudUpdated = gAllocations.load(std::memory_order_relaxed);
+      engine::UiRenderer::Draw(painter);
+      auto h1 = std::chrono::steady_clock::now();
+      hudUpdateAllocations += hudUpdated - hudBefore;
+      hudAllocations += gAllocations.load(std::memory_order_relaxed) - hudBefore;
+      hudMicros.push_back(std::chrono::duration<double, std::micro>(h1 - h0).count());
       ++measured;
     }
     if (measured == 0) {
@@ -168,6 +209,10 @@ int main(int argc, char** argv) {
                 PlayerController::Instance()->Position().z);
     std::printf("  frame: median %.1f us, p99 %.1f us\n", Percentile(micros, 0.5), Percentile(micros, 0.99));
     std::printf("  heap allocations per frame: %.3f (%lld in all)\n", double(allocations) / measured, allocations);
+    std::printf("  race HUD at 1280x720 (update + draw walk, %lld items drawn a frame): median %.1f us, p99 %.1f us CPU\n",
+                painter.items / measured, Percentile(hudMicros, 0.5), Percentile(hudMicros, 0.99));
+    std::printf("  race HUD heap allocations per frame: %.3f (%lld in all; its update alone %.3f, the rest the draw walk)\n",
+                double(hudAllocations) / measured, hudAllocations, double(hudUpdateAllocations) / measured);
   } while (false);
 
   engine::App::Shutdown();

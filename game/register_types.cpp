@@ -9,8 +9,11 @@
 #include "game/core/manager_initialization.h"
 #include "game/core/manager_save.h"
 #include "game/race/register_input_types.h"
+#include "game/race/register_marker_types.h"
 #include "game/race/register_race_types.h"
 #include "game/race/register_rig_types.h"
+#include "game/screens/register_common_screen_types.h"
+#include "game/screens/register_race_screen_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
 #include "game/world/world_render_links.h"
@@ -51,6 +54,9 @@ void RegisterGameTypes() {
   RegisterRaceTypes();
   RegisterWorldTypes();
   RegisterRigTypes();
+  game::RegisterMarkerTypes();
+  game::RegisterCommonScreenTypes();
+  RegisterRaceScreenTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libepoxy-dev libimgui-dev libglm-dev nlohmann-json3-dev
-  libssl-dev libcurl4-openssl-dev libstb-dev fonts-dejavu-core
+  libssl-dev libcurl4-openssl-dev libstb-dev fonts-dejavu-core libcairo2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri ca-certificates
 )

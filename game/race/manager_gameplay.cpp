@@ -90,6 +90,7 @@ void ManagerGameplay::OnDestroy() {
                   &blackVeilHandle_, &bonusCoinHandle_})
     if (h->IsValid()) h->Release();
   if (GameplayInputController::GameplayEvents() == this) GameplayInputController::SetGameplayEvents(nullptr);
+  screenChangeSubscription_.Reset();
   ConnectRider(nullptr);
   if (instance_ == this) instance_ = nullptr;
 }
@@ -109,7 +110,10 @@ engine::Task<void> ManagerGameplay::RunStart() {
   co_await engine::Await::OwnedBy(this).OrReturn();
   engine::Ref<ManagerGameplay> self(this);
   auto& race = RaceServices::Get();
+  if (worldCamera) worldCamera->SetActive(false);
   co_await race.Screens().Loading();
+  screenChangeSubscription_ =
+      UI::UISystem::ScreenChange.Subscribe([this](UI::BaseUIScreen*, UI::BaseUIScreen*) { OnScreenChange(); });
 
   co_await engine::Await::Until([] { return RaceServices::Get().Data() != nullptr; });
   const GameSetupControl setup = SetupOf(race.Data());
@@ -176,6 +180,7 @@ engine::Task<void> ManagerGameplay::RunStart() {
   co_await ResetAmbience();
   started_ = true;
   engine::Log::Info("[GAMEPLAY] The main scene is ready");
+  if (worldCamera) worldCamera->SetActive(true);
   co_await race.Screens().MainMenu();
 }
 
@@ -188,6 +193,7 @@ engine::Task<void> ManagerGameplay::RetryAsyncManagersInit() {
     // The ambience was never set up by the failed start.
     co_await ResetAmbience();
     started_ = true;
+    if (worldCamera) worldCamera->SetActive(true);
     co_await race.Screens().MainMenu();
     co_return;
   }
@@ -249,6 +255,24 @@ engine::Task<bool> ManagerGameplay::ResetWorld() {
 engine::Task<void> ManagerGameplay::ResetAmbience() {
   if (links.resetAmbience) return links.resetAmbience();
   return engine::Task<void>::CompletedTask();
+}
+
+void ManagerGameplay::OnScreenChange() {
+  if (links.logScreenChange) {
+    ScreenChangeRecord r;
+    if (UI::UISystem* ui = UI::UISystem::Instance()) {
+      r.previous_screen = ui->GetPreviousScreenStr();
+      r.current_screen = ui->GetCurrentScreenStr();
+    }
+    ProgressionData* p = progressionData ? progressionData : RaceServices::Get().Progression();
+    if (p) r.vehicle_selected = p->SelectedVehicleID();
+    if (currentLevelData_) r.level_id = currentLevelData_->levelID;
+    if (hasDifficulty_) r.level_difficulty = currentDifficulty_.difficultyID;
+    if (currentGameCategory_) r.game_mode = currentGameCategory_->PlayListName();
+    if (currentGameMode_) r.objective = currentGameMode_->ClassName();
+    links.logScreenChange(r);
+  }
+  if (links.playSound) links.playSound(clipScreenChangeSfx);
 }
 
 // ------------------------------------------------------------------ race control

@@ -11,13 +11,15 @@
 // rider's onCrash and stops the race, so a crash runs in the rider's order (count, stop, physics
 // reset, blink). Connecting a rider again, or another one, drops the earlier link first.
 //
-// Start (once, on the first frame, as an asynchronous sequence): loading screen; wait for the
+// Start (once, on the first frame, as an asynchronous sequence): the world camera off; loading
+// screen; from then on every screen change is reported (OnScreenChange); wait for the
 // configuration; the category (LeagueMode in league-only games, else CareerMode); the play-date
 // stamp and FtueCompleted (= leagueModeOnly or its value; the setter always raises
 // OnFTUECompleted); the trigger and coin templates and the start gate at (0, 0, 36), shown only
 // once the tutorial is done; the first level choice; the stage indicator; traffic reset; the
 // rider's Init; the road's Init (false: error log, download-failed screen with a retry that
-// rebuilds the road and the ambience and then opens the main menu); ambience; the main menu.
+// rebuilds the road and the ambience, turns the world camera on and opens the main menu);
+// ambience; the world camera on; the main menu.
 //
 // Race step, every frame, only while GameplayEnabled, PlayerInputEnabled and a mode exists:
 // GameTime += scaled dt; the mode's step; Win first (stop, LevelComplete, local save, WinStep),
@@ -74,6 +76,16 @@ struct GameplayLinks {
   std::function<engine::Task<void>()> unloadUnused;
   // GameConfig::TotalPlays += 1. Unset: the stored preference.
   std::function<void()> countPlay;
+  // ManagerAnalytics::LogEvent of "screen_change". Unset: there is no analytics manager.
+  std::function<void(const struct ScreenChangeRecord&)> logScreenChange;
+  // ManagerAudio::PlaySound. Unset: there is no audio manager.
+  std::function<void(const AudioClipRef&)> playSound;
+};
+
+// The values of one "screen_change" event. objective is the mode's class name, empty (null)
+// without a mode.
+struct ScreenChangeRecord {
+  std::string previous_screen, current_screen, vehicle_selected, level_id, level_difficulty, game_mode, objective;
 };
 
 class ManagerGameplay : public engine::Component, public RaceEvents, public GameplayInputEvents {
@@ -89,6 +101,8 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   PrefabRef blackVeilReference;
   PrefabRef bonusCoinReference;
   AudioClipRef clipScreenChangeSfx;
+  // The rider's world camera object: off from the start until the main scene is ready.
+  engine::Ref<engine::GameObject> worldCamera;
   // Tests and tools: the start sequence waits for a call of RunStart instead of the first frame.
   bool startOnFirstFrame = true;
 
@@ -135,6 +149,9 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   // The main-scene start sequence (the first frame runs it unless startOnFirstFrame is off).
   engine::Task<void> RunStart();
   engine::Task<void> RetryAsyncManagersInit();
+  // UISystem::ScreenChange, heard from the start sequence's first switch on: "screen_change" and
+  // the screen-change sound, each only when its manager exists.
+  void OnScreenChange();
 
   bool IsBonusEnabled() const;
   void RefreshLevelData();
@@ -186,6 +203,7 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   engine::Ref<engine::GameObject> blackVeilInstance_;
   engine::Ref<PlayerController> rider_;
   engine::Subscription riderCrashSubscription_;
+  engine::Subscription screenChangeSubscription_;
 };
 
 }  // namespace game

@@ -26,7 +26,8 @@ void RegisterRigTypes() {
       .Field("initialCheckpointStageIndicatorReference", &M::initialCheckpointStageIndicatorReference)
       .Field("blackVeilReference", &M::blackVeilReference)
       .Field("bonusCoinReference", &M::bonusCoinReference)
-      .Field("clipScreenChangeSfx", &M::clipScreenChangeSfx);
+      .Field("clipScreenChangeSfx", &M::clipScreenChangeSfx)
+      .Field("worldCamera", &M::worldCamera);
   using P = PlayerController;
   Reflect::Component<P>("PlayerController")
       .Field("playerData", &P::playerData)

@@ -9,6 +9,7 @@
 
 #include "engine/core/content.h"
 #include "game/ui/register_ui_framework_types.h"
+#include "game/register_types.h"
 #include "game/ui/ui_catalog.h"
 #include "game/ui/ui_screen.h"
 #include "tests/support/engine_fixture.h"
@@ -140,6 +141,8 @@ TEST_F(CatalogTest, OneRegisteredInstanceLoadedByAddress) {
 
 TEST_F(CatalogTest, TheShippedCatalogueLoads) {
   ASSERT_TRUE(engine::Content::Init(testing_support::RepoContentDir()));
+  // Every screen class of the game, as the program registers them.
+  RegisterGameTypes();
   // The entries of content/catalog/ui.json, whether or not the main catalogue includes it yet.
   testing_support::AddCatalogEntries("catalog/ui.json");
   auto shipped = engine::Content::LoadNow<UICatalog>("UICatalog");

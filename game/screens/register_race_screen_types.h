@@ -1,0 +1,3 @@
+#pragma once
+// Registers the race's screens (HUD, countdown, pause) and their handlers by name.
+void RegisterRaceScreenTypes();

@@ -1,0 +1,210 @@
+#include "game/screens/ui_pause.h"
+
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "game/core/progression_data.h"
+#include "game/core/task_tools.h"
+#include "game/race/game_modes.h"
+#include "game/race/gameplay_input_controller.h"
+#include "game/race/manager_gameplay.h"
+#include "game/race/player_controller.h"
+#include "game/screens/race_booster.h"
+#include "game/screens/screen_hooks.h"
+#include "game/screens/ui_gameplay.h"
+#include "game/screens/ui_start_countdown.h"
+#include "game/ui/ui_system.h"
+
+namespace game {
+
+namespace {
+const char* const kMixerParameters[] = {"LowPassFreqEngine", "LowPassFreqDrivetrain", "LowPassFreqMusic"};
+
+void SetActive(engine::GameObject* go, bool on) {
+  if (go && go->activeSelf() != on) go->SetActive(on);
+}
+bool AdsEnabled() {
+  const RaceData* data = RaceServices::Get().Data();
+  return data && data->SetupControl().adsEnabled;
+}
+std::string SelectedVehicle() {
+  ProgressionData* p = RaceServices::Get().Progression();
+  return p ? p->SelectedVehicleID() : std::string();
+}
+}  // namespace
+
+void UIPause::EnterScreen() {
+  if (GameplayInputController::Instance()) GameplayInputController::Instance()->EnableUIInput();
+  ManagerGameplay* manager = ManagerGameplay::Instance();
+  if (manager) manager->StopGameplay();
+
+  GameCategory* category = manager ? manager->CurrentGameCategory() : nullptr;
+  const bool leagueOrBonus = category && (category->IsBonus() || dynamic_cast<LeagueMode*>(category));
+  SetActive(goStage.get(), !leagueOrBonus);
+
+  ShowBooster();
+
+  GameMode* mode = manager ? manager->CurrentGameMode() : nullptr;
+  PauseObjectiveView objective = PauseObjectiveTable(mode);
+  if (txtObjective) txtObjective->text = objective.objective;
+  if (txtQuestCurrentValue) txtQuestCurrentValue->text = objective.currentValue;
+  if (txtQuestGoal) txtQuestGoal->text = objective.goal;
+  if (txtRemainingTime) {
+    SetActive(txtRemainingTime->gameObject(), objective.timeShown);
+    if (auto* timed = dynamic_cast<TimedGameMode*>(mode)) txtRemainingTime->text = timed->GetRemainigTimeStr();
+  }
+
+  if (engine::EventSystem* events = engine::EventSystem::current()) {
+    engine::Button* first = FirstButton();
+    events->SetSelectedGameObject(first ? first->gameObject() : nullptr);
+  }
+
+  for (const char* p : kMixerParameters) hooks::SetMixerParameter(p, 1200.f);
+  hooks::SetMixerParameter("Engine", -50.f);
+}
+
+void UIPause::ShowBooster() {
+  RaceBooster* booster = RaceBoosterLink::Current();
+  PauseBoosterView view = booster ? PauseBoosterTable(true, booster->Fill(), booster->IsActive(), AdsEnabled())
+                                  : PauseBoosterTable(false, 0.f, false, AdsEnabled());
+  SetActive(boostChargeBox.get(), view.boxShown);
+  if (sliderBooster) sliderBooster->SetValueWithoutNotify(view.slider);
+  if (txtPercentage) txtPercentage->text = view.percentage;
+  if (btnFillBooster) {
+    SetActive(btnFillBooster->gameObject(), view.fillShown);
+    btnFillBooster->SetInteractable(view.fillInteractable);
+  }
+  for (auto* glow : {imgGlow.get(), imgOuterGlow.get(), imgInnerGlow.get()}) SetActive(glow, view.glowsShown);
+}
+
+void UIPause::ExitScreen() {
+  for (const char* p : kMixerParameters) hooks::RecoverMixerParameter(p);
+  hooks::RecoverMixerParameter("Engine");
+}
+
+engine::Button* UIPause::FirstButton() const {
+  std::vector<engine::Button*> buttons;
+  gameObject()->GetComponentsInChildren(buttons, false);
+  for (engine::Button* b : buttons)
+    if (b->IsInteractable()) return b;
+  return buttons.empty() ? nullptr : buttons.front();
+}
+
+void UIPause::UpdateScreen() {
+  engine::EventSystem* events = engine::EventSystem::current();
+  if (events && !events->currentSelectedGameObject()) {
+    if (engine::Button* first = FirstButton()) events->SetSelectedGameObject(first->gameObject());
+  }
+  // The keyboard and gamepad selection shows as a lime outline (each button's "Highlight").
+  engine::GameObject* selected = events ? events->currentSelectedGameObject() : nullptr;
+  std::vector<engine::Button*> buttons;
+  gameObject()->GetComponentsInChildren(buttons, false);
+  for (engine::Button* b : buttons)
+    if (engine::Transform* h = b->transform().Find("Highlight"))
+      SetActive(h->gameObject(), b->gameObject() == selected);
+  GameplayInputController* input = GameplayInputController::Instance();
+  if (input && input->Cancel()) Button_Resume();
+}
+
+void UIPause::Back() {
+  if (ManagerGameplay::Instance()) ManagerGameplay::Instance()->StartGameplay(false);
+  if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIGameplay>(false));
+}
+
+void UIPause::Button_Resume() {
+  hooks::PlayClick();
+  Back();
+}
+
+void UIPause::Button_FillBooster() {
+  if (!AdsEnabled()) return;
+  RaceBooster* booster = RaceBoosterLink::Current();
+  if (booster && Approximately(booster->Fill(), 1.f)) {
+    engine::Log::Warning("Booster already filled");
+    return;
+  }
+  if (!hooks::AdsManagerExists()) {
+    engine::Log::Error("ManagerAds is null");
+    return;
+  }
+}
+
+void UIPause::OnRewardedBoosterFill() {
+  RaceBooster* booster = RaceBoosterLink::Current();
+  if (!booster) {
+    engine::Log::Warning("Booster is null");
+    return;
+  }
+  ManagerGameplay* manager = ManagerGameplay::Instance();
+  const LevelData* level = manager ? manager->CurrentLevelData() : nullptr;
+  hooks::LogEvent("power_up_charged", {{"source", "video_reward"},
+                                       {"level_id", level ? level->levelID : ""},
+                                       {"level_difficulty", level ? level->difficulty : ""},
+                                       {"objective", level ? level->levelObjective : ""},
+                                       {"vehicle_selected", SelectedVehicle()},
+                                       {"type", booster->GetBoosterType()},
+                                       {"time_passed", std::to_string(manager ? manager->GameTime() : 0.f)}});
+  booster->SetMaxFill();
+  ShowBooster();
+}
+
+void UIPause::Button_GoToSettings() {
+  hooks::PlayClick();
+  // The settings screen comes with the menus; until then the pause stays.
+  engine::Log::Error("[UI] The switch to UISettings fails: that screen is not built yet");
+}
+
+void UIPause::Button_Retry() {
+  hooks::PlayClick();
+  ManagerGameplay* manager = ManagerGameplay::Instance();
+  if (!manager) return;
+  const LevelData* level = manager->CurrentLevelData();
+  GameCategory* category = manager->CurrentGameCategory();
+  hooks::LogEvent("restart_level",
+                  {{"vehicle_selected", SelectedVehicle()},
+                   {"level_id", level ? level->levelID : ""},
+                   {"level_difficulty", level ? level->difficulty : ""},
+                   {"game_mode", category ? category->PlayListName() : ""},
+                   {"objective", level ? level->levelObjective : ""},
+                   {"crashes", std::to_string(PlayerController::Instance() ? PlayerController::Instance()->crashCount : 0)}});
+  TaskTools::Forget(manager->ResetGameplay([] {
+    if (ManagerGameplay::Instance()) ManagerGameplay::Instance()->StartGameplay(true);
+    if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIStartCountdown>());
+  }));
+}
+
+void UIPause::Button_Exit() {
+  hooks::PlayClick();
+  ManagerGameplay* manager = ManagerGameplay::Instance();
+  if (!manager) return;
+  const LevelData* level = manager->CurrentLevelData();
+  const DifficultyData* difficulty = manager->CurrentDifficultyData();
+  GameCategory* category = manager->CurrentGameCategory();
+  PlayerController* rider = PlayerController::Instance();
+  float remaining = (difficulty ? difficulty->extraTime : 0.f) + (level ? level->timeToComplete : 0.f) - manager->GameTime();
+  std::ostringstream remainingText;
+  remainingText.imbue(std::locale::classic());
+  remainingText << std::fixed << std::setprecision(1) << std::max(remaining, 0.f);
+  hooks::LogEvent("end_game", {{"vehicle_selected", SelectedVehicle()},
+                               {"level_id", level ? level->levelID : ""},
+                               {"level_difficulty", level ? level->difficulty : ""},
+                               {"game_mode", category ? category->PlayListName() : ""},
+                               {"objective", level ? level->levelObjective : ""},
+                               {"result", "exit"},
+                               {"last_checkpoint", std::to_string(rider ? rider->checkpointCount : 0)},
+                               {"remaining_time", remainingText.str()},
+                               {"crashes", std::to_string(rider ? rider->crashCount : 0)},
+                               {"continues", std::to_string(rider ? rider->continueCount : 0)}});
+  ResetToMainMenu();
+}
+
+void UIPause::GoToMainMenu() { ResetToMainMenu(); }
+
+void UIPause::ResetToMainMenu() {
+  if (!ManagerGameplay::Instance()) return;
+  TaskTools::Forget(ManagerGameplay::Instance()->ResetGameplay([] { TaskTools::Forget(RaceServices::Get().Screens().MainMenu()); }));
+}
+
+}  // namespace game
