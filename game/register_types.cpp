@@ -11,6 +11,7 @@
 #include "game/race/register_input_types.h"
 #include "game/race/register_race_types.h"
 #include "game/race/register_rig_types.h"
+#include "game/screens/end_of_race_screens.h"
 #include "game/screens/register_common_screen_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
@@ -51,6 +52,7 @@ void RegisterGameTypes() {
   RegisterWorldTypes();
   RegisterRigTypes();
   game::RegisterCommonScreenTypes();
+  game::RegisterEndOfRaceTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
 }
