@@ -1,6 +1,9 @@
 #include "game/screens/register_common_screen_types.h"
 
 #include "engine/core/reflect.h"
+#include "engine/ui/handlers.h"
+#include "game/screens/race_screens.h"
+#include "game/screens/small_screens.h"
 #include "game/screens/soft_currency_view.h"
 #include "game/screens/ui_booster.h"
 #include "game/screens/ui_button_blop.h"
@@ -60,10 +63,34 @@ void RegisterWidgets() {
       .Field("ps", &UIBoosterDecorator::ps);
 }
 
+void RegisterSmallScreens() {
+  using UI::RegisterScreen;
+  using engine::UiHandlers;
+  RegisterScreen<UIStore, UI::UIScreenBack<>>("UIStore").Field("txtSCVideoReward", &UIStore::txtSCVideoReward);
+  UiHandlers::Register<UIStore>("AddSC", &UIStore::AddSC);
+  UiHandlers::Register<UIStore>("Button_Back", &UIStore::Button_Back);
+  RegisterScreen<UIRateUs, UI::UIScreenBack<>>("UIRateUs");
+  UiHandlers::Register<UIRateUs>("Button_Accept", &UIRateUs::Button_Accept);
+  UiHandlers::Register<UIRateUs>("Button_Cancel", &UIRateUs::Button_Cancel);
+  RegisterScreen<UIDownloadFailed, UI::UIScreenBackOneParam<UI::BackAction>>("UIDownloadFailed");
+  UiHandlers::Register<UIDownloadFailed>("Btn_Retry", &UIDownloadFailed::Btn_Retry);
+  RegisterScreen<UILoading, UI::UIScreen<>>("UILoading")
+      .Field("sliderCircleBarIn", &UILoading::sliderCircleBarIn)
+      .Field("sliderCircleBarOut", &UILoading::sliderCircleBarOut)
+      .Field("progressFill", &UILoading::progressFill)
+      .Field("animationInTime", &UILoading::animationInTime)
+      .Field("animationOutTime", &UILoading::animationOutTime)
+      .Field("easingIn", &UILoading::easingIn)
+      .Field("easingOut", &UILoading::easingOut);
+  engine::Reflect::Component<UIInitLoading>("UIInitLoading").Field("loadingIndicatorFill", &UIInitLoading::loadingIndicatorFill);
+}
+
 }  // namespace
 
 void RegisterCommonScreenTypes() {
   RegisterWidgets();
+  RegisterSmallScreens();
+  ConnectRaceScreens();
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/content.h"
+#include "game/register_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/ui/ui_catalog.h"
 #include "game/ui/ui_screen.h"
@@ -137,6 +138,8 @@ TEST_F(CatalogTest, OneRegisteredInstanceLoadedByAddress) {
 }
 
 TEST_F(CatalogTest, TheShippedCatalogueLoads) {
+  // The shipped keys name the game's screens.
+  RegisterGameTypes();
   ASSERT_TRUE(engine::Content::Init(testing_support::RepoContentDir()));
   // The entries of content/catalog/ui.json, whether or not the main catalogue includes it yet.
   testing_support::AddCatalogEntries("catalog/ui.json");
