@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "game/screens/selection_outline.h"
-#include "game/screens/soft_currency_view.h"
 #include "game/screens/ui_results.h"
 #include "game/screens/ui_time_up.h"
 #include "game/ui/ui_system.h"
@@ -37,14 +36,12 @@ engine::Task<void> EndOfRaceScreens::LeagueContinue() {
 }
 
 void RegisterEndOfRaceTypes() {
-  engine::Reflect::Component<SoftCurrencyView>("SoftCurrencyView")
-      .Field("txtAmount", &SoftCurrencyView::txtAmount)
-      .Field("animationTime", &SoftCurrencyView::animationTime);
   engine::Reflect::Component<SelectionOutline>("SelectionOutline").Field("outline", &SelectionOutline::outline);
   RegisterTimeUpTypes();
   RegisterResultsTypes();
+  // These screens extend the navigator's: they take its place, never a test's own.
   auto& race = RaceServices::Get();
-  if (!race.screens) race.screens = &EndOfRaceScreens::Shared();
+  if (!race.screens || dynamic_cast<NavigatorRaceScreens*>(race.screens)) race.screens = &EndOfRaceScreens::Shared();
 }
 
 }  // namespace game

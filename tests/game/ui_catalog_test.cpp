@@ -138,7 +138,7 @@ TEST_F(CatalogTest, OneRegisteredInstanceLoadedByAddress) {
 }
 
 TEST_F(CatalogTest, TheShippedCatalogueLoads) {
-  // Every screen the catalogue names is a type the game registers.
+  // The shipped keys name the game's screens.
   RegisterGameTypes();
   ASSERT_TRUE(engine::Content::Init(testing_support::RepoContentDir()));
   // The entries of content/catalog/ui.json, whether or not the main catalogue includes it yet.

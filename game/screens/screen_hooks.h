@@ -1,0 +1,37 @@
+#pragma once
+// The screens' links to outside managers the game does not have yet (audio, ads, analytics,
+// games services). Sounds are one-line hooks that do nothing today. Analytics and the in-app
+// review are links that stay empty until their managers exist: an empty link means "that
+// manager does not exist", and the screens test for it before every call (tests fill them).
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace game {
+
+namespace hooks {
+// ManagerAudio::PlayClickSfx / PlayClickErrorSfx, when the audio manager exists.
+inline void PlayClickSfx() {}
+inline void PlayClickErrorSfx() {}
+// ManagerAudio plays a one-shot clip (a currency roll), when the audio manager exists.
+inline void PlayOneShot(const std::string& clipAddress) {}
+// Whether the ads manager exists (rewarded videos and their fallbacks start there).
+inline bool AdsManagerExists() { return false; }
+}  // namespace hooks
+
+struct ScreenServices {
+  using Params = std::vector<std::pair<std::string, std::string>>;
+  // The analytics manager's event call. Empty: no analytics manager.
+  std::function<void(const std::string& name, const Params& params)> analyticsEvent;
+  // ManagerSocial::ShowInAppReview(completion): the completion runs once the review flow has
+  // been launched or has failed. Empty: no games-services manager.
+  std::function<void(std::function<void()> completion)> showInAppReview;
+
+  static ScreenServices& Get() {
+    static ScreenServices services;
+    return services;
+  }
+};
+
+}  // namespace game
