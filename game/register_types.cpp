@@ -12,6 +12,7 @@
 #include "game/race/register_marker_types.h"
 #include "game/race/register_race_types.h"
 #include "game/race/register_rig_types.h"
+#include "game/screens/end_of_race_screens.h"
 #include "game/screens/register_common_screen_types.h"
 #include "game/screens/register_race_screen_types.h"
 #include "game/ui/register_ui_framework_types.h"
@@ -57,6 +58,7 @@ void RegisterGameTypes() {
   game::RegisterMarkerTypes();
   game::RegisterCommonScreenTypes();
   RegisterRaceScreenTypes();
+  RegisterEndOfRaceTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
 }

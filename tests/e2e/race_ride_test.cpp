@@ -16,6 +16,9 @@
 #include "game/race/player_controller.h"
 #include "game/race/register_rig_types.h"
 #include "game/race/vehicle_physics.h"
+#include "game/screens/ui_results.h"
+#include "game/screens/ui_time_up.h"
+#include "game/ui/ui_system.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
 #include "game/world/traffic_vehicle.h"
@@ -74,7 +77,8 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   EXPECT_TRUE(progression->FtueCompleted());
   EXPECT_EQ(progression->LevelIndex(), 0) << "the tutorial keeps the career index";
   EXPECT_FALSE(progression->Dirty()) << "the win was saved";
-  EXPECT_TRUE(log_.Contains("[UI] The switch to UIWin fails"));
+  EXPECT_TRUE(StepUntil([] { return dynamic_cast<game::UIWin*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
+      << "the win opens the victory splash";
 
   // The results screen resets for the next level.
   ASSERT_TRUE(Reset());
@@ -106,7 +110,8 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   EXPECT_TRUE(manager->CurrentGameMode()->Lose());
   EXPECT_FALSE(manager->CurrentGameMode()->Win());
   EXPECT_TRUE(log_.Contains("Nivel fallido"));
-  EXPECT_TRUE(log_.Contains("[UI] The switch to UITimeUp fails"));
+  EXPECT_TRUE(StepUntil([] { return dynamic_cast<game::UITimeUp*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
+      << "a time-up opens its offer";
   EXPECT_EQ(progression->LevelIndex(), 0);
 }
 

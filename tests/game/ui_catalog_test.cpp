@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/content.h"
+#include "game/register_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/register_types.h"
 #include "game/ui/ui_catalog.h"
@@ -140,6 +141,8 @@ TEST_F(CatalogTest, OneRegisteredInstanceLoadedByAddress) {
 }
 
 TEST_F(CatalogTest, TheShippedCatalogueLoads) {
+  // The shipped keys name the game's screens.
+  RegisterGameTypes();
   ASSERT_TRUE(engine::Content::Init(testing_support::RepoContentDir()));
   // Every screen class of the game, as the program registers them.
   RegisterGameTypes();

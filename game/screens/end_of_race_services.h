@@ -1,0 +1,47 @@
+#pragma once
+// What the end-of-race screens reach outside themselves, each through a link a test may replace.
+//
+// The outside managers (ads, analytics, audio, games services) are not built yet: every call
+// into them goes through a presence check that answers "absent" today, so an ad offer is never
+// shown, an interstitial is skipped, and no event or sound is sent. Nothing pretends to succeed.
+//
+// open: switches to one of the end-of-race destinations. Unset: the screen navigator for the
+// screens that exist (the win results); every other destination logs "[UI] The switch to X
+// fails: that screen is not built yet" and, for the progress and unlock popups, goes on to where
+// the popup would have led (so a race still ends somewhere).
+// openStore: opens the store with a back action. Unset: the store is not offered.
+// openRaceHud: opens the race HUD after a continue. Unset: logged as not built yet, and no
+// screen is left current (the race runs on; a later time-up opens its screen afresh).
+#include <functional>
+#include <string>
+
+#include "game/screens/end_of_race_rules.h"
+
+namespace game {
+
+struct EndScreenRequest {
+  EndScreen screen = EndScreen::None;
+  std::string vehicleId;        // UIUnlockMotorbike, UIGarage
+  int mapIndex = -1;            // UIUnlockMap
+  bool mustShowInterstitial = false;  // the unlock popups show it when they are left
+  std::function<void()> then;         // UIRateUs: its back action
+};
+
+struct EndOfRaceServices {
+  std::function<void(const EndScreenRequest&)> open;
+  std::function<void(std::function<void()> back)> openStore;
+  std::function<void()> openRaceHud;
+
+  static EndOfRaceServices& Get();
+  void Open(const EndScreenRequest& request) const;
+  bool StoreOffered() const { return bool(openStore); }
+  void OpenRaceHud() const;
+};
+
+// Presence of the outside managers; none exists yet.
+inline bool AdsManagerExists() { return false; }
+inline bool AnalyticsManagerExists() { return false; }
+inline bool AudioManagerExists() { return false; }
+inline bool GamesServicesManagerExists() { return false; }
+
+}  // namespace game

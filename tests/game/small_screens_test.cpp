@@ -1,0 +1,182 @@
+// The small screens loaded from their real templates: the download-failed retry (with a retry
+// that completes inside the call or later, the loading screen cached or still to load), the
+// rate-us pop-up's one choice per showing, and the loading screen's progress.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/content.h"
+#include "engine/core/object.h"
+#include "engine/core/template_loader.h"
+#include "game/core/task_tools.h"
+#include "game/screens/screen_hooks.h"
+#include "game/screens/small_screens.h"
+#include "game/ui/ui_system.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using UI::UISystem;
+
+// A stand-in for the screen a successful retry opens.
+class UISmallMenu : public UI::UIScreen<> {
+ public:
+  void Back() override {}
+};
+
+class SmallScreensTest : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    StartEngine();
+    if (!engine::Reflect::Of<UISmallMenu>()) UI::RegisterScreen<UISmallMenu, UI::UIScreen<>>("UISmallMenu");
+    catalog = LoadAsset<UI::UICatalog>("UICatalog");
+    ASSERT_TRUE(catalog);
+    auto roots = engine::Templates::Instantiate(engine::Json::parse(R"({"objects": [
+      {"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"},
+        {"type": "UISystem", "fields": {"screensParent": {"ref": "UI"}}}], "children": [
+        {"name": "Menu", "components": [{"type": "RectTransform"}, {"type": "CanvasGroup"}, {"type": "UIAnimation"},
+          {"type": "UISmallMenu"}]}]}]})"),
+                                                "ui.json", nullptr);
+    ASSERT_EQ(roots.size(), 1u);
+    nav = roots[0]->GetComponent<UISystem>();
+    menu = roots[0]->transform().Find("Menu")->gameObject()->GetComponent<UISmallMenu>();
+    ASSERT_TRUE(nav && menu);
+  }
+  void TearDown() override {
+    game::ScreenServices::Get() = {};
+    catalog.reset();
+    EngineFixture::TearDown();
+  }
+  template <class T, class... A>
+  T* Open(A&&... args) {
+    TaskTools::Forget(nav->SetScreen<T>(std::forward<A>(args)...));
+    EXPECT_TRUE(StepUntil([&] { return dynamic_cast<T*>(nav->CurrentScreen()) != nullptr; }));
+    return dynamic_cast<T*>(nav->CurrentScreen());
+  }
+  std::string Current() const { return nav->CurrentScreen() ? UI::ScreenClassName(nav->CurrentScreen()) : "-"; }
+
+  std::shared_ptr<UI::UICatalog> catalog;
+  UISystem* nav = nullptr;
+  UISmallMenu* menu = nullptr;
+};
+
+struct RetryCase {
+  std::string name;
+  bool loadingCached;  // the loading screen was shown before (the race shows it first)
+  bool retryLater;     // the retry completes frames after the click, not inside it
+};
+
+class DownloadFailedRetry : public SmallScreensTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(DownloadFailedRetry, EndsOnTheScreenTheRetryOpens) {
+  const RetryCase& c = GetParam();
+  if (c.loadingCached) Open<game::UILoading>();
+  int retries = 0;
+  auto openMenu = [this] { nav->SetScreen(static_cast<UI::UIScreen<>*>(menu)); };
+  UI::BackAction retry = [&, openMenu] {
+    ++retries;
+    if (!c.retryLater) {
+      openMenu();
+      return;
+    }
+    TaskTools::Forget([](auto open) -> engine::Task<void> {
+      for (int i = 0; i < 5; ++i) co_await engine::Await::NextFrame();
+      open();
+    }(openMenu));
+  };
+  UI::BackAction back = [this] { TaskTools::Forget(nav->SetScreen<game::UILoading>()); };
+  auto* failed = Open<game::UIDownloadFailed>(retry, back);
+  ASSERT_TRUE(failed);
+
+  failed->Btn_Retry();
+  EXPECT_TRUE(StepUntil([&] { return retries == 1 && !nav->IsLoading(); }));
+  Step(30);
+  EXPECT_EQ(retries, 1);
+  EXPECT_EQ(Current(), "UISmallMenu") << "the loading screen must not cover what the retry opened";
+  EXPECT_FALSE(failed->retryAction) << "the retry is held only while the pop-up is shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DownloadFailedRetry,
+                         ::testing::Values(RetryCase{"at_once_loading_cached", true, false},
+                                           RetryCase{"later_loading_cached", true, true},
+                                           RetryCase{"at_once_loading_to_load", false, false},
+                                           RetryCase{"later_loading_to_load", false, true}),
+                         testing_support::CaseName{});
+
+TEST_F(SmallScreensTest, RetryWithoutARetryActionOnlyGoesBack) {
+  int backs = 0;
+  auto* failed = Open<game::UIDownloadFailed>(UI::BackAction{}, UI::BackAction([&] { ++backs; }));
+  failed->Btn_Retry();
+  EXPECT_EQ(backs, 1);
+}
+
+TEST_F(SmallScreensTest, RateUsTakesOneChoicePerShowing) {
+  std::vector<std::string> events;
+  int reviews = 0, backs = 0;
+  std::function<void()> pendingReview;
+  game::ScreenServices::Get().analyticsEvent = [&](const std::string& name, const game::ScreenServices::Params& p) {
+    events.push_back(name + ":" + (p.empty() ? "" : p[0].second));
+  };
+  game::ScreenServices::Get().showInAppReview = [&](std::function<void()> done) {
+    ++reviews;
+    pendingReview = std::move(done);
+  };
+  auto* rate = Open<game::UIRateUs>(UI::BackAction([&] { ++backs; }));
+  ASSERT_TRUE(rate);
+  rate->Button_Accept();
+  rate->Button_Accept();
+  rate->Button_Cancel();
+  EXPECT_EQ(events, std::vector<std::string>{"rate_us:rate_us"});
+  EXPECT_EQ(reviews, 1);
+  EXPECT_EQ(backs, 0) << "the back action waits for the review flow";
+  ASSERT_TRUE(pendingReview);
+  pendingReview();
+  EXPECT_EQ(backs, 1);
+
+  // Shown again: a new choice.
+  nav->SetScreen(static_cast<UI::UIScreen<>*>(menu));
+  rate = Open<game::UIRateUs>(UI::BackAction([&] { ++backs; }));
+  rate->Button_Cancel();
+  EXPECT_EQ(events, (std::vector<std::string>{"rate_us:rate_us", "rate_us:not_now"}));
+  EXPECT_EQ(backs, 2);
+}
+
+TEST_F(SmallScreensTest, RateUsWithoutGamesServicesStillGoesBack) {
+  int backs = 0;
+  auto* rate = Open<game::UIRateUs>(UI::BackAction([&] { ++backs; }));
+  rate->Button_Accept();
+  EXPECT_EQ(backs, 1);
+}
+
+TEST_F(SmallScreensTest, LoadingProgressCountsOnlyWhileTheLoadingScreenIsCurrent) {
+  auto* loading = Open<game::UILoading>();
+  ASSERT_TRUE(loading && loading->progressFill);
+  loading->SetProgress(0.4f);
+  EXPECT_FLOAT_EQ(loading->progressFill->fillAmount, 0.4f);
+  Step(90);
+  EXPECT_TRUE(engine::Tweens::IsTweening(int(loading->InstanceId()))) << "the rings turn while it is shown";
+
+  nav->SetScreen(static_cast<UI::UIScreen<>*>(menu));
+  EXPECT_FLOAT_EQ(loading->progressFill->fillAmount, 0.f);
+  EXPECT_FALSE(engine::Tweens::IsTweening(int(loading->InstanceId())));
+  loading->SetProgress(0.7f);
+  EXPECT_FLOAT_EQ(loading->progressFill->fillAmount, 0.f) << "a report for a screen that is not current is ignored";
+
+  Open<game::UILoading>();
+  EXPECT_FLOAT_EQ(loading->progressFill->fillAmount, 0.f) << "every entry starts at 0";
+}
+
+TEST_F(SmallScreensTest, EveryScreenTemplateLoadsWithItsReferencesSet) {
+  auto* store = Open<game::UIStore>(UI::BackAction{});
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->txtSCVideoReward);
+  auto* loading = Open<game::UILoading>();
+  EXPECT_TRUE(loading->sliderCircleBarIn && loading->sliderCircleBarOut && loading->progressFill);
+  EXPECT_TRUE(Open<game::UIRateUs>(UI::BackAction{}));
+  EXPECT_TRUE(Open<game::UIDownloadFailed>(UI::BackAction{}, UI::BackAction{}));
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
+
+}  // namespace
