@@ -8,6 +8,7 @@
 #include "game/screens/ui_booster.h"
 #include "game/screens/ui_button_blop.h"
 #include "game/screens/ui_gradient.h"
+#include "game/screens/ui_keyboard.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ void RegisterWidgets() {
       .Base<engine::Graphic>()
       .Field("gradient", &UIGradient::gradient)
       .Field("fill", &UIGradient::fill);
+  Reflect::Component<UICancelCalls>("UICancelCalls").Field("onCancel", &UICancelCalls::onCancel);
   Reflect::Component<UIButtonBlop>("UIButtonBlop")
       .Field("tweenTarget", &UIButtonBlop::tweenTarget)
       .Field("targetScaleValue", &UIButtonBlop::targetScaleValue);

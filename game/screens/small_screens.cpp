@@ -9,6 +9,7 @@
 #include "game/race/game_category.h"
 #include "game/race/manager_gameplay.h"
 #include "game/screens/screen_hooks.h"
+#include "game/screens/ui_keyboard.h"
 #include "game/ui/ui_system.h"
 
 namespace game {
@@ -37,6 +38,7 @@ void Analytics(const std::string& name, const ScreenServices::Params& params) {
 
 void UIStore::EnterScreen() {
   if (txtSCVideoReward) txtSCVideoReward->text = Torvel::StringUtils::DotsFormat(VideoReward());
+  SelectFirstButton(this);
 }
 
 void UIStore::AddSC() {
@@ -79,6 +81,7 @@ void UIStore::Button_Back() {
 void UIRateUs::EnterScreen() {
   UI::UIScreenBack<>::EnterScreen();
   once = false;
+  SelectFirstButton(this);
 }
 
 bool UIRateUs::Choose(const char* value) {
@@ -108,7 +111,10 @@ void UIRateUs::Button_Cancel() {
 
 // ---- download failed
 
-void UIDownloadFailed::EnterScreen(UI::BackAction retry) { retryAction = std::move(retry); }
+void UIDownloadFailed::EnterScreen(UI::BackAction retry) {
+  retryAction = std::move(retry);
+  SelectFirstButton(this);
+}
 
 void UIDownloadFailed::ExitScreen() { retryAction = nullptr; }
 

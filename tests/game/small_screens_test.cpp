@@ -34,7 +34,7 @@ class SmallScreensTest : public testing_support::EngineFixture {
     catalog = LoadAsset<UI::UICatalog>("UICatalog");
     ASSERT_TRUE(catalog);
     auto roots = engine::Templates::Instantiate(engine::Json::parse(R"({"objects": [
-      {"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"},
+      {"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"}, {"type": "EventSystem"},
         {"type": "UISystem", "fields": {"screensParent": {"ref": "UI"}}}], "children": [
         {"name": "Menu", "components": [{"type": "RectTransform"}, {"type": "CanvasGroup"}, {"type": "UIAnimation"},
           {"type": "UISmallMenu"}]}]}]})"),
@@ -166,6 +166,23 @@ TEST_F(SmallScreensTest, LoadingProgressCountsOnlyWhileTheLoadingScreenIsCurrent
 
   Open<game::UILoading>();
   EXPECT_FLOAT_EQ(loading->progressFill->fillAmount, 0.f) << "every entry starts at 0";
+}
+
+TEST_F(SmallScreensTest, APopUpSelectsItsMainButtonAndTheCancelKeyGoesBack) {
+  int backs = 0;
+  Open<game::UIStore>(UI::BackAction([&] { ++backs; }));
+  engine::EventSystem* events = engine::EventSystem::current();
+  ASSERT_TRUE(events);
+  ASSERT_TRUE(events->currentSelectedGameObject());
+  EXPECT_EQ(events->currentSelectedGameObject()->name, "VideoButton");
+  engine::BaseEventData e;
+  engine::Execute<engine::ICancelHandler>(events->currentSelectedGameObject(),
+                                          [&](engine::ICancelHandler& h) { h.OnCancel(e); });
+  EXPECT_EQ(backs, 1);
+
+  nav->SetScreen(static_cast<UI::UIScreen<>*>(menu));
+  Open<game::UIRateUs>(UI::BackAction([&] { ++backs; }));
+  EXPECT_EQ(events->currentSelectedGameObject()->name, "AcceptButton");
 }
 
 TEST_F(SmallScreensTest, EveryScreenTemplateLoadsWithItsReferencesSet) {
