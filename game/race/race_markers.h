@@ -42,10 +42,10 @@
 #include "engine/ui/rect_transform.h"
 #include "game/race/game_mode.h"
 
+namespace game {
+
 class GameCategory;
 class ProgressionData;
-
-namespace game {
 
 class WorldLabel;
 

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "game/core/task_tools.h"
 #include "game/race/game_category.h"
+#include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_results.h"
 #include "game/ui/ui_system.h"
 
@@ -64,9 +65,7 @@ void EndOfRaceServices::OpenRaceHud() const {
     openRaceHud();
     return;
   }
-  NotBuilt("UIGameplay");
-  // No screen stays current, so the next time-up opens its screen again.
-  if (UI::UISystem* ui = UI::UISystem::Instance()) ui->SetScreen(static_cast<UI::UIScreen<>*>(nullptr));
+  if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIGameplay>(false));
 }
 
 }  // namespace game

@@ -10,8 +10,8 @@
 // fails: that screen is not built yet" and, for the progress and unlock popups, goes on to where
 // the popup would have led (so a race still ends somewhere).
 // openStore: opens the store with a back action. Unset: the store is not offered.
-// openRaceHud: opens the race HUD after a continue. Unset: logged as not built yet, and no
-// screen is left current (the race runs on; a later time-up opens its screen afresh).
+// openRaceHud: opens the race HUD after a continue (tests replace it). Unset: the HUD
+// (UIGameplay) opens, which hands the controls back to the player.
 #include <functional>
 #include <string>
 

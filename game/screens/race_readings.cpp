@@ -10,7 +10,7 @@ namespace game {
 
 namespace {
 const GameConfig* Config() {
-  GameConfig* c = GameConfig::Instance;
+  GameConfig* c = GameConfig::Instance();
   return c && c->Initialized() ? c : nullptr;
 }
 }  // namespace
@@ -58,7 +58,7 @@ int BonusVrMultiplier() {
 ProgressionData* Progression() { return RaceServices::Get().Progression(); }
 
 GameCategory* CurrentCategory() {
-  ManagerGameplay* m = ManagerGameplay::Instance;
+  ManagerGameplay* m = ManagerGameplay::Instance();
   return m ? m->CurrentGameCategory() : nullptr;
 }
 
@@ -68,13 +68,13 @@ bool CategoryIs(const char* playListName) {
 }
 
 std::string CurrentLevelId() {
-  ManagerGameplay* m = ManagerGameplay::Instance;
+  ManagerGameplay* m = ManagerGameplay::Instance();
   const LevelData* level = m ? m->CurrentLevelData() : nullptr;
   return level ? level->levelID : std::string();
 }
 
 int CurrentLevelReward() {
-  ManagerGameplay* m = ManagerGameplay::Instance;
+  ManagerGameplay* m = ManagerGameplay::Instance();
   const LevelData* level = m ? m->CurrentLevelData() : nullptr;
   return level ? level->levelRewards : 0;
 }

@@ -5,10 +5,10 @@
 
 #include "game/core/config/balance_records.h"
 
+namespace game {
+
 class ProgressionData;
 class GameCategory;
-
-namespace game {
 
 ActionPhaseConfig ActionPhase();
 GameSetupControl SetupControl();

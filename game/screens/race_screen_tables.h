@@ -3,10 +3,10 @@
 // can be checked case by case.
 #include <string>
 
-class GameMode;
 
 namespace game {
 
+class GameMode;
 // The speed the HUD shows: km/h (or mph with `kmh` false, x 0.621371), rounded half to even,
 // clamped to 0..999; NaN shows 0.
 int SpeedDisplayValue(float speedKmh, bool kmh);

@@ -5,6 +5,8 @@
 #include "game/screens/ui_pause.h"
 #include "game/screens/ui_start_countdown.h"
 
+namespace game {
+
 void RegisterRaceScreenTypes() {
   using engine::UiHandlers;
   using game::UIGameplay;
@@ -72,3 +74,5 @@ void RegisterRaceScreenTypes() {
   UiHandlers::Register("Button_Exit", &UIPause::Button_Exit);
   UiHandlers::Register("GoToMainMenu", &UIPause::GoToMainMenu);
 }
+
+}  // namespace game

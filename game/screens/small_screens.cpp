@@ -61,7 +61,7 @@ void UIStore::OnRewardedSC() {
   const int reward = VideoReward();
   progression->SetCurrency(before + reward);
   std::string level;
-  if (ManagerGameplay* race = ManagerGameplay::Instance; race && race->CurrentLevelData())
+  if (ManagerGameplay* race = ManagerGameplay::Instance(); race && race->CurrentLevelData())
     level = race->CurrentLevelData()->levelID;
   Analytics("currency_earned", {{"amount", std::to_string(reward)},
                                 {"source", "video_reward"},

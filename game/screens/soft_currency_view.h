@@ -18,10 +18,10 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
-class ProgressionData;
 
 namespace game {
 
+class ProgressionData;
 class SoftCurrencyView : public engine::Component {
  public:
   // Authored.

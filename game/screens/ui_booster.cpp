@@ -118,7 +118,7 @@ void UIBooster::OnRewardedBoosterFill() {
 }
 
 void UIBooster::OnBoosterFilled() {
-  ManagerGameplay* race = ManagerGameplay::Instance;
+  ManagerGameplay* race = ManagerGameplay::Instance();
   if (!race || !race->GameplayEnabled() || !boosterReadyAnimation || boosterReadyAnimation->activeSelf()) return;
   boosterReadyAnimation->SetActive(true);
   if (boosterReadyClipLength <= 0.f) return;

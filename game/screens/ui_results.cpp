@@ -23,12 +23,12 @@ namespace game {
 namespace {
 
 const VehicleDatabase* Vehicles() {
-  GameConfig* c = GameConfig::Instance;
+  GameConfig* c = GameConfig::Instance();
   return c && c->Initialized() ? &c->GetVehicleDatabase() : nullptr;
 }
 
 std::vector<EnvironmentUnlockData> EnvironmentRows() {
-  GameConfig* c = GameConfig::Instance;
+  GameConfig* c = GameConfig::Instance();
   if (!c || !c->Initialized()) return {};
   return c->GetEnvironmentUnlockData();
 }
@@ -100,8 +100,8 @@ void UIWin::UpdateScreen() {
 
 RewardTerms UIResults::Terms() const {
   const ActionPhaseConfig a = ActionPhase();
-  PlayerController* rider = PlayerController::Instance;
-  ManagerGameplay* m = ManagerGameplay::Instance;
+  PlayerController* rider = PlayerController::Instance();
+  ManagerGameplay* m = ManagerGameplay::Instance();
   GameCategory* category = CurrentCategory();
   RewardInputs in;
   in.levelReward = CurrentLevelReward();
@@ -161,7 +161,7 @@ void UIResults::EnterScreen() {
   if (txtRewardBonus) txtRewardBonus->gameObject()->SetActive(offer);
   GameCategory* category = CurrentCategory();
   coinMultiplier_ = category && category->IsBonus() ? BonusVrMultiplier() : 2;
-  PlayerController* rider = PlayerController::Instance;
+  PlayerController* rider = PlayerController::Instance();
   if (txtRewardOvertakes) txtRewardOvertakes->text = std::to_string(rider ? rider->overtakesDone : 0);
   if (txtRewardDistance) {
     const float z = rider ? std::max(0.f, rider->transform().position().z) : 0.f;
@@ -252,7 +252,7 @@ void UIResults::AfterInterstitial(std::function<void()> then) {
 }
 
 void UIResults::Reset(std::function<void()> callback) {
-  ManagerGameplay* m = ManagerGameplay::Instance;
+  ManagerGameplay* m = ManagerGameplay::Instance();
   if (!m) {
     engine::Log::Error("[RESULTS] No race manager; the race is not reset");
     return;
@@ -267,7 +267,7 @@ void UIResultsWin::EnterScreen() {
   GameCategory* category = CurrentCategory();
   const std::string name = category ? category->PlayListName() : std::string();
   const bool league = name == "LeagueMode", bonus = category && category->IsBonus();
-  ManagerGameplay* m = ManagerGameplay::Instance;
+  ManagerGameplay* m = ManagerGameplay::Instance();
   GameMode* mode = m ? m->CurrentGameMode() : nullptr;
   if (goLeaderboardButton) goLeaderboardButton->SetActive(league && !SetupControl().leagueModeOnly);
   if (goLeaderboardTab) goLeaderboardTab->SetActive(league);

@@ -27,7 +27,7 @@ bool UITimeUp::TextBeingAnimated() const { return softCurrencyView && softCurren
 
 int UITimeUp::ContinueCost() const {
   const ActionPhaseConfig a = ActionPhase();
-  PlayerController* rider = PlayerController::Instance;
+  PlayerController* rider = PlayerController::Instance();
   return game::ContinueCost(a.continueBaseCost, a.continueCostMultiplier, rider ? rider->continueCount : 0);
 }
 
@@ -114,7 +114,7 @@ void UITimeUp::Button_GoToStore() {
 }
 
 void UITimeUp::ContinuePlaying() {
-  if (ManagerGameplay* m = ManagerGameplay::Instance) m->ResurrectPlayer();
+  if (ManagerGameplay* m = ManagerGameplay::Instance()) m->ResurrectPlayer();
   EndOfRaceServices::Get().OpenRaceHud();
   if (AudioManagerExists()) { /* restore "Engine", click */ }
 }

@@ -15,10 +15,13 @@
 #include "game/core/progression_data.h"
 #include "game/race/manager_gameplay.h"
 #include "game/race/player_controller.h"
+#include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_results.h"
 #include "game/screens/ui_time_up.h"
 #include "game/ui/ui_system.h"
 #include "tests/e2e/race_e2e_support.h"
+
+using namespace game;
 
 namespace {
 
@@ -70,10 +73,10 @@ class EndOfRace : public RaceBoot {
   void RideOutOfTime() {
     Progress()->SetFtueCompleted(true);
     ASSERT_TRUE(Reset());
-    ASSERT_EQ(ManagerGameplay::Instance->CurrentLevelData()->levelID, "career_01");
+    ASSERT_EQ(ManagerGameplay::Instance()->CurrentLevelData()->levelID, "career_01");
     StartRaceAsTheMenuDoes();
-    ASSERT_TRUE(StepUntil([] { return !ManagerGameplay::Instance->GameplayEnabled(); }, 200 * 60));
-    ASSERT_TRUE(ManagerGameplay::Instance->CurrentGameMode()->Lose());
+    ASSERT_TRUE(StepUntil([] { return !ManagerGameplay::Instance()->GameplayEnabled(); }, 200 * 60));
+    ASSERT_TRUE(ManagerGameplay::Instance()->CurrentGameMode()->Lose());
   }
 };
 
@@ -87,7 +90,7 @@ TEST_F(EndOfRace, AWonRaceCountsUpCreditsTheCoinsSavesAndRoutesOnToTheMainMenu) 
   kb.Press("w");
   ASSERT_TRUE(RideToTheEnd());
   kb.Release("w");
-  ASSERT_TRUE(ManagerGameplay::Instance->CurrentGameMode()->Win());
+  ASSERT_TRUE(ManagerGameplay::Instance()->CurrentGameMode()->Win());
 
   auto* win = WaitFor<game::UIWin>(60);
   ASSERT_TRUE(win) << "the win step opens the victory splash";
@@ -104,16 +107,16 @@ TEST_F(EndOfRace, AWonRaceCountsUpCreditsTheCoinsSavesAndRoutesOnToTheMainMenu) 
   EXPECT_EQ(results->txtTotal->text, std::to_string(reward));
   EXPECT_EQ(Selected(), results->btnContinue->gameObject()) << "continue is selected for the keyboard";
 
-  const int menuSwitches = log.Count("The switch to UIMainMenu fails");
+  const int menuSwitches = log_.Count("The switch to UIMainMenu fails");
   Click(results->btnContinue->gameObject());
   EXPECT_EQ(p->Currency(), before + reward);
   EXPECT_FALSE(p->Dirty()) << "the credit was saved";
   // A second press while the reset runs credits nothing.
   Key(SDLK_RETURN);
   EXPECT_EQ(p->Currency(), before + reward);
-  ASSERT_TRUE(StepUntil([&] { return log.Count("The switch to UIMainMenu fails") > menuSwitches; }, 60 * 60))
+  ASSERT_TRUE(StepUntil([&] { return log_.Count("The switch to UIMainMenu fails") > menuSwitches; }, 60 * 60))
       << "after the tutorial the results route to the main menu";
-  EXPECT_EQ(ManagerGameplay::Instance->CurrentLevelData()->levelID, "career_01") << "the race was reset";
+  EXPECT_EQ(ManagerGameplay::Instance()->CurrentLevelData()->levelID, "career_01") << "the race was reset";
   EXPECT_EQ(GameConfig::TotalPlays(), playsBefore + 2);
 }
 
@@ -140,7 +143,7 @@ TEST_F(EndOfRace, ATimeUpRefusedWithTheKeyboardGoesToTheDefeatResultsAndThenTheG
   Key(SDLK_RETURN);
   EXPECT_EQ(Progress()->Currency(), before + reward);
   EXPECT_FALSE(Progress()->Dirty());
-  ASSERT_TRUE(StepUntil([&] { return log.Contains("The switch to UIGarage fails"); }, 60 * 60))
+  ASSERT_TRUE(StepUntil([&] { return log_.Contains("The switch to UIGarage fails"); }, 60 * 60))
       << "with two vehicles a defeat routes to the garage";
 }
 
@@ -157,14 +160,15 @@ TEST_F(EndOfRace, AContinuePaidWithCoinsLowersTheBalanceSavesAndTheRiderRidesOn)
   // A second press while the balance rolls is refused.
   Click(timeUp->btnContinueWithCurrency->gameObject());
   EXPECT_EQ(Progress()->Currency(), 850);
-  ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance->GameplayEnabled(); }, 5 * 60)) << "the rider is back";
-  EXPECT_EQ(PlayerController::Instance->continueCount, 1);
+  ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance()->GameplayEnabled(); }, 5 * 60)) << "the rider is back";
+  EXPECT_EQ(PlayerController::Instance()->continueCount, 1);
   EXPECT_EQ(Progress()->Currency(), 850) << "one continue, paid once";
-  EXPECT_TRUE(log.Contains("The switch to UIGameplay fails")) << "the race HUD is asked for";
+  EXPECT_TRUE(StepUntil([] { return dynamic_cast<UIGameplay*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
+      << "the race HUD opens again";
   // The race goes on: its clock runs again.
-  const float t = ManagerGameplay::Instance->GameTime();
+  const float t = ManagerGameplay::Instance()->GameTime();
   Step(30);
-  EXPECT_GT(ManagerGameplay::Instance->GameTime(), t);
+  EXPECT_GT(ManagerGameplay::Instance()->GameTime(), t);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(RaceBoot, QuittingWhileTheRoadIsBeingResetEndsTheResetFirst) {
     ASSERT_FALSE(done) << "the reset finished before the quit; the test no longer quits in the middle";
     ASSERT_GT(engine::TaskScheduler::SuspendedCount(), 0);
     engine::App::Shutdown();
-    started = false;
+    started_ = false;
     EXPECT_EQ(engine::TaskScheduler::SuspendedCount(), 0);
     EXPECT_FALSE(done);
   }

@@ -17,6 +17,8 @@
 #include "game/ui/ui_system.h"
 #include "tests/e2e/race_e2e_support.h"
 
+using namespace game;
+
 namespace {
 
 using race_e2e::RaceBoot;
@@ -157,7 +159,7 @@ TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
   // Without a booster the booster button stays hidden and its key only warns.
   EXPECT_FALSE(hud->btnBooster->activeSelf());
   TapKey(kb, "f");
-  EXPECT_TRUE(log.Contains("Booster is null"));
+  EXPECT_TRUE(log_.Contains("Booster is null"));
 }
 
 TEST_F(RaceScreensE2e, TheWorldCameraIsOffUntilTheMainSceneIsReady) {

@@ -23,6 +23,8 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/race_fakes.h"
 
+using namespace game;
+
 namespace {
 
 using game::ObjectiveDistanceVisualizer;

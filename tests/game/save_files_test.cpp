@@ -395,8 +395,8 @@ TEST_F(SaveFilesTest, CloudPayloadRoundTripsThroughItsEncryptedForm) {
   payload_.AddValue("other", "{}");
   payload_.AddValue("progression", R"({"currency":2})");  // replaces in place
   EXPECT_EQ(payload_.ToJson(),
-            R"({"cloudCustomDictionary":[{"key":"progression","data_":"{\"currency\":2}"},{"key":"other","data":"{}"}]})");
-  auto bytes = payload.ToByteArray();
+            R"({"cloudCustomDictionary":[{"key":"progression","data":"{\"currency\":2}"},{"key":"other","data":"{}"}]})");
+  auto bytes = payload_.ToByteArray();
   ASSERT_TRUE(bytes.has_value());
   CloudData back = CloudData::FromBytes(*bytes);
   EXPECT_EQ(back.GetValueFromKey("progression"), R"({"currency":2})");

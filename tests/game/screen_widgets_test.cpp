@@ -16,6 +16,8 @@
 #include "game/screens/ui_gradient.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 using engine::GameObject;

@@ -15,6 +15,8 @@
 #include "game/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
 
+using namespace game;
+
 namespace {
 
 using UI::UISystem;
@@ -193,7 +195,7 @@ TEST_F(SmallScreensTest, EveryScreenTemplateLoadsWithItsReferencesSet) {
   EXPECT_TRUE(loading->sliderCircleBarIn && loading->sliderCircleBarOut && loading->progressFill);
   EXPECT_TRUE(Open<game::UIRateUs>(UI::BackAction{}));
   EXPECT_TRUE(Open<game::UIDownloadFailed>(UI::BackAction{}, UI::BackAction{}));
-  EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+  EXPECT_TRUE(log_.Errors().empty()) << log_.Errors().front();
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class UINavHandOver : public UI::UIScreen<> {
  public:
   void EnterScreen() override {
     Note("enter HandOver");
-    UISystem::Instance()->SetScreen<UINavMenu>();
+    (void)UISystem::Instance()->SetScreen<UINavMenu>();
   }
   void Back() override {}
 };

@@ -22,6 +22,8 @@
 #include "tests/e2e/race_e2e_support.h"
 #include "tests/support/xvfb.h"
 
+using namespace game;
+
 namespace {
 
 struct Rgb {

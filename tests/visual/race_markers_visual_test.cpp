@@ -30,6 +30,8 @@
 #include "tests/support/xvfb.h"
 #include "tests/visual/screen_probe.h"
 
+using namespace game;
+
 namespace {
 
 using namespace engine;

@@ -33,6 +33,8 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/xvfb.h"
 
+using namespace game;
+
 namespace {
 
 using namespace engine;

@@ -22,6 +22,8 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/xvfb.h"
 
+using namespace game;
+
 namespace {
 
 using namespace engine;
