@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/scripted_device.h"
-#include "engine/app/app.h"
+#include "engine/ui/ui_draw.h"
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
 #include "game/race/gameplay_input_controller.h"
@@ -32,7 +33,6 @@
 #include "game/register_types.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/ui/ui_system.h"
-#include "engine/ui/ui_draw.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
 
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
 
   // The repository's content folder, next to this file's folder (or the first argument after the frames).
   const std::string contentDir =
-      argc > 2 ? std::string(argv[2]) : (std::filesystem::path(__FILE__).parent_path().parent_path() / "content").string();
+      argc > 2 ? std::string(argv[2])
+               : (std::filesystem::path(__FILE__).parent_path().parent_path() / "content").string();
   engine::AppOptions o;
   o.headless = true;
   o.dataDir = dataDir.string();
@@ -209,10 +210,12 @@ int main(int argc, char** argv) {
                 PlayerController::Instance()->Position().z);
     std::printf("  frame: median %.1f us, p99 %.1f us\n", Percentile(micros, 0.5), Percentile(micros, 0.99));
     std::printf("  heap allocations per frame: %.3f (%lld in all)\n", double(allocations) / measured, allocations);
-    std::printf("  race HUD at 1280x720 (update + draw walk, %lld items drawn a frame): median %.1f us, p99 %.1f us CPU\n",
-                painter.items / measured, Percentile(hudMicros, 0.5), Percentile(hudMicros, 0.99));
-    std::printf("  race HUD heap allocations per frame: %.3f (%lld in all; its update alone %.3f, the rest the draw walk)\n",
-                double(hudAllocations) / measured, hudAllocations, double(hudUpdateAllocations) / measured);
+    std::printf(
+        "  race HUD at 1280x720 (update + draw walk, %lld items drawn a frame): median %.1f us, p99 %.1f us CPU\n",
+        painter.items / measured, Percentile(hudMicros, 0.5), Percentile(hudMicros, 0.99));
+    std::printf(
+        "  race HUD heap allocations per frame: %.3f (%lld in all; its update alone %.3f, the rest the draw walk)\n",
+        double(hudAllocations) / measured, hudAllocations, double(hudUpdateAllocations) / measured);
   } while (false);
 
   engine::App::Shutdown();

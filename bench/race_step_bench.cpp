@@ -45,7 +45,8 @@ VehiclePhysics* MakeBike(const VehicleInputSource* input) {
   auto* go = engine::GameObject::Create("Rig");
   auto* bike = go->AddComponent<VehiclePhysics>();
   bike->SetInputSource(input);
-  bike->torqueCurve = engine::AnimationCurve({{0.f, 0.35f, 0.f, 1.6f}, {0.7f, 1.f, 0.f, 0.f}, {1.f, 0.11f, -3.9f, 0.f}});
+  bike->torqueCurve =
+      engine::AnimationCurve({{0.f, 0.35f, 0.f, 1.6f}, {0.7f, 1.f, 0.f, 0.f}, {1.f, 0.11f, -3.9f, 0.f}});
   bike->rpmAtMaxPower = 6300.f;
   bike->rpmAtMaxTorque = 3900.f;
   engine::World::Update();  // Start
@@ -108,12 +109,18 @@ void BM_ModeStep(benchmark::State& state) {
   auto combo = std::make_shared<ComboLogic>(&rider, 5.f, &race);
   std::unique_ptr<GameMode> mode;
   switch (state.range(0)) {
-    case 0: mode = std::make_unique<TimeTrial>(Level("timeTrial", 1 << 30, 0), difficulty, trigger, links); break;
+    case 0:
+      mode = std::make_unique<TimeTrial>(Level("timeTrial", 1 << 30, 0), difficulty, trigger, links);
+      break;
     case 1:
       mode = std::make_unique<Checkpoint>(Level("checkpoints", 1 << 30, 6), difficulty, trigger, trigger, links);
       break;
-    case 2: mode = std::make_unique<Overtakes>(Level("overtaking", 1 << 30, 1 << 30), difficulty, links); break;
-    case 3: mode = std::make_unique<ComboChain>(Level("comboChain", 1 << 30, 1 << 30), difficulty, combo, links); break;
+    case 2:
+      mode = std::make_unique<Overtakes>(Level("overtaking", 1 << 30, 1 << 30), difficulty, links);
+      break;
+    case 3:
+      mode = std::make_unique<ComboChain>(Level("comboChain", 1 << 30, 1 << 30), difficulty, combo, links);
+      break;
     case 4: {
       BonusLevelData bonus;
       static_cast<LevelData&>(bonus) = Level("bonus", 999999, 0);
@@ -122,7 +129,9 @@ void BM_ModeStep(benchmark::State& state) {
       mode = std::make_unique<Bonus>(bonus, difficulty, coin, 5.f, links);
       break;
     }
-    default: mode = std::make_unique<League>(Level("league", 999999, 0), links); break;
+    default:
+      mode = std::make_unique<League>(Level("league", 999999, 0), links);
+      break;
   }
   state.SetLabel(mode->ClassName());
   int frame = 0;

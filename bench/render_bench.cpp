@@ -41,8 +41,8 @@ std::string StartXvfb() {
   if (pid == 0) {
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "+extension", "GLX", "-nolisten", "tcp",
-           "-noreset", (char*)nullptr);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "+extension", "GLX", "-nolisten",
+           "tcp", "-noreset", (char*)nullptr);
     _exit(127);
   }
   close(fds[1]);
@@ -102,7 +102,8 @@ Result Run(Window& window, rendertest::Scene& scene, int frames) {
   double p99 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))];
   std::sort(render.begin(), render.end());
   std::sort(present.begin(), present.end());
-  return {1.0 / median, 1.0 / p99, render[render.size() / 2], present[present.size() / 2], stats.drawCalls, stats.instances, stats.triangles};
+  return {1.0 / median,    1.0 / p99,      render[render.size() / 2], present[present.size() / 2], stats.drawCalls,
+          stats.instances, stats.triangles};
 }
 
 }  // namespace
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
   int frames = 300, width = 1280, height = 720;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(10, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--size") == 0 && std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2) width = 1280, height = 720;
+    if (std::strcmp(argv[i], "--size") == 0 && std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2)
+      width = 1280, height = 720;
   }
   Log::SetStdoutLevel(LogLevel::Warning);
   if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
@@ -143,8 +145,10 @@ int main(int argc, char** argv) {
     o.lengthAhead = 550.f;
     o.traffic = 60;
     rendertest::Scene scene = rendertest::Build(o);
-    std::printf("scene: 550 m of road ahead, %zu traffic vehicles, the bike; %zu renderers; %d frames per run at %dx%d\n",
-                scene.traffic.size(), RenderSystem::renderers().size(), frames, window.DrawableWidth(), window.DrawableHeight());
+    std::printf(
+        "scene: 550 m of road ahead, %zu traffic vehicles, the bike; %zu renderers; %d frames per run at %dx%d\n",
+        scene.traffic.size(), RenderSystem::renderers().size(), frames, window.DrawableWidth(),
+        window.DrawableHeight());
 
     {
       auto t0 = std::chrono::steady_clock::now();
@@ -177,9 +181,10 @@ int main(int argc, char** argv) {
       QualitySettings::antiAliasing = c.msaa;
       QualitySettings::renderScale = c.scale;
       Result r = Run(window, scene, frames);
-      std::printf("%-38s median %6.1f fps  1st percentile %6.1f fps  %d draw calls/frame  %d instances  %lld triangles"
-                  "  (drawing %.1f ms, presenting %.1f ms)\n",
-                  c.name, r.medianFps, r.p1Fps, r.drawCalls, r.instances, (long long)r.triangles, r.renderMs, r.presentMs);
+      std::printf(
+          "%-38s median %6.1f fps  1st percentile %6.1f fps  %d draw calls/frame  %d instances  %lld triangles"
+          "  (drawing %.1f ms, presenting %.1f ms)\n",
+          c.name, r.medianFps, r.p1Fps, r.drawCalls, r.instances, (long long)r.triangles, r.renderMs, r.presentMs);
     }
     World::Clear();
     RenderSystem::Shutdown();

@@ -40,9 +40,7 @@ bool ReadKeyNumber(const nlohmann::json& j, bool tangent, float& out) {
   return false;
 }
 
-bool ReadTime(const nlohmann::json& j, float& out) {
-  return ReadKeyNumber(j, false, out) && out >= 0.f;
-}
+bool ReadTime(const nlohmann::json& j, float& out) { return ReadKeyNumber(j, false, out) && out >= 0.f; }
 
 }  // namespace
 
@@ -82,8 +80,7 @@ std::optional<AnimationClip> AnimationClip::FromJson(const nlohmann::json& j, st
     for (size_t ci = 0; ci < c->size(); ++ci) {
       const auto& cj = (*c)[ci];
       std::string curveWhere = where + ", curve " + std::to_string(ci);
-      if (!cj.is_object() || !cj.contains("path") || !cj["path"].is_string() ||
-          cj["path"].get<std::string>().empty()) {
+      if (!cj.is_object() || !cj.contains("path") || !cj["path"].is_string() || cj["path"].get<std::string>().empty()) {
         error = curveWhere + ": \"path\" is missing or not a non-empty string";
         return std::nullopt;
       }
@@ -101,7 +98,8 @@ std::optional<AnimationClip> AnimationClip::FromJson(const nlohmann::json& j, st
         Keyframe k;
         bool ok = kj.is_array() && (kj.size() == 2 || kj.size() == 4) && ReadTime(kj[0], k.time) &&
                   ReadKeyNumber(kj[1], false, k.value);
-        if (ok && kj.size() == 4) ok = ReadKeyNumber(kj[2], true, k.inTangent) && ReadKeyNumber(kj[3], true, k.outTangent);
+        if (ok && kj.size() == 4)
+          ok = ReadKeyNumber(kj[2], true, k.inTangent) && ReadKeyNumber(kj[3], true, k.outTangent);
         if (!ok) {
           error = curveWhere + ", key " + std::to_string(ki) +
                   ": not [time, value] or [time, value, inTangent, outTangent] with time >= 0";

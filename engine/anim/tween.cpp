@@ -49,12 +49,12 @@ class TweenCore : public std::enable_shared_from_this<TweenCore> {
   bool alive = true;
   bool playing = true;
   bool completed = false;
-  bool started = false;    // the delay has passed and the start values are read
-  bool nested = false;     // owned by a sequence
-  bool atPassStart = true; // the next apply begins a forward pass at its very start
+  bool started = false;     // the delay has passed and the start values are read
+  bool nested = false;      // owned by a sequence
+  bool atPassStart = true;  // the next apply begins a forward pass at its very start
   float delayElapsed = 0.f;
   int pass = 0;
-  float passTime = 0.f;    // time run within the current pass, 0..duration
+  float passTime = 0.f;  // time run within the current pass, 0..duration
 
   virtual bool IsSequence() const { return false; }
   // Reads the start values (a tween's getter); called when the tween starts.
@@ -295,8 +295,8 @@ class SequenceCore final : public TweenCore {
   bool IsSequence() const override { return true; }
 
   void Add(Item item) {
-    auto at = std::upper_bound(items.begin(), items.end(), item.start,
-                               [](float s, const Item& i) { return s < i.start; });
+    auto at =
+        std::upper_bound(items.begin(), items.end(), item.start, [](float s, const Item& i) { return s < i.start; });
     float end = item.start + (item.tween ? item.tween->Full() : 0.f);
     duration = std::max(duration, end);
     items.insert(at, std::move(item));
@@ -387,14 +387,16 @@ Tween MakeTweenHandle(std::shared_ptr<TweenCore> core) {
 
 // ---- Tween handle ----
 
-#define ENGINE_TWEEN_SET(stmt)              \
+#define ENGINE_TWEEN_SET(stmt)          \
   if (auto c = Lock(); c && c->alive) { \
-    stmt;                                   \
-  }                                         \
+    stmt;                               \
+  }                                     \
   return *this
 
 Tween& Tween::SetEase(Ease ease) { ENGINE_TWEEN_SET(c->ease = ease); }
-Tween& Tween::SetDelay(float seconds) { ENGINE_TWEEN_SET(if (!c->started) c->delay = detail::SaneTime(seconds, "delay")); }
+Tween& Tween::SetDelay(float seconds) {
+  ENGINE_TWEEN_SET(if (!c->started) c->delay = detail::SaneTime(seconds, "delay"));
+}
 Tween& Tween::SetLoops(int loops, LoopType type) {
   auto c = Lock();
   if (!c || !c->alive || c->started) return *this;

@@ -66,8 +66,8 @@ class Tween {
   Tween& SetId(int id);
   Tween& SetId(std::string id);
   Tween& SetTarget(const void* target);
-  Tween& SetUpdate(bool ignoreTimeScale);  // true: runs on unscaled (real) time
-  Tween& SetAutoKill(bool autoKill);       // false: stays alive (paused at the end) after completing
+  Tween& SetUpdate(bool ignoreTimeScale);           // true: runs on unscaled (real) time
+  Tween& SetAutoKill(bool autoKill);                // false: stays alive (paused at the end) after completing
   Tween& OnStart(std::function<void()> fn);         // once, when the delay has passed
   Tween& OnUpdate(std::function<void()> fn);        // after every step that wrote a value
   Tween& OnStepComplete(std::function<void()> fn);  // at the end of every pass
@@ -77,8 +77,8 @@ class Tween {
   // Control.
   void Play();
   void Pause();
-  void Restart();  // back to the start (delay included), playing
-  void Complete(); // jumps to the end value; OnComplete; killed when auto-kill is on
+  void Restart();   // back to the start (delay included), playing
+  void Complete();  // jumps to the end value; OnComplete; killed when auto-kill is on
   void Kill(bool complete = false);
 
   // Queries.

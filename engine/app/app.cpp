@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "engine/anim/tween.h"
+#include "engine/app/engine_types.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -15,21 +17,19 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/task.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/file_lock.h"
 #include "engine/platform/files.h"
 #include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/window.h"
-#include "engine/anim/tween.h"
-#include "engine/input/input.h"
-#include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/sdl_feed.h"
 #include "engine/ui/ui_draw.h"
-#include "engine/app/engine_types.h"
-#include "engine/platform/file_lock.h"
 
 namespace engine {
 
@@ -67,8 +67,10 @@ bool ParseSize(const char* s, int& width, int& height) {
 // The data folder must be readable and writable, or the game can keep no progress.
 bool DataFolderUsable(const std::string& folder) {
   if (::access(folder.c_str(), R_OK | W_OK | X_OK) == 0) return true;
-  Log::Error("[APP] The data folder \"{0}\" cannot be both read and written ({1}); the game cannot keep "
-             "progress there and stops. Give another one with --data-dir.", folder, std::strerror(errno));
+  Log::Error(
+      "[APP] The data folder \"{0}\" cannot be both read and written ({1}); the game cannot keep "
+      "progress there and stops. Give another one with --data-dir.",
+      folder, std::strerror(errno));
   return false;
 }
 
@@ -76,15 +78,18 @@ bool DataFolderUsable(const std::string& folder) {
 bool LockDataFolder(const std::string& folder) {
   std::string error;
   switch (gFolderLock.Acquire(Files::JoinPath(folder, ProgramName() + ".lock"), &error)) {
-    case FileLock::Result::Acquired: return true;
+    case FileLock::Result::Acquired:
+      return true;
     case FileLock::Result::Busy:
-      Log::Error("[APP] {1} is already running with the data folder \"{0}\"; this copy stops without "
-                 "touching it.", folder, ProgramName());
+      Log::Error(
+          "[APP] {1} is already running with the data folder \"{0}\"; this copy stops without "
+          "touching it.",
+          folder, ProgramName());
       return false;
-    case FileLock::Result::Failed: break;
+    case FileLock::Result::Failed:
+      break;
   }
-  Log::Error("[APP] Cannot lock the data folder \"{0}\" ({1}); the game stops without touching it.", folder,
-             error);
+  Log::Error("[APP] Cannot lock the data folder \"{0}\" ({1}); the game stops without touching it.", folder, error);
   return false;
 }
 }  // namespace
@@ -164,8 +169,10 @@ Event<>& App::LowMemory() {
 
 void App::KeepScreenAwake(bool on) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  if (on) SDL_DisableScreenSaver();
-  else SDL_EnableScreenSaver();
+  if (on)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
 }
 
 void App::Quit() { gQuit = true; }
@@ -212,7 +219,8 @@ bool App::Startup(const AppOptions& options, const std::function<void()>& regist
   World::SetSceneLoader([](int index) {
     if (SceneManager::LoadSceneNow(index)) return true;
     Fail("scene " + std::to_string(index) + " (" +
-         (SceneManager::ScenePath(index).empty() ? std::string("not in the build list") : SceneManager::ScenePath(index)) +
+         (SceneManager::ScenePath(index).empty() ? std::string("not in the build list")
+                                                 : SceneManager::ScenePath(index)) +
          ") did not load");
     return false;
   });
@@ -244,8 +252,10 @@ void App::Frame(float unscaledDt) {
                 (gOptions.screenshotFrame >= 0 ? frame == gOptions.screenshotFrame
                                                : gOptions.frames >= 0 && frame == gOptions.frames);
     if (shot) {
-      if (gWindow->SaveScreenshot(gOptions.screenshotPath)) Log::Info("[APP] Screenshot written: {0}", gOptions.screenshotPath);
-      else Log::Error("[APP] Screenshot failed: {0}", gOptions.screenshotPath);
+      if (gWindow->SaveScreenshot(gOptions.screenshotPath))
+        Log::Info("[APP] Screenshot written: {0}", gOptions.screenshotPath);
+      else
+        Log::Error("[APP] Screenshot failed: {0}", gOptions.screenshotPath);
     }
     gWindow->EndFrame();
   } else if (RenderSystem::IsInitialised() && !RenderSystem::HasGL()) {
@@ -274,8 +284,10 @@ void App::Shutdown() {
   Http::Default().Shutdown();
   MainThread::Clear();
   Prefs().Save();
-  if (gFailure.empty()) Log::Info("[APP] {0} stopped", ProgramName());
-  else Log::Error("[APP] {0} stopped with an error: {1}", ProgramName(), gFailure);
+  if (gFailure.empty())
+    Log::Info("[APP] {0} stopped", ProgramName());
+  else
+    Log::Error("[APP] {0} stopped with an error: {1}", ProgramName(), gFailure);
   Log::OpenFile("");
   gFolderLock.Release();
   gStarted = false;

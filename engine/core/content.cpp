@@ -110,7 +110,8 @@ std::shared_ptr<Asset> LoadDataAsset(const ResourceLocation& loc, std::string& e
     error = e.what();
     return nullptr;
   } catch (const Json::exception& e) {
-    error = LoadError(ctx.file(), ctx.objectPath(), ctx.fieldPath(), std::string("malformed value (") + e.what() + ")").what();
+    error = LoadError(ctx.file(), ctx.objectPath(), ctx.fieldPath(), std::string("malformed value (") + e.what() + ")")
+                .what();
     return nullptr;
   }
   if (auto* data = dynamic_cast<DataAsset*>(asset.get())) data->OnEnable();
@@ -153,16 +154,17 @@ bool ReadCatalog(const std::string& relative, int depth) {
       auto text = [&](const char* key, std::string& out) {
         auto it = texts ? e.find(key) : e.end();
         if (!texts || it == e.end()) return;
-        if (it->is_string()) out = it->get<std::string>();
-        else texts = false;
+        if (it->is_string())
+          out = it->get<std::string>();
+        else
+          texts = false;
       };
       text("address", loc.address);
       text("guid", loc.guid);
       text("type", loc.type);
       text("file", loc.file);
       if (!texts || (loc.address.empty() && loc.guid.empty()) || loc.file.empty() || loc.type.empty()) {
-        Log::Error("[CONTENT] {0}: entry {1} needs an address or guid, a type and a file, all texts", relative,
-                   entry);
+        Log::Error("[CONTENT] {0}: entry {1} needs an address or guid, a type and a file, all texts", relative, entry);
         ok = false;
         continue;
       }
@@ -204,7 +206,8 @@ const std::vector<ResourceLocation>& Content::Entries() { return S().entries; }
 void Content::AddEntry(const ResourceLocation& location) {
   auto& s = S();
   for (auto& e : s.entries)
-    if ((!location.address.empty() && e.address == location.address) || (!location.guid.empty() && e.guid == location.guid)) {
+    if ((!location.address.empty() && e.address == location.address) ||
+        (!location.guid.empty() && e.guid == location.guid)) {
       e = location;
       Reindex();
       return;
@@ -248,8 +251,10 @@ std::shared_ptr<Asset> Content::LoadNow(const std::string& key, const std::type_
     }
   } else if (loc->type == "TextAsset") {
     auto text = std::make_shared<TextAsset>();
-    if (!ReadText(ResolvePath(loc->file), text->text)) error = "cannot read '" + loc->file + "'";
-    else asset = text;
+    if (!ReadText(ResolvePath(loc->file), text->text))
+      error = "cannot read '" + loc->file + "'";
+    else
+      asset = text;
   } else {
     asset = LoadDataAsset(*loc, error);
   }

@@ -103,8 +103,10 @@ class AsyncHandle {
   // Runs `f` when the operation ends (at once if it has ended).
   void OnCompleted(std::function<void()> f) const {
     if (!op_) return;
-    if (IsDone()) f();
-    else op_->completed.push_back(std::move(f));
+    if (IsDone())
+      f();
+    else
+      op_->completed.push_back(std::move(f));
   }
   void Release();
 
@@ -177,7 +179,9 @@ class Content {
   static bool TemplateDocument(const std::string& key, Json& doc, std::string& file, std::string& error);
 
   template <class T>
-  static void Release(AsyncHandle<T>& handle) { handle.Release(); }
+  static void Release(AsyncHandle<T>& handle) {
+    handle.Release();
+  }
 
   // Frame loop: completes the operations that are due.
   static void Update();

@@ -110,7 +110,8 @@ void FieldIO<AnimationCurve, void>::Read(const Json& j, AnimationCurve& out, Loa
         key.outTangent = ReadNumber(k[3], "outTangent", ctx, true);
       }
     } else {
-      ctx.Fail("a curve key is {\"time\",\"value\",\"inTangent\",\"outTangent\"}, [time, value] or [time, value, in, out]");
+      ctx.Fail(
+          "a curve key is {\"time\",\"value\",\"inTangent\",\"outTangent\"}, [time, value] or [time, value, in, out]");
     }
     if (!std::isfinite(key.time) || !std::isfinite(key.value)) ctx.Fail("curve key time and value must be finite");
     ctx.PopField();

@@ -59,7 +59,10 @@ class Subscription {
 class SubscriptionSet {
  public:
   void Add(Subscription s) { subs_.push_back(std::move(s)); }
-  SubscriptionSet& operator+=(Subscription s) { Add(std::move(s)); return *this; }
+  SubscriptionSet& operator+=(Subscription s) {
+    Add(std::move(s));
+    return *this;
+  }
   void Clear() { subs_.clear(); }
   size_t Size() const { return subs_.size(); }
 
@@ -108,7 +111,10 @@ class Event {
     int nextId = 0;
     void Remove(int id) override {
       for (auto it = handlers.begin(); it != handlers.end(); ++it) {
-        if (it->id == id) { handlers.erase(it); return; }
+        if (it->id == id) {
+          handlers.erase(it);
+          return;
+        }
       }
     }
     std::vector<std::shared_ptr<Handler>>& AcquireSnapshot() {

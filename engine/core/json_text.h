@@ -26,8 +26,7 @@ inline constexpr int kMaxJsonDepth = 256;
 // Parses `text` into `out`. False, with `out` null and `error` set ("not valid JSON (error at
 // byte N)" or "nested deeper than N levels"), when the text is not one JSON value within the
 // depth limit.
-bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error = nullptr,
-               int maxDepth = kMaxJsonDepth);
+bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error = nullptr, int maxDepth = kMaxJsonDepth);
 
 // A JSON number as a float: nullopt for anything else, and for a number a float cannot hold
 // (converting it would be undefined).

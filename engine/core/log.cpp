@@ -23,9 +23,12 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "INFO";
-    case LogLevel::Warning: return "WARN";
-    case LogLevel::Error: return "ERROR";
+    case LogLevel::Info:
+      return "INFO";
+    case LogLevel::Warning:
+      return "WARN";
+    case LogLevel::Error:
+      return "ERROR";
   }
   return "?";
 }
@@ -35,8 +38,16 @@ std::string FormatNumbered(std::string_view format, const std::vector<std::strin
   out.reserve(format.size() + 16);
   for (size_t i = 0; i < format.size(); ++i) {
     char c = format[i];
-    if (c == '{' && i + 1 < format.size() && format[i + 1] == '{') { out += '{'; ++i; continue; }
-    if (c == '}' && i + 1 < format.size() && format[i + 1] == '}') { out += '}'; ++i; continue; }
+    if (c == '{' && i + 1 < format.size() && format[i + 1] == '{') {
+      out += '{';
+      ++i;
+      continue;
+    }
+    if (c == '}' && i + 1 < format.size() && format[i + 1] == '}') {
+      out += '}';
+      ++i;
+      continue;
+    }
     if (c == '{') {
       size_t j = i + 1;
       size_t index = 0;
@@ -94,7 +105,10 @@ void Log::Unsubscribe(int id) {
 bool Log::OpenFile(const std::string& path) {
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.file) { std::fclose(s.file); s.file = nullptr; }
+  if (s.file) {
+    std::fclose(s.file);
+    s.file = nullptr;
+  }
   if (path.empty()) return true;
   s.file = std::fopen(path.c_str(), "a");
   return s.file != nullptr;

@@ -87,7 +87,11 @@ class LogSubscription {
   LogSubscription& operator=(const LogSubscription&) = delete;
   LogSubscription(LogSubscription&& o) noexcept : id_(o.id_) { o.id_ = -1; }
   LogSubscription& operator=(LogSubscription&& o) noexcept {
-    if (this != &o) { Reset(); id_ = o.id_; o.id_ = -1; }
+    if (this != &o) {
+      Reset();
+      id_ = o.id_;
+      o.id_ = -1;
+    }
     return *this;
   }
   void Reset() {

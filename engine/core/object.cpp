@@ -67,9 +67,7 @@ glm::vec3 ToEulerDegrees(const glm::quat& q) {
 
 // ---------------------------------------------------------------- Transform
 
-Transform* Transform::GetChild(size_t i) const {
-  return i < children_.size() ? &children_[i]->transform() : nullptr;
-}
+Transform* Transform::GetChild(size_t i) const { return i < children_.size() ? &children_[i]->transform() : nullptr; }
 
 Transform* Transform::Find(const std::string& path) const {
   const Transform* cur = this;
@@ -79,7 +77,10 @@ Transform* Transform::Find(const std::string& path) const {
     std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     const Transform* next = nullptr;
     for (auto& c : cur->children_)
-      if (c->name == part && c->IsAlive()) { next = &c->transform(); break; }
+      if (c->name == part && c->IsAlive()) {
+        next = &c->transform();
+        break;
+      }
     cur = next;
     if (slash == std::string::npos) break;
     start = slash + 1;
@@ -129,17 +130,13 @@ void Transform::SetPosition(const glm::vec3& world) {
   localPosition = parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1.f)) : world;
 }
 
-glm::quat Transform::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation : localRotation;
-}
+glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
 
 void Transform::SetRotation(const glm::quat& world) {
   localRotation = parent_ ? glm::inverse(parent_->rotation()) * world : world;
 }
 
-glm::vec3 Transform::lossyScale() const {
-  return parent_ ? parent_->lossyScale() * localScale : localScale;
-}
+glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
   return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.f));
@@ -164,10 +161,16 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   std::unique_ptr<GameObject> self;
   auto takeFrom = [&](std::vector<std::unique_ptr<GameObject>>& list) {
     for (auto it = list.begin(); it != list.end(); ++it)
-      if (it->get() == owner_) { self = std::move(*it); list.erase(it); return; }
+      if (it->get() == owner_) {
+        self = std::move(*it);
+        list.erase(it);
+        return;
+      }
   };
-  if (parent_) takeFrom(parent_->children_);
-  else if (owner_->scene_) takeFrom(owner_->scene_->roots_);
+  if (parent_)
+    takeFrom(parent_->children_);
+  else if (owner_->scene_)
+    takeFrom(owner_->scene_->roots_);
   if (!self) return;
 
   Scene* oldScene = owner_->scene();
@@ -184,8 +187,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
     glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.f);
-    localScale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                           ps.z != 0 ? ws.z / ps.z : ws.z);
+    localScale =
+        glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
   }
   if (wasActive != owner_->activeInHierarchy()) World::Instance().RefreshTree(owner_);
 }
@@ -348,8 +351,7 @@ void World::RefreshTree(GameObject* go) {
     Component* c = go->components_[i].get();
     RefreshComponent(c);
   }
-  for (size_t i = 0; keep && i < go->transform_.children_.size(); ++i)
-    RefreshTree(go->transform_.children_[i].get());
+  for (size_t i = 0; keep && i < go->transform_.children_.size(); ++i) RefreshTree(go->transform_.children_[i].get());
 }
 
 void World::Activate(GameObject* root) { Instance().RefreshTree(root); }
@@ -454,10 +456,16 @@ void World::DestroyNow(GameObject* go) {
   std::unique_ptr<GameObject> owned;
   auto takeFrom = [&](std::vector<std::unique_ptr<GameObject>>& list) {
     for (auto it = list.begin(); it != list.end(); ++it)
-      if (it->get() == go) { owned = std::move(*it); list.erase(it); return; }
+      if (it->get() == go) {
+        owned = std::move(*it);
+        list.erase(it);
+        return;
+      }
   };
-  if (Transform* p = go->transform_.parent_) takeFrom(p->children_);
-  else if (go->scene_) takeFrom(go->scene_->roots_);
+  if (Transform* p = go->transform_.parent_)
+    takeFrom(p->children_);
+  else if (go->scene_)
+    takeFrom(go->scene_->roots_);
   owned.reset();
 }
 
@@ -476,7 +484,10 @@ void World::DestroyComponentNow(Component* c) {
   if (!keep) return;
   auto& list = c->go_->components_;
   for (auto it = list.begin(); it != list.end(); ++it)
-    if (it->get() == c) { list.erase(it); break; }
+    if (it->get() == c) {
+      list.erase(it);
+      break;
+    }
 }
 
 void World::DestroyImmediate(GameObject* go) {
@@ -502,8 +513,10 @@ void World::EndOfFrame() {
     int index = w.pendingSceneLoad_;
     w.pendingSceneLoad_ = -1;
     UnloadScenes();
-    if (!w.sceneLoader_) Log::Error("[SCENE] No scene loader installed: cannot load scene {0}", index);
-    else if (!w.sceneLoader_(index)) Log::Error("[SCENE] Scene {0} failed to load", index);
+    if (!w.sceneLoader_)
+      Log::Error("[SCENE] No scene loader installed: cannot load scene {0}", index);
+    else if (!w.sceneLoader_(index))
+      Log::Error("[SCENE] Scene {0} failed to load", index);
   }
   w.Compact();
 }

@@ -84,7 +84,10 @@ class Ref {
     return p;
   }
   T& operator*() const { return *operator->(); }
-  void reset() { ptr_ = nullptr; life_.reset(); }
+  void reset() {
+    ptr_ = nullptr;
+    life_.reset();
+  }
   // True when both refer to the same live object, or both are null.
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
@@ -227,7 +230,9 @@ class Component : public Object {
   virtual const char* TypeName() const;
 
   template <class T>
-  T* GetComponent() const { return go_->GetComponent<T>(); }
+  T* GetComponent() const {
+    return go_->GetComponent<T>();
+  }
 
  protected:
   virtual void Awake() {}
@@ -238,6 +243,7 @@ class Component : public Object {
   virtual void OnGUI() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+
  public:
   virtual void OnTriggerEnter(Collider& other) {}
   virtual void OnApplicationFocus(bool focus) {}

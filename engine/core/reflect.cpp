@@ -5,8 +5,8 @@
 namespace engine {
 
 LoadError::LoadError(std::string f, std::string p, std::string fld, const std::string& what)
-    : std::runtime_error(f + ": " + (p.empty() ? std::string("<file>") : p) + (fld.empty() ? "" : " field '" + fld + "'") +
-                         ": " + what),
+    : std::runtime_error(f + ": " + (p.empty() ? std::string("<file>") : p) +
+                         (fld.empty() ? "" : " field '" + fld + "'") + ": " + what),
       file(std::move(f)),
       objectPath(std::move(p)),
       field(std::move(fld)) {}

@@ -28,8 +28,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <typeindex>
 #include <type_traits>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -123,7 +123,8 @@ class TypeBuilder {
   TypeBuilder& Field(const std::string& name, M T::*member);
   // A field read by custom code.
   TypeBuilder& Custom(const std::string& name, std::function<void(T&, const Json&, LoadContext&)> read) {
-    info_.fields.push_back({name, [read](void* o, const Json& j, LoadContext& ctx) { read(*static_cast<T*>(o), j, ctx); }});
+    info_.fields.push_back(
+        {name, [read](void* o, const Json& j, LoadContext& ctx) { read(*static_cast<T*>(o), j, ctx); }});
     return *this;
   }
 
@@ -165,7 +166,9 @@ class Reflect {
   static const TypeInfo* Find(const std::string& name);
   static const TypeInfo* FindByType(const std::type_info& type);
   template <class T>
-  static const TypeInfo* Of() { return FindByType(typeid(T)); }
+  static const TypeInfo* Of() {
+    return FindByType(typeid(T));
+  }
   static bool EnumValue(const std::type_info& type, const std::string& name, long long& out);
 
   // Fills the fields of `object` (of type `type`) from a JSON object of field values.
@@ -272,7 +275,8 @@ struct FieldIO {
         out = static_cast<T>(j.get<long long>());
       } else if (j.is_string()) {
         long long v = 0;
-        if (!Reflect::EnumValue(typeid(T), j.get<std::string>(), v)) ctx.Fail("unknown enum value '" + j.get<std::string>() + "'");
+        if (!Reflect::EnumValue(typeid(T), j.get<std::string>(), v))
+          ctx.Fail("unknown enum value '" + j.get<std::string>() + "'");
         out = static_cast<T>(v);
       } else {
         ctx.Fail("expected an enum name or number");
@@ -328,8 +332,10 @@ struct FieldIO {
         return;
       }
       std::string path;
-      if (j.is_object() && j.contains("ref") && j["ref"].is_string()) path = j["ref"].get<std::string>();
-      else ctx.Fail("expected {\"ref\": \"path\"} or null");
+      if (j.is_object() && j.contains("ref") && j["ref"].is_string())
+        path = j["ref"].get<std::string>();
+      else
+        ctx.Fail("expected {\"ref\": \"path\"} or null");
       T* dest = &out;
       std::string where = ctx.objectPath(), field = ctx.fieldPath();
       LoadContext* c = &ctx;
@@ -340,7 +346,8 @@ struct FieldIO {
           *dest = go;
         } else {
           Target* t = go->GetComponent<Target>();
-          if (!t) throw LoadError(c->file(), where, field, "object '" + path + "' has no component of the referenced type");
+          if (!t)
+            throw LoadError(c->file(), where, field, "object '" + path + "' has no component of the referenced type");
           *dest = t;
         }
       });
@@ -395,9 +402,8 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
 template <class T>
 template <class M>
 TypeBuilder<T>& TypeBuilder<T>::Field(const std::string& name, M T::*member) {
-  info_.fields.push_back({name, [member](void* o, const Json& j, LoadContext& ctx) {
-                            ReadValue(j, static_cast<T*>(o)->*member, ctx);
-                          }});
+  info_.fields.push_back(
+      {name, [member](void* o, const Json& j, LoadContext& ctx) { ReadValue(j, static_cast<T*>(o)->*member, ctx); }});
   return *this;
 }
 

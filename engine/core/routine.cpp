@@ -69,7 +69,7 @@ struct Routine {
 struct Runner {
   std::vector<std::unique_ptr<Routine>> routines;  // in start order; dead ones removed lazily
   RoutineId nextId = 1;
-  int busy = 0;         // walks and steps in progress: no compaction while > 0
+  int busy = 0;  // walks and steps in progress: no compaction while > 0
   bool stepping = false;
 };
 
@@ -97,7 +97,10 @@ void Kill(Routine& rt) {
 
 void StopRoutine(Routine& rt) {
   if (rt.dead || rt.stopping) return;
-  if (rt.running) rt.stopping = true; else Kill(rt);
+  if (rt.running)
+    rt.stopping = true;
+  else
+    Kill(rt);
 }
 
 void LogFailure(const Routine& rt, const std::exception_ptr& e) {
@@ -169,9 +172,12 @@ void Advance(Routine& rt) {
 // Whether the wait of the routine's current instruction is over (it may run game code).
 bool WaitOver(Routine& rt) {
   switch (rt.wait) {
-    case Wait::NextFrame: return true;
-    case Wait::ScaledTime: return double(Time::time()) >= rt.target;
-    case Wait::RealTime: return Time::realtimeSinceStartup() >= rt.target;
+    case Wait::NextFrame:
+      return true;
+    case Wait::ScaledTime:
+      return double(Time::time()) >= rt.target;
+    case Wait::RealTime:
+      return Time::realtimeSinceStartup() >= rt.target;
     case Wait::Task: {
       const auto* w = rt.stack.back().Current().As<WaitForTask>();
       return !w || w->IsDone();

@@ -107,8 +107,8 @@ class [[nodiscard]] Coroutine {
 
 class YieldInstruction {
  public:
-  using Variant = std::variant<std::nullptr_t, WaitForSeconds, WaitForSecondsRealtime, WaitUntil,
-                               WaitForTask, Coroutine>;
+  using Variant =
+      std::variant<std::nullptr_t, WaitForSeconds, WaitForSecondsRealtime, WaitUntil, WaitForTask, Coroutine>;
 
   YieldInstruction() = default;
   YieldInstruction(std::nullptr_t) {}  // NOLINT: implicit on purpose, as are the ones below
@@ -120,9 +120,13 @@ class YieldInstruction {
 
   bool IsNextFrame() const { return std::holds_alternative<std::nullptr_t>(v_); }
   template <class W>
-  W* As() { return std::get_if<W>(&v_); }
+  W* As() {
+    return std::get_if<W>(&v_);
+  }
   template <class W>
-  const W* As() const { return std::get_if<W>(&v_); }
+  const W* As() const {
+    return std::get_if<W>(&v_);
+  }
   Variant& Get() { return v_; }
   const Variant& Get() const { return v_; }
 

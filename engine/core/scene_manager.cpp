@@ -41,8 +41,7 @@ bool SceneManager::Init(const std::string& contentDir) {
   }
   for (auto& s : doc["scenes"]) {
     if (!s.is_string()) {
-      Log::Error("[SCENE] Build list {0} is broken: entry {1} of \"scenes\" is not a file name", path,
-                 Paths().size());
+      Log::Error("[SCENE] Build list {0} is broken: entry {1} of \"scenes\" is not a file name", path, Paths().size());
       Paths().clear();
       return false;
     }

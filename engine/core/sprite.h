@@ -18,9 +18,9 @@
 namespace engine {
 
 struct SpriteRef {
-  std::string texture;      // content address of the texture or atlas
-  std::string sprite;       // sprite name inside the atlas; empty: no named sprite
-  glm::vec4 rect{0.f};      // pixel rectangle x, y, w, h; zero size: none
+  std::string texture;  // content address of the texture or atlas
+  std::string sprite;   // sprite name inside the atlas; empty: no named sprite
+  glm::vec4 rect{0.f};  // pixel rectangle x, y, w, h; zero size: none
 
   bool RuntimeKeyIsValid() const { return !texture.empty(); }
   const std::string& Key() const { return texture; }
@@ -53,7 +53,8 @@ struct FieldIO<SpriteRef, void> {
         ctx.Fail("sprite reference: unknown member '" + k + "'");
       }
     }
-    if (out.texture.empty() && (!out.sprite.empty() || out.HasRect())) ctx.Fail("sprite reference has no texture address");
+    if (out.texture.empty() && (!out.sprite.empty() || out.HasRect()))
+      ctx.Fail("sprite reference has no texture address");
   }
 };
 

@@ -21,13 +21,22 @@ struct NodeList {
     n.list = this;
     n.prev = tail;
     n.next = nullptr;
-    if (tail) tail->next = &n; else head = &n;
+    if (tail)
+      tail->next = &n;
+    else
+      head = &n;
     tail = &n;
     ++size;
   }
   void Remove(WaitNode& n) {
-    if (n.prev) n.prev->next = n.next; else head = n.next;
-    if (n.next) n.next->prev = n.prev; else tail = n.prev;
+    if (n.prev)
+      n.prev->next = n.next;
+    else
+      head = n.next;
+    if (n.next)
+      n.next->prev = n.prev;
+    else
+      tail = n.prev;
     n.prev = n.next = nullptr;
     n.list = nullptr;
     --size;
@@ -35,8 +44,8 @@ struct NodeList {
 };
 
 struct Scheduler {
-  NodeList active;   // resumed by Step once their wait is over
-  NodeList parked;   // waiting on a task; moved to `active` when it completes
+  NodeList active;                    // resumed by Step once their wait is over
+  NodeList parked;                    // waiting on a task; moved to `active` when it completes
   std::vector<WaitNode*> candidates;  // the Step walk; entries are cleared when a node leaves
   uint64_t step = 0;
   bool stepping = false;
@@ -50,8 +59,14 @@ Scheduler& S() {
 void RemoveFromState(WaitNode& n) {
   TaskStateBase* st = n.waitingOn;
   if (!st) return;
-  if (n.statePrev) n.statePrev->stateNext = n.stateNext; else st->waitHead = n.stateNext;
-  if (n.stateNext) n.stateNext->statePrev = n.statePrev; else st->waitTail = n.statePrev;
+  if (n.statePrev)
+    n.statePrev->stateNext = n.stateNext;
+  else
+    st->waitHead = n.stateNext;
+  if (n.stateNext)
+    n.stateNext->statePrev = n.statePrev;
+  else
+    st->waitTail = n.statePrev;
   n.statePrev = n.stateNext = nullptr;
   n.waitingOn = nullptr;
 }
@@ -80,7 +95,10 @@ void SuspendOnTask(WaitNode& n, std::coroutine_handle<> h, TaskStateBase& state,
   n.waitingOn = &state;
   n.statePrev = state.waitTail;
   n.stateNext = nullptr;
-  if (state.waitTail) state.waitTail->stateNext = &n; else state.waitHead = &n;
+  if (state.waitTail)
+    state.waitTail->stateNext = &n;
+  else
+    state.waitHead = &n;
   state.waitTail = &n;
   S().parked.PushBack(n);
 }
@@ -229,9 +247,15 @@ void TaskScheduler::Step() {
     bool due = false;
     switch (n->kind) {
       case WaitKind::Ready:
-      case WaitKind::NextFrame: due = true; break;
-      case WaitKind::ScaledTime: due = now >= n->target; break;
-      case WaitKind::RealTime: due = realNow >= n->target; break;
+      case WaitKind::NextFrame:
+        due = true;
+        break;
+      case WaitKind::ScaledTime:
+        due = now >= n->target;
+        break;
+      case WaitKind::RealTime:
+        due = realNow >= n->target;
+        break;
       case WaitKind::Condition:
         try {
           due = (*n->condition)();
@@ -242,7 +266,8 @@ void TaskScheduler::Step() {
         // The condition ran game code, which may have destroyed this waiter.
         if (!s.candidates[i]) continue;
         break;
-      case WaitKind::Task: break;  // parked nodes are never candidates
+      case WaitKind::Task:
+        break;  // parked nodes are never candidates
     }
     if (!due) continue;
     std::coroutine_handle<> h = n->handle;

@@ -112,12 +112,12 @@ struct WaitNode {
 
   std::coroutine_handle<> handle;
   WaitKind kind = WaitKind::NextFrame;
-  uint64_t stamp = 0;                          // scheduler step at which it was (re)queued
-  double target = 0.0;                         // time to reach, for timed waits
+  uint64_t stamp = 0;   // scheduler step at which it was (re)queued
+  double target = 0.0;  // time to reach, for timed waits
   const std::function<bool()>* condition = nullptr;
-  std::exception_ptr error;                    // thrown by the condition; rethrown on resume
-  TaskStateBase* waitingOn = nullptr;          // task waited on, while kind == Task
-  OwnerBinding* owner = nullptr;               // the promise of a coroutine bound to an owner
+  std::exception_ptr error;            // thrown by the condition; rethrown on resume
+  TaskStateBase* waitingOn = nullptr;  // task waited on, while kind == Task
+  OwnerBinding* owner = nullptr;       // the promise of a coroutine bound to an owner
 
   // Scheduler list links.
   void* list = nullptr;
@@ -126,7 +126,7 @@ struct WaitNode {
   // Task waiter list links.
   WaitNode* statePrev = nullptr;
   WaitNode* stateNext = nullptr;
-  int candidate = -1;                          // slot in the Step walk, or -1
+  int candidate = -1;  // slot in the Step walk, or -1
 };
 
 // The outcome shared by a task's handles, its completion source and its coroutine.
@@ -389,9 +389,7 @@ class TaskCompletionSource {
   void SetResult(detail::ValueOf<T> value) requires(!std::is_void_v<T>) {
     if (!TrySetResult(std::move(value))) detail::ThrowAlreadyCompleted();
   }
-  bool TrySetResult(detail::ValueOf<T> value) requires(!std::is_void_v<T>) {
-    return state_->TrySet(std::move(value));
-  }
+  bool TrySetResult(detail::ValueOf<T> value) requires(!std::is_void_v<T>) { return state_->TrySet(std::move(value)); }
   void SetResult() requires std::is_void_v<T> {
     if (!TrySetResult()) detail::ThrowAlreadyCompleted();
   }
@@ -401,8 +399,7 @@ class TaskCompletionSource {
     if (!TrySetException(std::move(e))) detail::ThrowAlreadyCompleted();
   }
   bool TrySetException(std::exception_ptr e) {
-    return state_->TryFault(e ? std::move(e)
-                              : std::make_exception_ptr(std::logic_error("null exception")));
+    return state_->TryFault(e ? std::move(e) : std::make_exception_ptr(std::logic_error("null exception")));
   }
   // Ends the task with a TaskCanceledError.
   void SetCanceled() { SetException(std::make_exception_ptr(TaskCanceledError())); }

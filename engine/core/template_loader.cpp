@@ -111,8 +111,8 @@ struct Builder {
       }
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
-      static const char* known[] = {"name", "instance", "active", "tag", "layer", "position",
-                                    "rotation", "scale", "components", "children"};
+      static const char* known[] = {"name",     "instance", "active", "tag",        "layer",
+                                    "position", "rotation", "scale",  "components", "children"};
       bool ok = false;
       for (const char* k : known) ok = ok || it.key() == k;
       if (!ok) ctx.Fail("unknown key '" + it.key() + "' in an object entry");

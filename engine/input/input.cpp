@@ -115,21 +115,36 @@ glm::vec2 StickValue(float rawX, float rawY) {
 
 const char* ControllerButtonName(Uint8 button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return "buttonSouth";
-    case SDL_CONTROLLER_BUTTON_B: return "buttonEast";
-    case SDL_CONTROLLER_BUTTON_X: return "buttonWest";
-    case SDL_CONTROLLER_BUTTON_Y: return "buttonNorth";
-    case SDL_CONTROLLER_BUTTON_BACK: return "select";
-    case SDL_CONTROLLER_BUTTON_START: return "start";
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "leftStickPress";
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "rightStickPress";
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "leftShoulder";
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "rightShoulder";
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "dpad/up";
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "dpad/down";
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "dpad/left";
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "dpad/right";
-    default: return nullptr;
+    case SDL_CONTROLLER_BUTTON_A:
+      return "buttonSouth";
+    case SDL_CONTROLLER_BUTTON_B:
+      return "buttonEast";
+    case SDL_CONTROLLER_BUTTON_X:
+      return "buttonWest";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "buttonNorth";
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return "select";
+    case SDL_CONTROLLER_BUTTON_START:
+      return "start";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return "leftStickPress";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return "rightStickPress";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return "leftShoulder";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return "rightShoulder";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return "dpad/up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return "dpad/down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return "dpad/left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return "dpad/right";
+    default:
+      return nullptr;
   }
 }
 
@@ -149,11 +164,16 @@ void OpenController(int joystickIndex) {
   InputDevice* d = Input::AddDevice(DeviceKind::Gamepad, name ? name : "Game controller");
   switch (SDL_GameControllerGetType(gc)) {
     case SDL_CONTROLLER_TYPE_XBOX360:
-    case SDL_CONTROLLER_TYPE_XBOXONE: d->AddLayout("XInputController"); break;
+    case SDL_CONTROLLER_TYPE_XBOXONE:
+      d->AddLayout("XInputController");
+      break;
     case SDL_CONTROLLER_TYPE_PS3:
     case SDL_CONTROLLER_TYPE_PS4:
-    case SDL_CONTROLLER_TYPE_PS5: d->AddLayout("DualShockGamepad"); break;
-    default: break;
+    case SDL_CONTROLLER_TYPE_PS5:
+      d->AddLayout("DualShockGamepad");
+      break;
+    default:
+      break;
   }
   SdlPad pad;
   pad.deviceId = d->id();
@@ -333,8 +353,10 @@ bool Input::StartSdlDevices() {
   SDL_JoystickEventState(SDL_ENABLE);
   // Pads present now also arrive as added events; opening twice is guarded.
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-    if (SDL_IsGameController(i)) OpenController(i);
-    else OpenJoystick(i);
+    if (SDL_IsGameController(i))
+      OpenController(i);
+    else
+      OpenJoystick(i);
   }
   if (s.sdlSubsystems & SDL_INIT_SENSOR) {
     for (int i = 0; i < SDL_NumSensors(); ++i) {
@@ -391,12 +413,23 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
       if (!m || e.button.which == SDL_TOUCH_MOUSEID) break;
       const char* n = nullptr;
       switch (e.button.button) {
-        case SDL_BUTTON_LEFT: n = "leftButton"; break;
-        case SDL_BUTTON_RIGHT: n = "rightButton"; break;
-        case SDL_BUTTON_MIDDLE: n = "middleButton"; break;
-        case SDL_BUTTON_X1: n = "backButton"; break;
-        case SDL_BUTTON_X2: n = "forwardButton"; break;
-        default: break;
+        case SDL_BUTTON_LEFT:
+          n = "leftButton";
+          break;
+        case SDL_BUTTON_RIGHT:
+          n = "rightButton";
+          break;
+        case SDL_BUTTON_MIDDLE:
+          n = "middleButton";
+          break;
+        case SDL_BUTTON_X1:
+          n = "backButton";
+          break;
+        case SDL_BUTTON_X2:
+          n = "forwardButton";
+          break;
+        default:
+          break;
       }
       if (n) m->SetByName(n, glm::vec3(e.type == SDL_MOUSEBUTTONDOWN ? 1.f : 0.f, 0, 0));
       break;
@@ -441,7 +474,8 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
           d->SetByName("rightTrigger", glm::vec3(std::max(0.f, float(e.caxis.value) / 32767.f), 0, 0));
           break;
-        default: break;
+        default:
+          break;
       }
       break;
     }
@@ -477,9 +511,15 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
       d->SetByName("hat", dir);
       break;
     }
-    case SDL_FINGERDOWN: HandleFinger(e.tfinger, true, false); break;
-    case SDL_FINGERMOTION: HandleFinger(e.tfinger, false, false); break;
-    case SDL_FINGERUP: HandleFinger(e.tfinger, false, true); break;
+    case SDL_FINGERDOWN:
+      HandleFinger(e.tfinger, true, false);
+      break;
+    case SDL_FINGERMOTION:
+      HandleFinger(e.tfinger, false, false);
+      break;
+    case SDL_FINGERUP:
+      HandleFinger(e.tfinger, false, true);
+      break;
     case SDL_SENSORUPDATE: {
       auto it = s.sensors.find(e.sensor.which);
       if (it == s.sensors.end()) break;
@@ -490,7 +530,8 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
       if (d) d->SetByName("acceleration", glm::vec3(-e.sensor.data[0], -e.sensor.data[1], -e.sensor.data[2]) / kG);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -529,53 +570,100 @@ const char* Input::KeyName(SDL_Scancode sc) {
     return np[sc - SDL_SCANCODE_KP_1];
   }
   switch (sc) {
-    case SDL_SCANCODE_RETURN: return "enter";
-    case SDL_SCANCODE_ESCAPE: return "escape";
-    case SDL_SCANCODE_BACKSPACE: return "backspace";
-    case SDL_SCANCODE_TAB: return "tab";
-    case SDL_SCANCODE_SPACE: return "space";
-    case SDL_SCANCODE_MINUS: return "minus";
-    case SDL_SCANCODE_EQUALS: return "equals";
-    case SDL_SCANCODE_LEFTBRACKET: return "leftBracket";
-    case SDL_SCANCODE_RIGHTBRACKET: return "rightBracket";
-    case SDL_SCANCODE_BACKSLASH: return "backslash";
-    case SDL_SCANCODE_SEMICOLON: return "semicolon";
-    case SDL_SCANCODE_APOSTROPHE: return "quote";
-    case SDL_SCANCODE_GRAVE: return "backquote";
-    case SDL_SCANCODE_COMMA: return "comma";
-    case SDL_SCANCODE_PERIOD: return "period";
-    case SDL_SCANCODE_SLASH: return "slash";
-    case SDL_SCANCODE_CAPSLOCK: return "capsLock";
-    case SDL_SCANCODE_PRINTSCREEN: return "printScreen";
-    case SDL_SCANCODE_SCROLLLOCK: return "scrollLock";
-    case SDL_SCANCODE_PAUSE: return "pause";
-    case SDL_SCANCODE_INSERT: return "insert";
-    case SDL_SCANCODE_HOME: return "home";
-    case SDL_SCANCODE_PAGEUP: return "pageUp";
-    case SDL_SCANCODE_DELETE: return "delete";
-    case SDL_SCANCODE_END: return "end";
-    case SDL_SCANCODE_PAGEDOWN: return "pageDown";
-    case SDL_SCANCODE_RIGHT: return "rightArrow";
-    case SDL_SCANCODE_LEFT: return "leftArrow";
-    case SDL_SCANCODE_DOWN: return "downArrow";
-    case SDL_SCANCODE_UP: return "upArrow";
-    case SDL_SCANCODE_NUMLOCKCLEAR: return "numLock";
-    case SDL_SCANCODE_KP_DIVIDE: return "numpadDivide";
-    case SDL_SCANCODE_KP_MULTIPLY: return "numpadMultiply";
-    case SDL_SCANCODE_KP_MINUS: return "numpadMinus";
-    case SDL_SCANCODE_KP_PLUS: return "numpadPlus";
-    case SDL_SCANCODE_KP_ENTER: return "numpadEnter";
-    case SDL_SCANCODE_KP_PERIOD: return "numpadPeriod";
-    case SDL_SCANCODE_APPLICATION: return "contextMenu";
-    case SDL_SCANCODE_LCTRL: return "leftCtrl";
-    case SDL_SCANCODE_LSHIFT: return "leftShift";
-    case SDL_SCANCODE_LALT: return "leftAlt";
-    case SDL_SCANCODE_LGUI: return "leftMeta";
-    case SDL_SCANCODE_RCTRL: return "rightCtrl";
-    case SDL_SCANCODE_RSHIFT: return "rightShift";
-    case SDL_SCANCODE_RALT: return "rightAlt";
-    case SDL_SCANCODE_RGUI: return "rightMeta";
-    default: return "";
+    case SDL_SCANCODE_RETURN:
+      return "enter";
+    case SDL_SCANCODE_ESCAPE:
+      return "escape";
+    case SDL_SCANCODE_BACKSPACE:
+      return "backspace";
+    case SDL_SCANCODE_TAB:
+      return "tab";
+    case SDL_SCANCODE_SPACE:
+      return "space";
+    case SDL_SCANCODE_MINUS:
+      return "minus";
+    case SDL_SCANCODE_EQUALS:
+      return "equals";
+    case SDL_SCANCODE_LEFTBRACKET:
+      return "leftBracket";
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return "rightBracket";
+    case SDL_SCANCODE_BACKSLASH:
+      return "backslash";
+    case SDL_SCANCODE_SEMICOLON:
+      return "semicolon";
+    case SDL_SCANCODE_APOSTROPHE:
+      return "quote";
+    case SDL_SCANCODE_GRAVE:
+      return "backquote";
+    case SDL_SCANCODE_COMMA:
+      return "comma";
+    case SDL_SCANCODE_PERIOD:
+      return "period";
+    case SDL_SCANCODE_SLASH:
+      return "slash";
+    case SDL_SCANCODE_CAPSLOCK:
+      return "capsLock";
+    case SDL_SCANCODE_PRINTSCREEN:
+      return "printScreen";
+    case SDL_SCANCODE_SCROLLLOCK:
+      return "scrollLock";
+    case SDL_SCANCODE_PAUSE:
+      return "pause";
+    case SDL_SCANCODE_INSERT:
+      return "insert";
+    case SDL_SCANCODE_HOME:
+      return "home";
+    case SDL_SCANCODE_PAGEUP:
+      return "pageUp";
+    case SDL_SCANCODE_DELETE:
+      return "delete";
+    case SDL_SCANCODE_END:
+      return "end";
+    case SDL_SCANCODE_PAGEDOWN:
+      return "pageDown";
+    case SDL_SCANCODE_RIGHT:
+      return "rightArrow";
+    case SDL_SCANCODE_LEFT:
+      return "leftArrow";
+    case SDL_SCANCODE_DOWN:
+      return "downArrow";
+    case SDL_SCANCODE_UP:
+      return "upArrow";
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return "numLock";
+    case SDL_SCANCODE_KP_DIVIDE:
+      return "numpadDivide";
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return "numpadMultiply";
+    case SDL_SCANCODE_KP_MINUS:
+      return "numpadMinus";
+    case SDL_SCANCODE_KP_PLUS:
+      return "numpadPlus";
+    case SDL_SCANCODE_KP_ENTER:
+      return "numpadEnter";
+    case SDL_SCANCODE_KP_PERIOD:
+      return "numpadPeriod";
+    case SDL_SCANCODE_APPLICATION:
+      return "contextMenu";
+    case SDL_SCANCODE_LCTRL:
+      return "leftCtrl";
+    case SDL_SCANCODE_LSHIFT:
+      return "leftShift";
+    case SDL_SCANCODE_LALT:
+      return "leftAlt";
+    case SDL_SCANCODE_LGUI:
+      return "leftMeta";
+    case SDL_SCANCODE_RCTRL:
+      return "rightCtrl";
+    case SDL_SCANCODE_RSHIFT:
+      return "rightShift";
+    case SDL_SCANCODE_RALT:
+      return "rightAlt";
+    case SDL_SCANCODE_RGUI:
+      return "rightMeta";
+    default:
+      return "";
   }
 }
 

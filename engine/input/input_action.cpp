@@ -255,9 +255,12 @@ glm::vec3 InputActionMap::EvalPlain(int index) {
     }
   }
   for (auto& [name, arg] : st.processors) {
-    if (name == "invert") best = -best;
-    else if (name == "scale") best *= arg;
-    else if (name == "clamp01") best = glm::clamp(best, glm::vec3(0.f), glm::vec3(1.f));
+    if (name == "invert")
+      best = -best;
+    else if (name == "scale")
+      best *= arg;
+    else if (name == "clamp01")
+      best = glm::clamp(best, glm::vec3(0.f), glm::vec3(1.f));
   }
   return best;
 }
@@ -324,8 +327,10 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& 
         a->id_ = Str(ja, "id");
         a->map_ = map.get();
         std::string type = Str(ja, "type");
-        if (type == "Button") a->type_ = InputActionType::Button;
-        else if (type == "PassThrough") a->type_ = InputActionType::PassThrough;
+        if (type == "Button")
+          a->type_ = InputActionType::Button;
+        else if (type == "PassThrough")
+          a->type_ = InputActionType::PassThrough;
         else {
           if (!type.empty() && type != "Value")
             Log::Warning("[INPUT] action '{0}/{1}' has unknown type '{2}'; read as a Value", map->name_, an, type);
@@ -339,8 +344,8 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& 
           if (IsSupportedInteraction(c.name)) {
             a->pressPoint_ = ParamFloat(c, "pressPoint", a->pressPoint_);
           } else {
-            Log::Warning("[INPUT] action '{0}/{1}': interaction '{2}' is not supported; it acts as a press",
-                         map->name_, an, c.name);
+            Log::Warning("[INPUT] action '{0}/{1}': interaction '{2}' is not supported; it acts as a press", map->name_,
+                         an, c.name);
           }
         }
         map->actions_.push_back(std::move(a));
@@ -368,10 +373,14 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& 
           if (!IsSupportedInteraction(c.name))
             Log::Warning("[INPUT] {0}: interaction '{1}' is not supported", where, c.name);
         for (const Call& c : ParseCalls(b.processors)) {
-          if (IEquals(c.name, "invert")) st.processors.emplace_back("invert", 0.f);
-          else if (IEquals(c.name, "scale")) st.processors.emplace_back("scale", ParamFloat(c, "factor", 1.f));
-          else if (IEquals(c.name, "clamp01")) st.processors.emplace_back("clamp01", 0.f);
-          else Log::Warning("[INPUT] {0}: processor '{1}' is not supported", where, c.name);
+          if (IEquals(c.name, "invert"))
+            st.processors.emplace_back("invert", 0.f);
+          else if (IEquals(c.name, "scale"))
+            st.processors.emplace_back("scale", ParamFloat(c, "factor", 1.f));
+          else if (IEquals(c.name, "clamp01"))
+            st.processors.emplace_back("clamp01", 0.f);
+          else
+            Log::Warning("[INPUT] {0}: processor '{1}' is not supported", where, c.name);
         }
 
         if (b.isPartOfComposite) {
@@ -435,8 +444,10 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& 
             a->bindings_.push_back(index);
           }
         }
-        if (b.isComposite) lastComposite = index;
-        else if (!b.isPartOfComposite) lastComposite = -1;
+        if (b.isComposite)
+          lastComposite = index;
+        else if (!b.isPartOfComposite)
+          lastComposite = -1;
         map->bindings_.push_back(std::move(b));
         map->states_.push_back(std::move(st));
       }

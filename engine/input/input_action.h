@@ -159,7 +159,7 @@ class InputActionMap {
     std::string layout, control;             // parsed path of a plain binding
     std::vector<Resolved> resolved;
     uint64_t generation = ~0ull;
-    bool valid = true;                       // false: left out (see the warnings at load)
+    bool valid = true;  // false: left out (see the warnings at load)
     std::vector<std::pair<std::string, float>> processors;
     bool suppressed = false;
     glm::vec3 heldAtEnable{0.f};

@@ -17,12 +17,18 @@ std::string ToLower(std::string_view text) {
 
 const char* DeviceKindName(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Keyboard: return "Keyboard";
-    case DeviceKind::Mouse: return "Mouse";
-    case DeviceKind::Gamepad: return "Gamepad";
-    case DeviceKind::Joystick: return "Joystick";
-    case DeviceKind::Touchscreen: return "Touchscreen";
-    case DeviceKind::Accelerometer: return "Accelerometer";
+    case DeviceKind::Keyboard:
+      return "Keyboard";
+    case DeviceKind::Mouse:
+      return "Mouse";
+    case DeviceKind::Gamepad:
+      return "Gamepad";
+    case DeviceKind::Joystick:
+      return "Joystick";
+    case DeviceKind::Touchscreen:
+      return "Touchscreen";
+    case DeviceKind::Accelerometer:
+      return "Accelerometer";
   }
   return "Unknown";
 }

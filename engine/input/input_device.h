@@ -42,14 +42,14 @@ const char* DeviceKindName(DeviceKind kind);
 enum class ControlKind { Button, Axis, Stick, Dpad, Vector3, Vector2 };
 
 struct InputControl {
-  std::string name;      // full path inside the device, lower case ("leftstick/left")
+  std::string name;  // full path inside the device, lower case ("leftstick/left")
   ControlKind kind = ControlKind::Button;
-  int dims = 1;          // 1, 2 or 3 numbers in `value`
-  glm::vec3 value{0.f};  // live value
+  int dims = 1;                              // 1, 2 or 3 numbers in `value`
+  glm::vec3 value{0.f};                      // live value
   glm::vec3 sampled{0.f}, sampledPrev{0.f};  // values at the last two input updates
-  bool latched = false;  // went down since the last update (see above)
-  int parent = -1;       // stick or dpad this control derives from / feeds
-  int firstChild = -1;   // first of the derived children (sticks, dpads, 3-vectors)
+  bool latched = false;                      // went down since the last update (see above)
+  int parent = -1;                           // stick or dpad this control derives from / feeds
+  int firstChild = -1;                       // first of the derived children (sticks, dpads, 3-vectors)
   // A button-like control: keys, buttons, triggers, stick and dpad directions.
   bool IsButtonLike() const { return kind == ControlKind::Button; }
 };

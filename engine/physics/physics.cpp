@@ -12,9 +12,9 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kBucketCount = 4096;           // spatial hash of grid cells (power of two)
-constexpr int kMaxCellsPerCollider = 256;       // larger boxes go to a list every query tests
-constexpr float kBinPad = 1e-3f;                // binning slack against rounding at cell edges
+constexpr size_t kBucketCount = 4096;      // spatial hash of grid cells (power of two)
+constexpr int kMaxCellsPerCollider = 256;  // larger boxes go to a list every query tests
+constexpr float kBinPad = 1e-3f;           // binning slack against rounding at cell edges
 constexpr float kParallelEps = 1e-9f;
 constexpr double kMaxCellIndex = 1 << 28;
 
@@ -43,8 +43,8 @@ Aabb BoundsOf(const Box& b) {
 }
 
 bool AabbOverlap(const Aabb& a, const Aabb& b) {
-  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-         a.min.z <= b.max.z && b.min.z <= a.max.z;
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z &&
+         b.min.z <= a.max.z;
 }
 
 // Separating-axis test of two oriented boxes; touching counts as overlapping.
@@ -84,8 +84,7 @@ bool BoxOverlap(const Box& A, const Box& B) {
 
 // Slab test: the distance where a unit ray enters the box, or a miss. A box that contains the
 // origin is a miss.
-bool RayBox(const Box& box, const glm::vec3& o, const glm::vec3& d, float maxDistance, float& tHit,
-            glm::vec3& normal) {
+bool RayBox(const Box& box, const glm::vec3& o, const glm::vec3& d, float maxDistance, float& tHit, glm::vec3& normal) {
   float tEnter = -std::numeric_limits<float>::infinity();
   float tExit = std::numeric_limits<float>::infinity();
   int enterAxis = -1;
@@ -137,11 +136,11 @@ struct PhysicsWorld {
     bool trigger = false;
     Box box;
     Aabb aabb;
-    bool valid = false;     // the transform gave a finite box
+    bool valid = false;  // the transform gave a finite box
     bool binned = false;
     bool oversize = false;
     int cx0 = 0, cz0 = 0, cx1 = -1, cz1 = -1;
-    bool moved = false;     // box changed since the last Step
+    bool moved = false;  // box changed since the last Step
     uint32_t stamp = 0;
   };
   struct Pair {
@@ -524,8 +523,10 @@ struct PhysicsWorld {
         if (!o.collider || !o.valid || !(me.trigger || o.trigger)) return;
         if (o.collider->gameObject() == me.collider->gameObject()) return;
         if (!AabbOverlap(me.aabb, o.aabb) || !BoxOverlap(me.box, o.box)) return;
-        if (me.id < o.id) curPairs.push_back({me.id, o.id, idx, q});
-        else curPairs.push_back({o.id, me.id, q, idx});
+        if (me.id < o.id)
+          curPairs.push_back({me.id, o.id, idx, q});
+        else
+          curPairs.push_back({o.id, me.id, q, idx});
       });
     }
     for (int idx : movedList) proxies[size_t(idx)].moved = false;
@@ -631,8 +632,8 @@ int Physics::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, c
                         std::vector<Collider*>& out, uint32_t layerMask, QueryTriggerInteraction triggers) {
   out.clear();
   glm::quat q = rotation;
-  if (!Finite(center) || !Finite(halfExtents) || !std::isfinite(q.w) || !std::isfinite(q.x) ||
-      !std::isfinite(q.y) || !std::isfinite(q.z) || glm::length(q) < 1e-6f) {
+  if (!Finite(center) || !Finite(halfExtents) || !std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) ||
+      !std::isfinite(q.z) || glm::length(q) < 1e-6f) {
     WarnBadInput("overlap box center, size or rotation is not valid");
     return 0;
   }

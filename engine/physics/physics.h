@@ -115,9 +115,8 @@ class Physics {
                                            float maxDistance = kInfinity, uint32_t layerMask = kAllLayers,
                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // The nearest `maxHits` hits sorted by distance, written over `out`; returns their count.
-  static int RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                        uint32_t layerMask, QueryTriggerInteraction triggers, std::vector<RaycastHit>& out,
-                        int maxHits);
+  static int RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t layerMask,
+                        QueryTriggerInteraction triggers, std::vector<RaycastHit>& out, int maxHits);
   // Colliders whose box overlaps the given oriented box, written over `out`; returns their count.
   static int OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
                         std::vector<Collider*>& out, uint32_t layerMask = kAllLayers,

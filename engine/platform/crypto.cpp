@@ -18,13 +18,11 @@ void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
-const unsigned char* Bytes(std::string_view s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
+const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // Runs one whole encryption or decryption. `encrypt` 1 or 0, as EVP_CipherInit_ex takes it.
-std::optional<std::string> Run(int encrypt, std::string_view input, std::string_view key,
-                               std::string_view iv, std::string* error) {
+std::optional<std::string> Run(int encrypt, std::string_view input, std::string_view key, std::string_view iv,
+                               std::string* error) {
   if (key.size() != Aes128Cbc::kKeySize) {
     SetError(error, "the key is not 16 bytes");
     return std::nullopt;
@@ -38,8 +36,7 @@ std::optional<std::string> Run(int encrypt, std::string_view input, std::string_
     return std::nullopt;
   }
   CtxPtr ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, Bytes(key), Bytes(iv),
-                                encrypt) != 1) {
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, Bytes(key), Bytes(iv), encrypt) != 1) {
     SetError(error, "the cipher could not be set up");
     return std::nullopt;
   }
@@ -55,8 +52,7 @@ std::optional<std::string> Run(int encrypt, std::string_view input, std::string_
   }
   int last = 0;
   if (EVP_CipherFinal_ex(ctx.get(), dst + written, &last) != 1) {
-    SetError(error, encrypt ? "encryption failed"
-                            : "padding is invalid (wrong key or damaged data)");
+    SetError(error, encrypt ? "encryption failed" : "padding is invalid (wrong key or damaged data)");
     return std::nullopt;
   }
   out.resize(size_t(written) + size_t(last));
@@ -65,8 +61,8 @@ std::optional<std::string> Run(int encrypt, std::string_view input, std::string_
 
 }  // namespace
 
-std::optional<std::string> Aes128Cbc::Encrypt(std::string_view plaintext, std::string_view key16,
-                                              std::string_view iv16, std::string* error) {
+std::optional<std::string> Aes128Cbc::Encrypt(std::string_view plaintext, std::string_view key16, std::string_view iv16,
+                                              std::string* error) {
   return Run(1, plaintext, key16, iv16, error);
 }
 
@@ -77,8 +73,7 @@ std::optional<std::string> Aes128Cbc::Decrypt(std::string_view ciphertext, std::
     return std::nullopt;
   }
   if (ciphertext.size() % kBlockSize != 0) {
-    SetError(error, "the data length " + std::to_string(ciphertext.size()) +
-                        " is not a multiple of 16");
+    SetError(error, "the data length " + std::to_string(ciphertext.size()) + " is not a multiple of 16");
     return std::nullopt;
   }
   return Run(0, ciphertext, key16, iv16, error);

@@ -28,13 +28,13 @@ class Aes128Cbc {
 
   // The ciphertext; nullopt (with a reason in `error`) when the key or IV is not 16 bytes or
   // the cipher fails.
-  static std::optional<std::string> Encrypt(std::string_view plaintext, std::string_view key16,
-                                            std::string_view iv16, std::string* error = nullptr);
+  static std::optional<std::string> Encrypt(std::string_view plaintext, std::string_view key16, std::string_view iv16,
+                                            std::string* error = nullptr);
 
   // The plaintext; nullopt (with a reason in `error`) on a bad length, bad padding or a bad
   // key or IV size.
-  static std::optional<std::string> Decrypt(std::string_view ciphertext, std::string_view key16,
-                                            std::string_view iv16, std::string* error = nullptr);
+  static std::optional<std::string> Decrypt(std::string_view ciphertext, std::string_view key16, std::string_view iv16,
+                                            std::string* error = nullptr);
 };
 
 }  // namespace engine

@@ -124,9 +124,12 @@ std::string DataFolder::Join(std::string_view relative) {
 
 const char* ReadResultName(ReadResult result) {
   switch (result) {
-    case ReadResult::Ok: return "ok";
-    case ReadResult::NotFound: return "not found";
-    case ReadResult::Error: return "error";
+    case ReadResult::Ok:
+      return "ok";
+    case ReadResult::NotFound:
+      return "not found";
+    case ReadResult::Error:
+      return "error";
   }
   return "?";
 }
@@ -180,8 +183,7 @@ bool Files::WriteAtomic(const std::string& path, std::string_view bytes) {
     }
     ::close(dirFd);
   } else {
-    Log::Warning("[FILES] Could not open folder \"{0}\" to flush it: {1}", folder,
-                 ErrnoText(errno));
+    Log::Warning("[FILES] Could not open folder \"{0}\" to flush it: {1}", folder, ErrnoText(errno));
   }
   return true;
 }
@@ -195,7 +197,7 @@ ReadResult Files::ReadAll(const std::string& path, std::string& out) {
     Log::Error("[FILES] Cannot open \"{0}\": {1}", path, ErrnoText(err));
     return ReadResult::Error;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     ::close(fd);
     Log::Error("[FILES] Cannot read \"{0}\": not a regular file", path);
@@ -220,7 +222,7 @@ ReadResult Files::ReadAll(const std::string& path, std::string& out) {
 }
 
 bool Files::Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
@@ -238,7 +240,7 @@ std::string Files::MoveAside(const std::string& path, std::string_view why, std:
     // look first.
     int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      struct stat st{};
+      struct stat st {};
       if (::lstat(target.c_str(), &st) == 0) {
         errno = EEXIST;
       } else {

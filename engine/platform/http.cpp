@@ -16,11 +16,11 @@ namespace engine {
 struct Http::Request {
   RequestId id = 0;
   std::string url;
-  std::string userAgent;             // empty: none sent
+  std::string userAgent;  // empty: none sent
   long timeoutMs = 0;
-  HttpCallback done;                 // touched on the main thread only
+  HttpCallback done;  // touched on the main thread only
   std::atomic<bool> cancelled{false};
-  CURL* easy = nullptr;              // worker only
+  CURL* easy = nullptr;  // worker only
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -107,7 +107,10 @@ RequestId Http::Head(const std::string& url, double timeoutSeconds, HttpCallback
     req->userAgent = userAgent_;
     // Forget requests whose callbacks have run.
     for (auto it = live_.begin(); it != live_.end();) {
-      if (it->second.expired()) it = live_.erase(it); else ++it;
+      if (it->second.expired())
+        it = live_.erase(it);
+      else
+        ++it;
     }
     live_[req->id] = req;
     if (!shutDown_ && !worker_.joinable()) StartWorkerLocked();

@@ -95,7 +95,7 @@ class Http final : public HttpTransport {
   std::vector<std::shared_ptr<Request>> toAdd_;  // queued by Head, taken by the worker
   // Every request whose callback has not run yet, so Cancel can reach it wherever it is.
   std::unordered_map<RequestId, std::weak_ptr<Request>> live_;
-  std::vector<RequestId> toCancel_;              // queued by Cancel
+  std::vector<RequestId> toCancel_;  // queued by Cancel
   std::atomic<size_t> pending_{0};
   bool stopping_ = false;
   bool shutDown_ = false;

@@ -28,8 +28,7 @@ namespace engine {
 
 bool Image::IsValid() const {
   if (width <= 0 || height <= 0 || channels < 1 || channels > 4) return false;
-  const size_t expected =
-      static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels);
+  const size_t expected = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels);
   return pixels.size() == expected;
 }
 
@@ -52,8 +51,8 @@ bool LoadPng(const std::string& path, Image& image) {
 
 bool SavePng(const std::string& path, const Image& image) {
   if (!image.IsValid()) {
-    Log::Error("[IMAGE] not writing {0}: malformed image {1}x{2}, {3} channels, {4} bytes", path,
-               image.width, image.height, image.channels, image.pixels.size());
+    Log::Error("[IMAGE] not writing {0}: malformed image {1}x{2}, {3} channels, {4} bytes", path, image.width,
+               image.height, image.channels, image.pixels.size());
     return false;
   }
   const long long stride = static_cast<long long>(image.width) * image.channels;
@@ -61,8 +60,8 @@ bool SavePng(const std::string& path, const Image& image) {
     Log::Error("[IMAGE] not writing {0}: rows of {1} bytes are too long", path, stride);
     return false;
   }
-  if (stbi_write_png(path.c_str(), image.width, image.height, image.channels,
-                     image.pixels.data(), static_cast<int>(stride)) == 0) {
+  if (stbi_write_png(path.c_str(), image.width, image.height, image.channels, image.pixels.data(),
+                     static_cast<int>(stride)) == 0) {
     Log::Error("[IMAGE] could not write PNG {0}", path);
     return false;
   }

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -23,13 +23,16 @@ namespace {
 bool KeepAside(const std::string& path) {
   const std::string aside = path + ".broken";
   if (std::rename(path.c_str(), aside.c_str()) == 0) {
-    Log::Warning("[PREFS] The broken preference file was kept as \"{0}\"; starting with empty "
-                 "preferences.", aside);
+    Log::Warning(
+        "[PREFS] The broken preference file was kept as \"{0}\"; starting with empty "
+        "preferences.",
+        aside);
     return true;
   }
-  Log::Error("[PREFS] Could not move the broken preference file \"{0}\" aside ({1}); starting with "
-             "empty preferences, which are not saved this run so the file stays as it is.", path,
-             std::strerror(errno));
+  Log::Error(
+      "[PREFS] Could not move the broken preference file \"{0}\" aside ({1}); starting with "
+      "empty preferences, which are not saved this run so the file stays as it is.",
+      path, std::strerror(errno));
   return false;
 }
 
@@ -78,10 +81,9 @@ void PreferenceStore::LoadLocked() {
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const nlohmann::json& v = it.value();
     if (v.is_number_integer()) {
-      bool fits = v.is_number_unsigned()
-                      ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())
-                      : (v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                         v.get<int64_t>() <= std::numeric_limits<int32_t>::max());
+      bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())
+                                         : (v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                                            v.get<int64_t>() <= std::numeric_limits<int32_t>::max());
       if (fits) {
         values_[it.key()] = int32_t(v.get<int64_t>());
         continue;
@@ -96,8 +98,7 @@ void PreferenceStore::LoadLocked() {
       values_[it.key()] = v.get<std::string>();
       continue;
     }
-    Log::Warning("[PREFS] Dropped preference \"{0}\": unsupported value {1}", it.key(),
-                 v.dump());
+    Log::Warning("[PREFS] Dropped preference \"{0}\": unsupported value {1}", it.key(), v.dump());
   }
 }
 
@@ -139,8 +140,7 @@ float PreferenceStore::GetFloat(const std::string& key, float defaultValue) cons
   return defaultValue;
 }
 
-std::string PreferenceStore::GetString(const std::string& key,
-                                       const std::string& defaultValue) const {
+std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = values_.find(key);
   if (it == values_.end()) return defaultValue;
@@ -249,8 +249,6 @@ int SystemInfo::MemoryMB() {
   return 0;
 }
 
-void SystemInfo::SetMemoryMBForTests(int megabytes) {
-  g_memoryOverrideMB.store(megabytes > 0 ? megabytes : 0);
-}
+void SystemInfo::SetMemoryMBForTests(int megabytes) { g_memoryOverrideMB.store(megabytes > 0 ? megabytes : 0); }
 
 }  // namespace engine

@@ -60,8 +60,10 @@ bool Settings::Load(const std::string& contentFile, const std::string& overrideF
   if (!overrideFile.empty()) {
     if (auto doc = ReadSettingsFile(overrideFile, missing)) {
       for (auto it = doc->begin(); it != doc->end(); ++it) {
-        if (it.value().is_null()) values_.erase(it.key());
-        else values_[it.key()] = it.value();
+        if (it.value().is_null())
+          values_.erase(it.key());
+        else
+          values_[it.key()] = it.value();
       }
       Log::Info("[SETTINGS] Applied {0} override(s) from \"{1}\".", doc->size(), overrideFile);
     }
@@ -98,8 +100,7 @@ int Settings::GetInt(const std::string& key, int defaultValue) const {
 float Settings::GetFloat(const std::string& key, float defaultValue) const {
   auto it = values_.find(key);
   if (it == values_.end()) return defaultValue;
-  if (!it->second.is_number() ||
-      std::fabs(it->second.get<double>()) > double(std::numeric_limits<float>::max())) {
+  if (!it->second.is_number() || std::fabs(it->second.get<double>()) > double(std::numeric_limits<float>::max())) {
     WrongType(key, "a number");
     return defaultValue;
   }
@@ -140,8 +141,10 @@ std::vector<std::string> Settings::GetStringList(const std::string& key,
 bool Settings::Has(const std::string& key) const { return values_.count(key) != 0; }
 
 void Settings::Set(const std::string& key, nlohmann::json value) {
-  if (value.is_null()) values_.erase(key);
-  else values_[key] = std::move(value);
+  if (value.is_null())
+    values_.erase(key);
+  else
+    values_[key] = std::move(value);
 }
 
 void Settings::Clear() { values_.clear(); }

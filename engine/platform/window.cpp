@@ -100,8 +100,8 @@ bool Window::Open(const WindowOptions& options) {
 
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) {
-    Log::Warning("[WINDOW] window size {0}x{1} is not usable, opening {2}x{3}", width, height,
-                 kDefaultWidth, kDefaultHeight);
+    Log::Warning("[WINDOW] window size {0}x{1} is not usable, opening {2}x{3}", width, height, kDefaultWidth,
+                 kDefaultHeight);
     width = kDefaultWidth;
     height = kDefaultHeight;
   }
@@ -123,15 +123,15 @@ bool Window::Open(const WindowOptions& options) {
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             width, height, flags);
+  window_ =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (window_ == nullptr && wantMsaa) {
-    Log::Warning("[WINDOW] no {0}x multisampled window ({1}); opening without multisampling",
-                 options.msaaSamples, SDL_GetError());
+    Log::Warning("[WINDOW] no {0}x multisampled window ({1}); opening without multisampling", options.msaaSamples,
+                 SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, width, height, flags);
+    window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   }
   if (window_ == nullptr) {
     Log::Error("[WINDOW] could not create the window: {0}", SDL_GetError());
@@ -153,14 +153,12 @@ bool Window::Open(const WindowOptions& options) {
   PinGlDriver();
   const int glVersion = epoxy_gl_version();
   if (glVersion < 33) {
-    Log::Error("[WINDOW] OpenGL 3.3 is needed, the driver gives {0}.{1}", glVersion / 10,
-               glVersion % 10);
+    Log::Error("[WINDOW] OpenGL 3.3 is needed, the driver gives {0}.{1}", glVersion / 10, glVersion % 10);
     Close();
     return false;
   }
   if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0) {
-    Log::Warning("[WINDOW] could not turn vsync {0}: {1}", options.vsync ? "on" : "off",
-                 SDL_GetError());
+    Log::Warning("[WINDOW] could not turn vsync {0}: {1}", options.vsync ? "on" : "off", SDL_GetError());
   }
   const auto glString = [](GLenum name) {
     const GLubyte* s = glGetString(name);
@@ -191,24 +189,20 @@ bool Window::Open(const WindowOptions& options) {
   }
   imguiGl_ = true;
 
-  Log::Info("[WINDOW] opened {0}x{1} (drawable {2}x{3})", width, height, DrawableWidth(),
-            DrawableHeight());
+  Log::Info("[WINDOW] opened {0}x{1} (drawable {2}x{3})", width, height, DrawableWidth(), DrawableHeight());
   return true;
 }
 
 void Window::LoadFont() {
   ImGuiIO& io = ImGui::GetIO();
   if (LooksLikeFont(kFontPath)) {
-    if (io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels, nullptr, kGlyphRanges) != nullptr &&
-        io.Fonts->Build()) {
+    if (io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels, nullptr, kGlyphRanges) != nullptr && io.Fonts->Build()) {
       return;
     }
-    Log::Warning("[WINDOW] could not build the UI font from {0}; using ImGui's default font",
-                 kFontPath);
+    Log::Warning("[WINDOW] could not build the UI font from {0}; using ImGui's default font", kFontPath);
     io.Fonts->Clear();
   } else {
-    Log::Warning("[WINDOW] UI font {0} is missing or not a font; using ImGui's default font",
-                 kFontPath);
+    Log::Warning("[WINDOW] UI font {0} is missing or not a font; using ImGui's default font", kFontPath);
   }
   io.Fonts->AddFontDefault();
   io.Fonts->Build();
@@ -261,10 +255,15 @@ bool Window::PumpEvents() {
       closeRequested_ = true;
     } else if (event.type == SDL_WINDOWEVENT && event.window.windowID == id) {
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          closeRequested_ = true;
+          break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: focus = focusListener_; break;
-        default: break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focus = focusListener_;
+          break;
+        default:
+          break;
       }
     }
     // Copies, so a listener may replace itself; and a listener may close the window.
@@ -281,13 +280,9 @@ bool Window::PumpEvents() {
   return !closeRequested_;
 }
 
-void Window::SetEventListener(std::function<void(const SDL_Event&)> listener) {
-  eventListener_ = std::move(listener);
-}
+void Window::SetEventListener(std::function<void(const SDL_Event&)> listener) { eventListener_ = std::move(listener); }
 
-void Window::SetFocusListener(std::function<void(bool)> listener) {
-  focusListener_ = std::move(listener);
-}
+void Window::SetFocusListener(std::function<void(bool)> listener) { focusListener_ = std::move(listener); }
 
 void Window::BeginFrame() {
   if (!IsOpen()) return;
@@ -344,8 +339,7 @@ bool Window::SaveScreenshot(const std::string& pngPath) {
     return false;
   }
   if (!inFrame_) {
-    Log::Error("[WINDOW] no screenshot {0}: call SaveScreenshot between BeginFrame and EndFrame",
-               pngPath);
+    Log::Error("[WINDOW] no screenshot {0}: call SaveScreenshot between BeginFrame and EndFrame", pngPath);
     return false;
   }
   const int w = DrawableWidth(), h = DrawableHeight();
@@ -385,8 +379,7 @@ bool Window::SaveScreenshot(const std::string& pngPath) {
   if (error != GL_NO_ERROR) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(error));
-    Log::Error("[WINDOW] no screenshot {0}: reading the frame failed (GL error {1})", pngPath,
-               code);
+    Log::Error("[WINDOW] no screenshot {0}: reading the frame failed (GL error {1})", pngPath, code);
     return false;
   }
   // GL's rows run bottom-up; PNG's top-down.

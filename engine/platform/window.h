@@ -46,7 +46,7 @@ struct ImGuiContext;
 namespace engine {
 
 struct WindowOptions {
-  std::string title;  // the program's (the frame loop passes AppOptions::windowTitle)
+  std::string title;               // the program's (the frame loop passes AppOptions::windowTitle)
   int width = 1280, height = 720;  // window size in screen coordinates; non-positive: default
   bool vsync = true;
   int msaaSamples = 0;  // 0 or 1: no multisampling; falls back to none if the driver refuses

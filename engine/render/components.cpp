@@ -19,15 +19,20 @@ void Renderer::OnEnable() { RenderSystem::Register(this); }
 void Renderer::OnDisable() { RenderSystem::Unregister(this); }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
-  if (materials.empty()) materials.push_back(std::move(m));
-  else materials[0] = std::move(m);
+  if (materials.empty())
+    materials.push_back(std::move(m));
+  else
+    materials[0] = std::move(m);
   ownMaterial_ = false;
 }
 
 std::shared_ptr<Material> Renderer::material() {
-  if (materials.empty()) materials.push_back(std::make_shared<Material>());
-  else if (!ownMaterial_ && materials[0]) materials[0] = materials[0]->Clone();
-  else if (!materials[0]) materials[0] = std::make_shared<Material>();
+  if (materials.empty())
+    materials.push_back(std::make_shared<Material>());
+  else if (!ownMaterial_ && materials[0])
+    materials[0] = materials[0]->Clone();
+  else if (!materials[0])
+    materials[0] = std::make_shared<Material>();
   ownMaterial_ = true;
   return materials[0];
 }
@@ -38,8 +43,10 @@ void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block) {
 }
 
 void Renderer::GetPropertyBlock(MaterialPropertyBlock& out) const {
-  if (block_) out = *block_;
-  else out.Clear();
+  if (block_)
+    out = *block_;
+  else
+    out.Clear();
 }
 
 Bounds Renderer::localBounds() const { return {}; }

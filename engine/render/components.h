@@ -91,10 +91,16 @@ class MeshFilter : public Component {
  public:
   std::shared_ptr<Mesh> sharedMesh;
   // Sets the shared mesh to the primitive of that name.
-  void SetPrimitive(const std::string& name) { sharedMesh = Mesh::Primitive(name); ownCopy_ = false; }
+  void SetPrimitive(const std::string& name) {
+    sharedMesh = Mesh::Primitive(name);
+    ownCopy_ = false;
+  }
   // This filter's own copy (made on first use); edits to it paint only this object.
   std::shared_ptr<Mesh> mesh();
-  void SetMesh(std::shared_ptr<Mesh> m) { sharedMesh = std::move(m); ownCopy_ = true; }
+  void SetMesh(std::shared_ptr<Mesh> m) {
+    sharedMesh = std::move(m);
+    ownCopy_ = true;
+  }
 
  private:
   bool ownCopy_ = false;

@@ -107,7 +107,8 @@ bool Link(Program& p, const char* vs, const char* fs) {
 }
 
 bool LinkSurface(Program& p, int mode, int lightmap) {
-  std::string head = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n#define LIGHTMAP " + std::to_string(lightmap) + "\n";
+  std::string head = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n#define LIGHTMAP " +
+                     std::to_string(lightmap) + "\n";
   std::string vs = head + kSurfaceVs, fs = head + kSurfaceFs;
   return Link(p, vs.c_str(), fs.c_str());
 }
@@ -154,7 +155,20 @@ void Upload(const Mesh& m) {
     glm::vec4 c = m.colors.size() == n ? m.colors[i] : glm::vec4(1.f);
     glm::vec2 uv = m.uv.size() == n ? m.uv[i] : glm::vec2(0.f);
     glm::vec2 uv2 = m.uv2.size() == n ? m.uv2[i] : uv;
-    float src[14] = {m.positions[i].x, m.positions[i].y, m.positions[i].z, nr.x, nr.y, nr.z, c.r, c.g, c.b, c.a, uv.x, uv.y, uv2.x, uv2.y};
+    float src[14] = {m.positions[i].x,
+                     m.positions[i].y,
+                     m.positions[i].z,
+                     nr.x,
+                     nr.y,
+                     nr.z,
+                     c.r,
+                     c.g,
+                     c.b,
+                     c.a,
+                     uv.x,
+                     uv.y,
+                     uv2.x,
+                     uv2.y};
     std::memcpy(d, src, sizeof src);
   }
   std::vector<uint32_t> idx;
@@ -199,7 +213,8 @@ GLuint Bind2D(const Texture* t, int unit) {
     if (im.IsValid() && im.channels == 4) {
       std::vector<uint8_t> flipped(im.pixels.size());
       size_t row = size_t(im.width) * 4;
-      for (int y = 0; y < im.height; ++y) std::memcpy(&flipped[size_t(y) * row], &im.pixels[size_t(im.height - 1 - y) * row], row);
+      for (int y = 0; y < im.height; ++y)
+        std::memcpy(&flipped[size_t(y) * row], &im.pixels[size_t(im.height - 1 - y) * row], row);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, im.width, im.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     } else {
@@ -212,7 +227,8 @@ GLuint Bind2D(const Texture* t, int unit) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->linear ? GL_LINEAR : GL_NEAREST);
     if (t->mipmaps) {
       glGenerateMipmap(GL_TEXTURE_2D);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                      t->linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
     } else {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->linear ? GL_LINEAR : GL_NEAREST);
     }
@@ -240,7 +256,8 @@ void BindCube(const Cubemap* c, int unit) {
     for (int f = 0; f < 6; ++f) {
       const Image& im = c->faces[size_t(f)];
       if (im.IsValid() && im.channels == 4 && im.width == im.height)
-        glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, im.width, im.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, im.pixels.data());
+        glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, im.width, im.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, im.pixels.data());
       else {
         const uint8_t grey[4] = {128, 128, 128, 255};
         glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey);
@@ -281,7 +298,8 @@ GLuint EnsureRenderTarget(RenderTexture& rt) {
   if (rt.depthBits() > 0) {
     glGenRenderbuffers(1, &g.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, rt.depthBits() <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24, rt.width(), rt.height());
+    glRenderbufferStorage(GL_RENDERBUFFER, rt.depthBits() <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
+                          rt.width(), rt.height());
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.depth);
   }
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
@@ -343,7 +361,8 @@ void BindScene(int w, int h) {
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.sceneDepth);
     }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Error("[RENDER] The scene image ({0}x{1}) is not usable", w, h);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      Log::Error("[RENDER] The scene image ({0}x{1}) is not usable", w, h);
     g.sceneW = w;
     g.sceneH = h;
     g.sceneSamples = samples;
@@ -403,10 +422,10 @@ void DrawSurfaces(const std::vector<Batch>& batches) {
     const Material& m = *b.material;
     bool lmColor = b.lightmap && b.lightmap->lightmapColor;
     bool lmMask = b.lightmap && b.lightmap->shadowMask && QualitySettings::shadows != ShadowQuality::Disable;
-    int variant = b.shader == ShaderKind::Dome                                                     ? 3
+    int variant = b.shader == ShaderKind::Dome                                                  ? 3
                   : (b.shader == ShaderKind::Unlit || b.shader == ShaderKind::UnlitTransparent) ? 2
-                  : (lmColor || lmMask)                                                           ? 1
-                                                                                                  : 0;
+                  : (lmColor || lmMask)                                                         ? 1
+                                                                                                : 0;
     Program& p = UseSurface(variant);
     glUniform1i(p.U("uSimple"), b.simple ? 1 : 0);
     glUniform4f(p.U("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
@@ -459,8 +478,8 @@ bool GlBackend::Init() {
   gGl = new Gl();
   auto& g = *gGl;
   bool ok = LinkSurface(g.surface[0], 0, 0) && LinkSurface(g.surface[1], 0, 1) && LinkSurface(g.surface[2], 1, 0) &&
-            LinkSurface(g.surface[3], 2, 0) && Link(g.sky, kSkyVs, kSkyFs) && Link(g.particle, kParticleVs, kParticleFs) &&
-            Link(g.post, kSkyVs, kPostFs);
+            LinkSurface(g.surface[3], 2, 0) && Link(g.sky, kSkyVs, kSkyFs) &&
+            Link(g.particle, kParticleVs, kParticleFs) && Link(g.post, kSkyVs, kPostFs);
   if (!ok) {
     Shutdown();
     return false;
@@ -593,7 +612,8 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.instances.size() * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
   if (!list.instances.empty())
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(list.instances.size() * sizeof(InstanceData)), list.instances.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(list.instances.size() * sizeof(InstanceData)),
+                    list.instances.data());
 
   glm::mat4 viewProj = v.proj * v.view;
   ++g.cameraStamp;
@@ -602,9 +622,11 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   c.camPos = v.position;
   Light* sun = RenderSettings::ActiveSun();
   c.sunDir = sun ? glm::normalize(sun->direction()) : glm::vec3(0, -1, 0);
-  c.sun = sun ? Color(sun->color.r * sun->intensity, sun->color.g * sun->intensity, sun->color.b * sun->intensity) : Color::Black();
+  c.sun = sun ? Color(sun->color.r * sun->intensity, sun->color.g * sun->intensity, sun->color.b * sun->intensity)
+              : Color::Black();
   const float ai = RenderSettings::ambientIntensity;
-  c.ambient = Color(RenderSettings::ambientLight.r * ai, RenderSettings::ambientLight.g * ai, RenderSettings::ambientLight.b * ai);
+  c.ambient = Color(RenderSettings::ambientLight.r * ai, RenderSettings::ambientLight.g * ai,
+                    RenderSettings::ambientLight.b * ai);
   c.fog = {RenderSettings::fog ? float(int(RenderSettings::fogMode)) : -1.f, RenderSettings::fogStartDistance,
            RenderSettings::fogEndDistance, RenderSettings::fogDensity};
   c.fogColor = RenderSettings::fogColor;
@@ -624,7 +646,8 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
 
   // Behind everything: the sky where nothing was drawn, then the dome over it.
   glDepthMask(GL_FALSE);
-  if (cam.clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox && RenderSettings::skybox->shader == ShaderKind::Skybox) {
+  if (cam.clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox &&
+      RenderSettings::skybox->shader == ShaderKind::Skybox) {
     auto& sp = g.sky;
     const Material* sm = RenderSettings::skybox.get();
     glUseProgram(sp.id);
@@ -740,7 +763,8 @@ bool RenderTexture::ReadPixels() {
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prev));
   size_t row = size_t(width()) * 4;
   image.pixels.resize(px.size());
-  for (int y = 0; y < height(); ++y) std::memcpy(&image.pixels[size_t(y) * row], &px[size_t(height() - 1 - y) * row], row);
+  for (int y = 0; y < height(); ++y)
+    std::memcpy(&image.pixels[size_t(y) * row], &px[size_t(height() - 1 - y) * row], row);
   return true;
 }
 

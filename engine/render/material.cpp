@@ -91,9 +91,12 @@ float Material::GetFloat(const std::string& n, float fallback) const {
   return it == floats.end() ? fallback : it->second;
 }
 void Material::SetColor(const std::string& n, const Color& c) {
-  if (n == "_Color") color = c;
-  else if (n == "_EmissionColor") emission = c;
-  else colors[n] = c;
+  if (n == "_Color")
+    color = c;
+  else if (n == "_EmissionColor")
+    emission = c;
+  else
+    colors[n] = c;
 }
 Color Material::GetColor(const std::string& n) const {
   if (n == "_Color") return color;
@@ -102,8 +105,10 @@ Color Material::GetColor(const std::string& n) const {
   return it == colors.end() ? Color::Black() : it->second;
 }
 void Material::SetTexture(const std::string& n, std::shared_ptr<Texture> t) {
-  if (n == "_MainTex") mainTexture = std::move(t);
-  else textures[n] = std::move(t);
+  if (n == "_MainTex")
+    mainTexture = std::move(t);
+  else
+    textures[n] = std::move(t);
 }
 std::shared_ptr<Texture> Material::GetTexture(const std::string& n) const {
   if (n == "_MainTex") return mainTexture;
@@ -117,8 +122,12 @@ bool Material::HasProperty(const std::string& n) const {
 void Material::EnableKeyword(const std::string& k) {
   if (!IsKeywordEnabled(k)) keywords.push_back(k);
 }
-void Material::DisableKeyword(const std::string& k) { keywords.erase(std::remove(keywords.begin(), keywords.end(), k), keywords.end()); }
-bool Material::IsKeywordEnabled(const std::string& k) const { return std::find(keywords.begin(), keywords.end(), k) != keywords.end(); }
+void Material::DisableKeyword(const std::string& k) {
+  keywords.erase(std::remove(keywords.begin(), keywords.end(), k), keywords.end());
+}
+bool Material::IsKeywordEnabled(const std::string& k) const {
+  return std::find(keywords.begin(), keywords.end(), k) != keywords.end();
+}
 
 float MaterialPropertyBlock::GetFloat(const std::string& n, float fallback) const {
   auto it = floats_.find(n);

@@ -55,7 +55,8 @@ void MakeSphere(Mesh& m, int rings, int segments, bool inside) {
   for (int r = 0; r < rings; ++r)
     for (int s = 0; s < segments; ++s) {
       uint32_t a = uint32_t(r * (segments + 1) + s), b = a + 1, c = a + uint32_t(segments + 1), d = c + 1;
-      glm::vec3 mid = glm::normalize(m.positions[a] + m.positions[d] + m.positions[b] + m.positions[c] + glm::vec3(1e-6f));
+      glm::vec3 mid =
+          glm::normalize(m.positions[a] + m.positions[d] + m.positions[b] + m.positions[c] + glm::vec3(1e-6f));
       glm::vec3 out = inside ? -mid : mid;
       if (r != 0) Tri(m, a, b, c, out);
       if (r != rings - 1) Tri(m, b, d, c, out);
@@ -74,7 +75,7 @@ void MakeRevolved(Mesh& m, float rBottom, float rTop, float y0, float y1, int se
   }
   for (int s = 0; s < segments; ++s) {
     uint32_t a = uint32_t(2 * s), b = a + 1, c = a + 2, d = a + 3;
-    glm::vec3 out = glm::normalize(m.positions[a] + m.positions[c]) ;
+    glm::vec3 out = glm::normalize(m.positions[a] + m.positions[c]);
     out.y = 0.f;
     Tri(m, a, b, c, out);
     if (rTop > 0.f) Tri(m, b, d, c, out);
@@ -210,8 +211,10 @@ std::shared_ptr<Mesh> Mesh::Primitive(const std::string& name) {
   static std::map<std::string, std::shared_ptr<Mesh>>* cache = new std::map<std::string, std::shared_ptr<Mesh>>();
   std::string key = IsPrimitiveName(name) ? name : "Cube";
   auto& slot = (*cache)[key];
-  if (!slot) slot = CreatePrimitive(name);
-  else if (key != name) Log::Error("[RENDER] Unknown mesh primitive '{0}'; using a cube", name);
+  if (!slot)
+    slot = CreatePrimitive(name);
+  else if (key != name)
+    Log::Error("[RENDER] Unknown mesh primitive '{0}'; using a cube", name);
   return slot;
 }
 

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/bounds.h"
 #include "engine/core/asset.h"
+#include "engine/core/bounds.h"
 #include "engine/core/color.h"
 
 namespace engine {

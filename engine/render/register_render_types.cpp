@@ -57,7 +57,8 @@ std::shared_ptr<Mesh> MeshFromJson(const Json& doc, std::string& error) {
         error = e.what();
         return nullptr;
       }
-      glm::mat4 m = glm::translate(glm::mat4(1.f), pos) * glm::mat4_cast(EulerDegrees(rot)) * glm::scale(glm::mat4(1.f), scale);
+      glm::mat4 m =
+          glm::translate(glm::mat4(1.f), pos) * glm::mat4_cast(EulerDegrees(rot)) * glm::scale(glm::mat4(1.f), scale);
       mesh->Append(*Mesh::Primitive(prim), m, glm::vec4(tint.r, tint.g, tint.b, tint.a));
     }
   } else {
@@ -129,9 +130,13 @@ void RegisterRenderTypes() {
                                                        {"SolidColor", CameraClearFlags::SolidColor},
                                                        {"Depth", CameraClearFlags::Depth},
                                                        {"Nothing", CameraClearFlags::Nothing}});
-  Reflect::Enum<LightType>("LightType", {{"Directional", LightType::Directional}, {"Point", LightType::Point}, {"Spot", LightType::Spot}});
-  Reflect::Enum<LightShadows>("LightShadows", {{"None", LightShadows::None}, {"Hard", LightShadows::Hard}, {"Soft", LightShadows::Soft}});
-  Reflect::Enum<ShadowQuality>("ShadowQuality", {{"Disable", ShadowQuality::Disable}, {"HardOnly", ShadowQuality::HardOnly}, {"All", ShadowQuality::All}});
+  Reflect::Enum<LightType>(
+      "LightType", {{"Directional", LightType::Directional}, {"Point", LightType::Point}, {"Spot", LightType::Spot}});
+  Reflect::Enum<LightShadows>(
+      "LightShadows", {{"None", LightShadows::None}, {"Hard", LightShadows::Hard}, {"Soft", LightShadows::Soft}});
+  Reflect::Enum<ShadowQuality>(
+      "ShadowQuality",
+      {{"Disable", ShadowQuality::Disable}, {"HardOnly", ShadowQuality::HardOnly}, {"All", ShadowQuality::All}});
 
   Reflect::Abstract<Renderer>("Renderer")
       .Field("materials", &Renderer::materials)
@@ -165,7 +170,8 @@ void RegisterRenderTypes() {
       .Field("farClipPlane", &Camera::farClipPlane)
       .Field("depth", &Camera::depth)
       .Field("cullingMask", &Camera::cullingMask)
-      .Custom("cullingLayers", [](Camera& c, const Json& j, LoadContext& ctx) { c.cullingMask = MaskFromNames(j, ctx); })
+      .Custom("cullingLayers",
+              [](Camera& c, const Json& j, LoadContext& ctx) { c.cullingMask = MaskFromNames(j, ctx); })
       .Field("clearFlags", &Camera::clearFlags)
       .Field("backgroundColor", &Camera::backgroundColor)
       .Field("layerCullSpherical", &Camera::layerCullSpherical)

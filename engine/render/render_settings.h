@@ -10,9 +10,9 @@
 //
 // LightmapSettings: the table of baked lightmaps. Entry k is what a renderer with lightmapIndex
 // k samples: `lightmapColor` (the baked indirect and ambient light, replacing the ambient term;
-// stored at half scale, so mid grey 128 is light 1 and white is light 2) and `shadowMask` (red channel: 1 where the sun reaches, 0 in baked shade; it scales the sun's
-// direct light). An entry may lack either texture: no colour means "use the ambient term", no
-// mask means "fully sunlit". An index outside the table draws without a lightmap.
+// stored at half scale, so mid grey 128 is light 1 and white is light 2) and `shadowMask` (red channel: 1 where the sun
+// reaches, 0 in baked shade; it scales the sun's direct light). An entry may lack either texture: no colour means "use
+// the ambient term", no mask means "fully sunlit". An index outside the table draws without a lightmap.
 //
 // QualitySettings: read by the renderer every frame.
 //   targetFrameRate           frames per second the frame loop aims for; -1: no cap (vsync).

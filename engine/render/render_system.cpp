@@ -95,7 +95,8 @@ void Collect(const Camera& cam, const detail::View& v, bool countStats) {
   s.items.clear();
   Frustum fr(v.proj * v.view);
   const auto& dist = cam.layerCullDistances();
-  float bias = std::isfinite(QualitySettings::lodBias) && QualitySettings::lodBias > 0.f ? QualitySettings::lodBias : 1.f;
+  float bias =
+      std::isfinite(QualitySettings::lodBias) && QualitySettings::lodBias > 0.f ? QualitySettings::lodBias : 1.f;
   for (Renderer* r : s.renderers) {
     if (!r->isActiveAndEnabled()) continue;
     int layer = r->gameObject()->layer;
@@ -130,7 +131,8 @@ void Collect(const Camera& cam, const detail::View& v, bool countStats) {
     const Texture* tex = mat->mainTexture.get();
     if (const MaterialPropertyBlock* blk = r->propertyBlock())
       if (auto t = blk->GetTexture("_MainTex")) tex = t.get();
-    s.items.push_back({r, mesh, mat, LightmapSettings::Get(r->lightmapIndex), tex, shader, simple, mat->RenderQueue(), depth, model});
+    s.items.push_back(
+        {r, mesh, mat, LightmapSettings::Get(r->lightmapIndex), tex, shader, simple, mat->RenderQueue(), depth, model});
   }
 }
 
@@ -230,7 +232,8 @@ void BuildList(const detail::View& v, bool countStats) {
 }
 
 bool DrawsSky(const Camera& cam) {
-  return cam.clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox && RenderSettings::skybox->shader == ShaderKind::Skybox;
+  return cam.clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox &&
+         RenderSettings::skybox->shader == ShaderKind::Skybox;
 }
 
 void DoCamera(Camera& cam, bool countStats) {
@@ -257,14 +260,16 @@ const Texture* ActiveLut() {
     static const Texture* warned = nullptr;
     if (warned != lut.get()) {
       warned = lut.get();
-      Log::Warning("[RENDER] The colour-grading texture is {0}x{1}, not a strip of N*N x N; grading is off", lut->width(), lut->height());
+      Log::Warning("[RENDER] The colour-grading texture is {0}x{1}, not a strip of N*N x N; grading is off",
+                   lut->width(), lut->height());
     }
     return nullptr;
   }
   return lut.get();
 }
 bool UseSceneImage() {
-  return ActiveLut() != nullptr || QualitySettings::EffectiveRenderScale() != 1.f || QualitySettings::EffectiveSamples() > 0;
+  return ActiveLut() != nullptr || QualitySettings::EffectiveRenderScale() != 1.f ||
+         QualitySettings::EffectiveSamples() > 0;
 }
 }  // namespace detail
 

@@ -41,8 +41,8 @@ namespace engine {
 
 struct RenderStats {
   int cameras = 0;
-  int drawCalls = 0;       // instanced draws, sky, dome and final passes included
-  int instances = 0;       // renderers drawn, summed over cameras
+  int drawCalls = 0;  // instanced draws, sky, dome and final passes included
+  int instances = 0;  // renderers drawn, summed over cameras
   int visibleRenderers = 0;
   int culledByDistance = 0;  // dropped by a per-layer cull distance
   int64_t triangles = 0;

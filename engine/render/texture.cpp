@@ -18,7 +18,8 @@ Image SolidImage(const Color& c, int w, int h) {
   im.channels = 4;
   im.pixels.resize(size_t(im.width) * size_t(im.height) * 4);
   uint8_t px[4] = {uint8_t(std::clamp(c.r, 0.f, 1.f) * 255.f + 0.5f), uint8_t(std::clamp(c.g, 0.f, 1.f) * 255.f + 0.5f),
-                   uint8_t(std::clamp(c.b, 0.f, 1.f) * 255.f + 0.5f), uint8_t(std::clamp(c.a, 0.f, 1.f) * 255.f + 0.5f)};
+                   uint8_t(std::clamp(c.b, 0.f, 1.f) * 255.f + 0.5f),
+                   uint8_t(std::clamp(c.a, 0.f, 1.f) * 255.f + 0.5f)};
   for (size_t i = 0; i < im.pixels.size(); i += 4) std::copy(px, px + 4, &im.pixels[i]);
   return im;
 }
@@ -35,9 +36,20 @@ Image ToRgba(const Image& in) {
     const uint8_t* s = &in.pixels[i * size_t(in.channels)];
     uint8_t* d = &out.pixels[i * 4];
     switch (in.channels) {
-      case 1: d[0] = d[1] = d[2] = s[0]; d[3] = 255; break;
-      case 2: d[0] = d[1] = d[2] = s[0]; d[3] = s[1]; break;
-      default: d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; d[3] = 255; break;
+      case 1:
+        d[0] = d[1] = d[2] = s[0];
+        d[3] = 255;
+        break;
+      case 2:
+        d[0] = d[1] = d[2] = s[0];
+        d[3] = s[1];
+        break;
+      default:
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = 255;
+        break;
     }
   }
   return out;
@@ -98,7 +110,8 @@ std::shared_ptr<Texture> Texture::Solid(const Color& c, int width, int height) {
 
 std::shared_ptr<Texture> Texture::FromImage(const Image& image) {
   if (!image.IsValid()) {
-    Log::Error("[RENDER] Texture from an ill-formed image ({0}x{1}, {2} channels)", image.width, image.height, image.channels);
+    Log::Error("[RENDER] Texture from an ill-formed image ({0}x{1}, {2} channels)", image.width, image.height,
+               image.channels);
     return nullptr;
   }
   auto t = std::make_shared<Texture>();

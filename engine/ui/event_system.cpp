@@ -134,7 +134,7 @@ PointerEventData& EventSystem::Pointer(int id) {
   auto [it, inserted] = pointers_.try_emplace(id);
   if (inserted) {
     it->second.pointerId = id;
-    it->second.button = id == UiInput::kMouseRight ? PointerButton::Right
+    it->second.button = id == UiInput::kMouseRight    ? PointerButton::Right
                         : id == UiInput::kMouseMiddle ? PointerButton::Middle
                                                       : PointerButton::Left;
   }
@@ -159,9 +159,11 @@ void EventSystem::UpdateHover(PointerEventData& p, GameObject* over) {
     return std::any_of(v.begin(), v.end(), [g](const Ref<GameObject>& r) { return r.get() == g; });
   };
   for (const Ref<GameObject>& h : old)
-    if (h && !contains(now, h.get())) Execute<IPointerExitHandler>(h.get(), [&](IPointerExitHandler& x) { x.OnPointerExit(p); });
+    if (h && !contains(now, h.get()))
+      Execute<IPointerExitHandler>(h.get(), [&](IPointerExitHandler& x) { x.OnPointerExit(p); });
   for (const Ref<GameObject>& h : now)
-    if (h && !contains(old, h.get())) Execute<IPointerEnterHandler>(h.get(), [&](IPointerEnterHandler& x) { x.OnPointerEnter(p); });
+    if (h && !contains(old, h.get()))
+      Execute<IPointerEnterHandler>(h.get(), [&](IPointerEnterHandler& x) { x.OnPointerEnter(p); });
 }
 
 void EventSystem::ProcessDown(int id, glm::vec2 pos) {
@@ -185,7 +187,8 @@ void EventSystem::ProcessDown(int id, glm::vec2 pos) {
   if (id >= 0) UpdateHover(p, overRef.get());
 
   over = overRef.get();
-  GameObject* pressed = ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
+  GameObject* pressed =
+      ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
   over = overRef.get();
   if (!pressed) pressed = HandlerObject<IPointerClickHandler>(over);
   p.pointerPress = pressed;
@@ -231,8 +234,10 @@ void EventSystem::ReleasePointer(PointerEventData& p, GameObject* over, bool can
   if (drag && p.dragging) Execute<IEndDragHandler>(drag.get(), [&](IEndDragHandler& h) { h.OnEndDrag(p); });
   p.dragging = false;
   p.pointerDrag = nullptr;
-  if (p.pointerId >= 0) UpdateHover(p, nullptr);
-  else if (p.pointerId == UiInput::kMouse) UpdateHover(p, overRef.get());
+  if (p.pointerId >= 0)
+    UpdateHover(p, nullptr);
+  else if (p.pointerId == UiInput::kMouse)
+    UpdateHover(p, overRef.get());
 }
 
 void EventSystem::ProcessUp(int id, glm::vec2 pos) {
@@ -315,7 +320,9 @@ InputState& State() {
 }
 bool IsMouse(int id) { return id == UiInput::kMouse || id == UiInput::kMouseRight || id == UiInput::kMouseMiddle; }
 int MouseId(PointerButton b) {
-  return b == PointerButton::Right ? UiInput::kMouseRight : b == PointerButton::Middle ? UiInput::kMouseMiddle : UiInput::kMouse;
+  return b == PointerButton::Right    ? UiInput::kMouseRight
+         : b == PointerButton::Middle ? UiInput::kMouseMiddle
+                                      : UiInput::kMouse;
 }
 }  // namespace
 
@@ -351,8 +358,10 @@ void UiInput::PointerMove(int id, glm::vec2 pos) {
 
 void UiInput::PointerUp(int id, glm::vec2 pos) {
   auto& s = State();
-  if (IsMouse(id)) s.mouse = pos;
-  else std::erase_if(s.touches, [id](const TouchInfo& t) { return t.fingerId == id; });
+  if (IsMouse(id))
+    s.mouse = pos;
+  else
+    std::erase_if(s.touches, [id](const TouchInfo& t) { return t.fingerId == id; });
   if (EventSystem* es = EventSystem::current()) es->ProcessUp(id, pos);
 }
 
@@ -388,11 +397,20 @@ void UiInput::Touch(int fingerId, TouchPhase phase, glm::vec2 pos) {
     return;
   }
   switch (phase) {
-    case TouchPhase::Began: PointerDown(fingerId, pos); break;
-    case TouchPhase::Moved: PointerMove(fingerId, pos); break;
-    case TouchPhase::Stationary: break;
-    case TouchPhase::Ended: PointerUp(fingerId, pos); break;
-    case TouchPhase::Canceled: PointerCancel(fingerId); break;
+    case TouchPhase::Began:
+      PointerDown(fingerId, pos);
+      break;
+    case TouchPhase::Moved:
+      PointerMove(fingerId, pos);
+      break;
+    case TouchPhase::Stationary:
+      break;
+    case TouchPhase::Ended:
+      PointerUp(fingerId, pos);
+      break;
+    case TouchPhase::Canceled:
+      PointerCancel(fingerId);
+      break;
   }
 }
 

@@ -55,13 +55,13 @@ struct PointerEventData : BaseEventData {
   int pointerId = -1;
   PointerButton button = PointerButton::Left;
   glm::vec2 position{0.f}, delta{0.f}, pressPosition{0.f}, scrollDelta{0.f};
-  Ref<GameObject> pointerEnter;            // deepest object under the pointer that got enter
-  Ref<GameObject> pointerPress;            // the object that took the press (or click handler)
-  Ref<GameObject> rawPointerPress;         // the object hit at the press
-  Ref<GameObject> pointerDrag;             // the drag handler under the press
-  Ref<GameObject> pointerCurrentRaycast;   // the object hit now
-  Ref<GameObject> pointerPressRaycast;     // the object hit at the press
-  std::vector<Ref<GameObject>> hovered;    // every object that got enter and no exit yet
+  Ref<GameObject> pointerEnter;           // deepest object under the pointer that got enter
+  Ref<GameObject> pointerPress;           // the object that took the press (or click handler)
+  Ref<GameObject> rawPointerPress;        // the object hit at the press
+  Ref<GameObject> pointerDrag;            // the drag handler under the press
+  Ref<GameObject> pointerCurrentRaycast;  // the object hit now
+  Ref<GameObject> pointerPressRaycast;    // the object hit at the press
+  std::vector<Ref<GameObject>> hovered;   // every object that got enter and no exit yet
   bool eligibleForClick = false;
   bool dragging = false;
   bool pressed = false;
@@ -72,20 +72,62 @@ struct AxisEventData : BaseEventData {
   MoveDirection moveDir = MoveDirection::None;
 };
 
-struct IPointerEnterHandler { virtual ~IPointerEnterHandler() = default; virtual void OnPointerEnter(PointerEventData&) = 0; };
-struct IPointerExitHandler { virtual ~IPointerExitHandler() = default; virtual void OnPointerExit(PointerEventData&) = 0; };
-struct IPointerDownHandler { virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData&) = 0; };
-struct IPointerUpHandler { virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData&) = 0; };
-struct IPointerClickHandler { virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData&) = 0; };
-struct IBeginDragHandler { virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData&) = 0; };
-struct IDragHandler { virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
-struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
-struct IScrollHandler { virtual ~IScrollHandler() = default; virtual void OnScroll(PointerEventData&) = 0; };
-struct ISelectHandler { virtual ~ISelectHandler() = default; virtual void OnSelect(BaseEventData&) = 0; };
-struct IDeselectHandler { virtual ~IDeselectHandler() = default; virtual void OnDeselect(BaseEventData&) = 0; };
-struct IMoveHandler { virtual ~IMoveHandler() = default; virtual void OnMove(AxisEventData&) = 0; };
-struct ISubmitHandler { virtual ~ISubmitHandler() = default; virtual void OnSubmit(BaseEventData&) = 0; };
-struct ICancelHandler { virtual ~ICancelHandler() = default; virtual void OnCancel(BaseEventData&) = 0; };
+struct IPointerEnterHandler {
+  virtual ~IPointerEnterHandler() = default;
+  virtual void OnPointerEnter(PointerEventData&) = 0;
+};
+struct IPointerExitHandler {
+  virtual ~IPointerExitHandler() = default;
+  virtual void OnPointerExit(PointerEventData&) = 0;
+};
+struct IPointerDownHandler {
+  virtual ~IPointerDownHandler() = default;
+  virtual void OnPointerDown(PointerEventData&) = 0;
+};
+struct IPointerUpHandler {
+  virtual ~IPointerUpHandler() = default;
+  virtual void OnPointerUp(PointerEventData&) = 0;
+};
+struct IPointerClickHandler {
+  virtual ~IPointerClickHandler() = default;
+  virtual void OnPointerClick(PointerEventData&) = 0;
+};
+struct IBeginDragHandler {
+  virtual ~IBeginDragHandler() = default;
+  virtual void OnBeginDrag(PointerEventData&) = 0;
+};
+struct IDragHandler {
+  virtual ~IDragHandler() = default;
+  virtual void OnDrag(PointerEventData&) = 0;
+};
+struct IEndDragHandler {
+  virtual ~IEndDragHandler() = default;
+  virtual void OnEndDrag(PointerEventData&) = 0;
+};
+struct IScrollHandler {
+  virtual ~IScrollHandler() = default;
+  virtual void OnScroll(PointerEventData&) = 0;
+};
+struct ISelectHandler {
+  virtual ~ISelectHandler() = default;
+  virtual void OnSelect(BaseEventData&) = 0;
+};
+struct IDeselectHandler {
+  virtual ~IDeselectHandler() = default;
+  virtual void OnDeselect(BaseEventData&) = 0;
+};
+struct IMoveHandler {
+  virtual ~IMoveHandler() = default;
+  virtual void OnMove(AxisEventData&) = 0;
+};
+struct ISubmitHandler {
+  virtual ~ISubmitHandler() = default;
+  virtual void OnSubmit(BaseEventData&) = 0;
+};
+struct ICancelHandler {
+  virtual ~ICancelHandler() = default;
+  virtual void OnCancel(BaseEventData&) = 0;
+};
 // Text typed while the object is selected (input fields).
 struct ITextInputHandler {
   virtual ~ITextInputHandler() = default;

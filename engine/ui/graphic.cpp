@@ -89,10 +89,13 @@ std::vector<std::vector<glm::vec2>> FillPolygons(UiImage::FillMethod method, int
 }
 
 bool PolygonsContain(const std::vector<std::vector<glm::vec2>>& polys, glm::vec2 p) {
-  auto cross = [](glm::vec2 a, glm::vec2 b, glm::vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+  auto cross = [](glm::vec2 a, glm::vec2 b, glm::vec2 c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  };
   for (const auto& poly : polys) {
     for (size_t i = 1; i + 1 < poly.size(); ++i) {
-      const float d1 = cross(poly[0], poly[i], p), d2 = cross(poly[i], poly[i + 1], p), d3 = cross(poly[i + 1], poly[0], p);
+      const float d1 = cross(poly[0], poly[i], p), d2 = cross(poly[i], poly[i + 1], p),
+                  d3 = cross(poly[i + 1], poly[0], p);
       const bool neg = d1 < -1e-6f || d2 < -1e-6f || d3 < -1e-6f;
       const bool pos = d1 > 1e-6f || d2 > 1e-6f || d3 > 1e-6f;
       if (!(neg && pos)) {
@@ -194,8 +197,10 @@ float Text::EffectiveFontSize() const {
   if (!fits(lo)) return float(lo);
   while (lo < hi) {
     const int mid = (lo + hi + 1) / 2;
-    if (fits(mid)) lo = mid;
-    else hi = mid - 1;
+    if (fits(mid))
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   return float(lo);
 }

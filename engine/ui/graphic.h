@@ -9,13 +9,12 @@
 // Drawing goes through a UiPainter in screen pixels (y down), so the same code draws with ImGui
 // in the window and into a recording painter in headless tests.
 //
-// UiImage ("Image" in templates; engine::Image is the pixel block of image.h): a sprite (or a plain colour without one) filling the rectangle, or with type Filled a
-// part of it: Horizontal / Vertical (fillOrigin 0 = left or bottom, 1 = right or top) or
-// Radial90 / Radial180 / Radial360 (by angle in the rectangle's normalised space, from the
-// origin given by fillOrigin, clockwise or not); fillAmount is clamped to 0..1, and 0 draws
-// nothing. preserveAspect keeps the sprite's aspect ratio, centred.
-// RawImage: any texture (a render texture) with a uvRect (x, y, w, h in 0..1).
-// Text: rich text (see text_layout.h) laid out in the rectangle; sizes are canvas units.
+// UiImage ("Image" in templates; engine::Image is the pixel block of image.h): a sprite (or a plain colour without one)
+// filling the rectangle, or with type Filled a part of it: Horizontal / Vertical (fillOrigin 0 = left or bottom, 1 =
+// right or top) or Radial90 / Radial180 / Radial360 (by angle in the rectangle's normalised space, from the origin
+// given by fillOrigin, clockwise or not); fillAmount is clamped to 0..1, and 0 draws nothing. preserveAspect keeps the
+// sprite's aspect ratio, centred. RawImage: any texture (a render texture) with a uvRect (x, y, w, h in 0..1). Text:
+// rich text (see text_layout.h) laid out in the rectangle; sizes are canvas units.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,8 +40,8 @@ class UiPainter {
  public:
   virtual ~UiPainter() = default;
   // A convex polygon (a fan from the first point) in screen pixels; without a texture, solid.
-  virtual void Polygon(const std::vector<glm::vec2>& points, const std::vector<glm::vec2>& uvs,
-                       const Color& color, const UiTexture* texture) = 0;
+  virtual void Polygon(const std::vector<glm::vec2>& points, const std::vector<glm::vec2>& uvs, const Color& color,
+                       const UiTexture* texture) = 0;
   // One run of text with its glyph box's top-left at `topLeft`.
   virtual void Text(const std::string& utf8, glm::vec2 topLeft, float pixelSize, bool bold, const Color& color) = 0;
   virtual void PushClip(const UiRect& screenRect) = 0;
@@ -56,7 +55,7 @@ struct UiElement {
   GameObject* go = nullptr;
   RectTransform* rt = nullptr;
   class Graphic* graphic = nullptr;
-  UiRect screen;          // pixels, y down
+  UiRect screen;              // pixels, y down
   glm::vec2 pixelScale{1.f};  // screen pixels per canvas unit here
   GroupState group;
   bool clipped = false;
@@ -99,7 +98,7 @@ bool PolygonsContain(const std::vector<std::vector<glm::vec2>>& polys, glm::vec2
 
 class RawImage : public Graphic {
  public:
-  UiTexture texture;               // set from code (a render texture)
+  UiTexture texture;  // set from code (a render texture)
   glm::vec4 uvRect{0.f, 0.f, 1.f, 1.f};
   void Draw(UiPainter& painter, const UiElement& e) const override;
 };
@@ -112,9 +111,9 @@ class Text : public Graphic {
   FontStyle fontStyle = FontStyle::Normal;
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool richText = true;
-  bool wrap = true;              // false: lines run past the right edge
+  bool wrap = true;  // false: lines run past the right edge
   float lineSpacing = 1.f;
-  bool autoSize = false;         // largest size in [fontSizeMin, fontSizeMax] that fits
+  bool autoSize = false;  // largest size in [fontSizeMin, fontSizeMax] that fits
   float fontSizeMin = 10.f;
   float fontSizeMax = 72.f;
 

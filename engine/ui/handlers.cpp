@@ -54,7 +54,8 @@ std::map<std::string, std::vector<UiHandlers::Entry>>& UiHandlers::Table() {
 
 namespace {
 // Runs `name` on `c` when some registration fits its type; false when none does.
-bool TryCall(const std::vector<std::function<bool(Component*, const UiArgs&)>>& callers, Component* c, const UiArgs& a) {
+bool TryCall(const std::vector<std::function<bool(Component*, const UiArgs&)>>& callers, Component* c,
+             const UiArgs& a) {
   for (const auto& f : callers)
     if (f(c, a)) return true;
   return false;
@@ -139,11 +140,16 @@ void ReadUiCall(const Json& j, UiCall& out, LoadContext& ctx) {
     } else if (k == "argument") {
       const Json& v = it.value();
       out.hasArgument = true;
-      if (v.is_boolean()) out.argument = UiArgs::Of(v.get<bool>());
-      else if (v.is_number_integer() && NumberFits<int>(v)) out.argument = UiArgs::Of(v.get<int>());
-      else if (auto f = v.is_number_integer() ? std::nullopt : JsonFloat(v)) out.argument = UiArgs::Of(*f);
-      else if (v.is_string()) out.argument = UiArgs::Of(v.get<std::string>());
-      else ctx.Fail("an argument is a bool, a number or a string");
+      if (v.is_boolean())
+        out.argument = UiArgs::Of(v.get<bool>());
+      else if (v.is_number_integer() && NumberFits<int>(v))
+        out.argument = UiArgs::Of(v.get<int>());
+      else if (auto f = v.is_number_integer() ? std::nullopt : JsonFloat(v))
+        out.argument = UiArgs::Of(*f);
+      else if (v.is_string())
+        out.argument = UiArgs::Of(v.get<std::string>());
+      else
+        ctx.Fail("an argument is a bool, a number or a string");
     } else {
       ctx.Fail("unknown member of a call: '" + k + "'");
     }

@@ -97,13 +97,21 @@ class UiHandlers {
 };
 
 template <>
-inline bool UiHandlers::Convert<bool>(const UiArgs& a) { return a.b; }
+inline bool UiHandlers::Convert<bool>(const UiArgs& a) {
+  return a.b;
+}
 template <>
-inline float UiHandlers::Convert<float>(const UiArgs& a) { return a.f; }
+inline float UiHandlers::Convert<float>(const UiArgs& a) {
+  return a.f;
+}
 template <>
-inline int UiHandlers::Convert<int>(const UiArgs& a) { return a.i; }
+inline int UiHandlers::Convert<int>(const UiArgs& a) {
+  return a.i;
+}
 template <>
-inline std::string UiHandlers::Convert<std::string>(const UiArgs& a) { return a.s; }
+inline std::string UiHandlers::Convert<std::string>(const UiArgs& a) {
+  return a.s;
+}
 template <>
 PointerEventData UiHandlers::Convert<PointerEventData>(const UiArgs& a);
 

@@ -15,9 +15,7 @@ UiRect UiRect::Intersect(const UiRect& o) const {
   return r;
 }
 
-void Canvas::SetScreenSize(int width, int height) {
-  g_screen = {std::max(width, 1), std::max(height, 1)};
-}
+void Canvas::SetScreenSize(int width, int height) { g_screen = {std::max(width, 1), std::max(height, 1)}; }
 glm::ivec2 Canvas::ScreenSize() { return g_screen; }
 
 float Canvas::ScaleFactor() const {
@@ -98,9 +96,7 @@ UiRect RectTransform::CanvasRect() const {
   return Normalised(p.offset + p.scale * p.min, p.offset + p.scale * p.max);
 }
 
-glm::vec2 CanvasToScreen(glm::vec2 c, float k) {
-  return {c.x * k, float(g_screen.y) - c.y * k};
-}
+glm::vec2 CanvasToScreen(glm::vec2 c, float k) { return {c.x * k, float(g_screen.y) - c.y * k}; }
 glm::vec2 ScreenToCanvas(glm::vec2 s, float k) {
   if (k <= 0.f) k = 1.f;
   return {s.x / k, (float(g_screen.y) - s.y) / k};

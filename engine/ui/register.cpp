@@ -5,19 +5,25 @@
 namespace engine {
 
 void RegisterUiTypes() {
-  Reflect::Enum<Canvas::ScaleMode>("Canvas.ScaleMode", {{"ConstantPixelSize", Canvas::ScaleMode::ConstantPixelSize},
-                                                        {"ScaleWithScreenSize", Canvas::ScaleMode::ScaleWithScreenSize}});
+  Reflect::Enum<Canvas::ScaleMode>("Canvas.ScaleMode",
+                                   {{"ConstantPixelSize", Canvas::ScaleMode::ConstantPixelSize},
+                                    {"ScaleWithScreenSize", Canvas::ScaleMode::ScaleWithScreenSize}});
   Reflect::Enum<UiImage::Type>("Image.Type", {{"Simple", UiImage::Type::Simple}, {"Filled", UiImage::Type::Filled}});
   Reflect::Enum<UiImage::FillMethod>("Image.FillMethod", {{"Horizontal", UiImage::FillMethod::Horizontal},
-                                                        {"Vertical", UiImage::FillMethod::Vertical},
-                                                        {"Radial90", UiImage::FillMethod::Radial90},
-                                                        {"Radial180", UiImage::FillMethod::Radial180},
-                                                        {"Radial360", UiImage::FillMethod::Radial360}});
-  Reflect::Enum<Text::FontStyle>("Text.FontStyle", {{"Normal", Text::FontStyle::Normal}, {"Bold", Text::FontStyle::Bold}});
-  Reflect::Enum<TextAnchor>("TextAnchor", {{"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
-                                           {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
-                                           {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-                                           {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
+                                                          {"Vertical", UiImage::FillMethod::Vertical},
+                                                          {"Radial90", UiImage::FillMethod::Radial90},
+                                                          {"Radial180", UiImage::FillMethod::Radial180},
+                                                          {"Radial360", UiImage::FillMethod::Radial360}});
+  Reflect::Enum<Text::FontStyle>("Text.FontStyle",
+                                 {{"Normal", Text::FontStyle::Normal}, {"Bold", Text::FontStyle::Bold}});
+  Reflect::Enum<TextAnchor>("TextAnchor", {{"UpperLeft", TextAnchor::UpperLeft},
+                                           {"UpperCenter", TextAnchor::UpperCenter},
+                                           {"UpperRight", TextAnchor::UpperRight},
+                                           {"MiddleLeft", TextAnchor::MiddleLeft},
+                                           {"MiddleCenter", TextAnchor::MiddleCenter},
+                                           {"MiddleRight", TextAnchor::MiddleRight},
+                                           {"LowerLeft", TextAnchor::LowerLeft},
+                                           {"LowerCenter", TextAnchor::LowerCenter},
                                            {"LowerRight", TextAnchor::LowerRight}});
   Reflect::Enum<Selectable::Transition>("Selectable.Transition", {{"None", Selectable::Transition::None},
                                                                   {"ColorTint", Selectable::Transition::ColorTint}});
@@ -30,17 +36,23 @@ void RegisterUiTypes() {
                                                         {"RightToLeft", Slider::Direction::RightToLeft},
                                                         {"BottomToTop", Slider::Direction::BottomToTop},
                                                         {"TopToBottom", Slider::Direction::TopToBottom}});
-  Reflect::Enum<ScrollRect::MovementType>("ScrollRect.MovementType", {{"Unrestricted", ScrollRect::MovementType::Unrestricted},
-                                                                      {"Clamped", ScrollRect::MovementType::Clamped}});
-  Reflect::Enum<InputField::ContentType>("InputField.ContentType", {{"Standard", InputField::ContentType::Standard},
-                                                                    {"IntegerNumber", InputField::ContentType::IntegerNumber},
-                                                                    {"DecimalNumber", InputField::ContentType::DecimalNumber},
-                                                                    {"Alphanumeric", InputField::ContentType::Alphanumeric}});
+  Reflect::Enum<ScrollRect::MovementType>(
+      "ScrollRect.MovementType",
+      {{"Unrestricted", ScrollRect::MovementType::Unrestricted}, {"Clamped", ScrollRect::MovementType::Clamped}});
+  Reflect::Enum<InputField::ContentType>("InputField.ContentType",
+                                         {{"Standard", InputField::ContentType::Standard},
+                                          {"IntegerNumber", InputField::ContentType::IntegerNumber},
+                                          {"DecimalNumber", InputField::ContentType::DecimalNumber},
+                                          {"Alphanumeric", InputField::ContentType::Alphanumeric}});
   using ET = EventTrigger::EventType;
-  Reflect::Enum<ET>("EventTrigger.EventType", {{"PointerEnter", ET::PointerEnter}, {"PointerExit", ET::PointerExit},
-                                               {"PointerDown", ET::PointerDown},   {"PointerUp", ET::PointerUp},
-                                               {"PointerClick", ET::PointerClick}, {"BeginDrag", ET::BeginDrag},
-                                               {"Drag", ET::Drag},                 {"EndDrag", ET::EndDrag}});
+  Reflect::Enum<ET>("EventTrigger.EventType", {{"PointerEnter", ET::PointerEnter},
+                                               {"PointerExit", ET::PointerExit},
+                                               {"PointerDown", ET::PointerDown},
+                                               {"PointerUp", ET::PointerUp},
+                                               {"PointerClick", ET::PointerClick},
+                                               {"BeginDrag", ET::BeginDrag},
+                                               {"Drag", ET::Drag},
+                                               {"EndDrag", ET::EndDrag}});
 
   Reflect::Component<RectTransform>("RectTransform")
       .Field("anchorMin", &RectTransform::anchorMin)

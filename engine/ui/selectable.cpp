@@ -10,7 +10,9 @@ namespace engine {
 // ------------------------------------------------------------------ selectable
 
 namespace {
-Color Mul(const Color& c, float k) { return Color(std::min(c.r * k, 1.f), std::min(c.g * k, 1.f), std::min(c.b * k, 1.f), std::min(c.a * k, 1.f)); }
+Color Mul(const Color& c, float k) {
+  return Color(std::min(c.r * k, 1.f), std::min(c.g * k, 1.f), std::min(c.b * k, 1.f), std::min(c.a * k, 1.f));
+}
 Color Lerp(const Color& a, const Color& b, float t) {
   return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
 }
@@ -39,11 +41,21 @@ void Selectable::ApplyTint(bool instant) {
   const State s = CurrentState();
   Color c;
   switch (s) {
-    case State::Normal: c = colors.normalColor; break;
-    case State::Highlighted: c = colors.highlightedColor; break;
-    case State::Pressed: c = colors.pressedColor; break;
-    case State::Selected: c = colors.selectedColor; break;
-    case State::Disabled: c = colors.disabledColor; break;
+    case State::Normal:
+      c = colors.normalColor;
+      break;
+    case State::Highlighted:
+      c = colors.highlightedColor;
+      break;
+    case State::Pressed:
+      c = colors.pressedColor;
+      break;
+    case State::Selected:
+      c = colors.selectedColor;
+      break;
+    case State::Disabled:
+      c = colors.disabledColor;
+      break;
   }
   c = Mul(c, colors.colorMultiplier);
   if (instant || colors.fadeDuration <= 0.f) {
@@ -118,7 +130,8 @@ void Selectable::Select() {
 std::vector<Selectable*> Selectable::AllSelectables() {
   std::vector<Selectable*> out;
   for (Selectable* s : World::FindObjectsOfType<Selectable>())
-    if (s->GetComponent<RectTransform>() && s->navigation.mode != Navigation::Mode::None && s->IsInteractable()) out.push_back(s);
+    if (s->GetComponent<RectTransform>() && s->navigation.mode != Navigation::Mode::None && s->IsInteractable())
+      out.push_back(s);
   return out;
 }
 
@@ -126,7 +139,7 @@ Selectable* Selectable::FindSelectable(MoveDirection dir) const {
   const Navigation::Mode m = navigation.mode;
   if (m == Navigation::Mode::None || dir == MoveDirection::None) return nullptr;
   if (m == Navigation::Mode::Explicit) {
-    const Ref<Selectable>* r = dir == MoveDirection::Up ? &navigation.selectOnUp
+    const Ref<Selectable>* r = dir == MoveDirection::Up     ? &navigation.selectOnUp
                                : dir == MoveDirection::Down ? &navigation.selectOnDown
                                : dir == MoveDirection::Left ? &navigation.selectOnLeft
                                                             : &navigation.selectOnRight;
@@ -139,7 +152,7 @@ Selectable* Selectable::FindSelectable(MoveDirection dir) const {
   const RectTransform* rt = GetComponent<RectTransform>();
   if (!rt) return nullptr;
   // Screen space has y down.
-  const glm::vec2 d = dir == MoveDirection::Up ? glm::vec2(0, -1)
+  const glm::vec2 d = dir == MoveDirection::Up     ? glm::vec2(0, -1)
                       : dir == MoveDirection::Down ? glm::vec2(0, 1)
                       : dir == MoveDirection::Left ? glm::vec2(-1, 0)
                                                    : glm::vec2(1, 0);
@@ -278,8 +291,10 @@ void Slider::UpdateVisuals() {
   const int axis = Horizontal() ? 0 : 1;
   if (RectTransform* f = fillRect.get()) {
     glm::vec2 mn(0.f), mx(1.f);
-    if (Reversed()) mn[axis] = 1.f - n;
-    else mx[axis] = n;
+    if (Reversed())
+      mn[axis] = 1.f - n;
+    else
+      mx[axis] = n;
     f->anchorMin = mn;
     f->anchorMax = mx;
   }
@@ -305,8 +320,10 @@ void Slider::SetFromPointer(glm::vec2 screen) {
   if (!track) return;
   const UiRect r = track->ScreenRect();
   float n;
-  if (Horizontal()) n = r.width() > 0.f ? (screen.x - r.xMin) / r.width() : 0.f;
-  else n = r.height() > 0.f ? (r.yMax - screen.y) / r.height() : 0.f;  // y down on screen
+  if (Horizontal())
+    n = r.width() > 0.f ? (screen.x - r.xMin) / r.width() : 0.f;
+  else
+    n = r.height() > 0.f ? (r.yMax - screen.y) / r.height() : 0.f;  // y down on screen
   n = std::clamp(n, 0.f, 1.f);
   if (Reversed()) n = 1.f - n;
   SetNormalizedValue(n);
@@ -330,17 +347,22 @@ void Slider::OnMove(AxisEventData& e) {
   }
   const bool h = Horizontal();
   int step = 0;
-  if (h && e.moveDir == MoveDirection::Left) step = -1;
-  else if (h && e.moveDir == MoveDirection::Right) step = 1;
-  else if (!h && e.moveDir == MoveDirection::Down) step = -1;
-  else if (!h && e.moveDir == MoveDirection::Up) step = 1;
+  if (h && e.moveDir == MoveDirection::Left)
+    step = -1;
+  else if (h && e.moveDir == MoveDirection::Right)
+    step = 1;
+  else if (!h && e.moveDir == MoveDirection::Down)
+    step = -1;
+  else if (!h && e.moveDir == MoveDirection::Up)
+    step = 1;
   if (step == 0) {
     Selectable::OnMove(e);
     return;
   }
   if (Reversed()) step = -step;
   const float range = maxValue - minValue;
-  const float amount = wholeNumbers ? std::max(1.f, std::round(std::abs(range) * 0.1f)) * (range < 0.f ? -1.f : 1.f) : range * 0.1f;
+  const float amount =
+      wholeNumbers ? std::max(1.f, std::round(std::abs(range) * 0.1f)) * (range < 0.f ? -1.f : 1.f) : range * 0.1f;
   SetValue(value + amount * float(step));
   e.Use();
 }
@@ -408,12 +430,18 @@ void ScrollRect::Clamp() {
   const UiRect cr = c->CanvasRect(), vr = v->CanvasRect();
   glm::vec2 fix(0.f);
   // Content smaller than the viewport stays at its top-left; larger content covers it.
-  if (cr.width() <= vr.width()) fix.x = vr.xMin - cr.xMin;
-  else if (cr.xMin > vr.xMin) fix.x = vr.xMin - cr.xMin;
-  else if (cr.xMax < vr.xMax) fix.x = vr.xMax - cr.xMax;
-  if (cr.height() <= vr.height()) fix.y = vr.yMax - cr.yMax;
-  else if (cr.yMin > vr.yMin) fix.y = vr.yMin - cr.yMin;
-  else if (cr.yMax < vr.yMax) fix.y = vr.yMax - cr.yMax;
+  if (cr.width() <= vr.width())
+    fix.x = vr.xMin - cr.xMin;
+  else if (cr.xMin > vr.xMin)
+    fix.x = vr.xMin - cr.xMin;
+  else if (cr.xMax < vr.xMax)
+    fix.x = vr.xMax - cr.xMax;
+  if (cr.height() <= vr.height())
+    fix.y = vr.yMax - cr.yMax;
+  else if (cr.yMin > vr.yMin)
+    fix.y = vr.yMin - cr.yMin;
+  else if (cr.yMax < vr.yMax)
+    fix.y = vr.yMax - cr.yMax;
   if (!horizontal) fix.x = 0.f;
   if (!vertical) fix.y = 0.f;
   if (fix == glm::vec2(0.f)) return;
@@ -457,11 +485,15 @@ void ScrollRect::OnScroll(PointerEventData& e) {
 bool InputField::Accepts(uint32_t cp) const {
   if (cp < 0x20 || cp == 0x7F) return false;
   switch (contentType) {
-    case ContentType::Standard: return true;
-    case ContentType::IntegerNumber: return (cp >= '0' && cp <= '9') || (cp == '-' && text.empty());
+    case ContentType::Standard:
+      return true;
+    case ContentType::IntegerNumber:
+      return (cp >= '0' && cp <= '9') || (cp == '-' && text.empty());
     case ContentType::DecimalNumber:
-      return (cp >= '0' && cp <= '9') || (cp == '-' && text.empty()) || (cp == '.' && text.find('.') == std::string::npos);
-    case ContentType::Alphanumeric: return (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
+      return (cp >= '0' && cp <= '9') || (cp == '-' && text.empty()) ||
+             (cp == '.' && text.find('.') == std::string::npos);
+    case ContentType::Alphanumeric:
+      return (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
   }
   return false;
 }
@@ -514,8 +546,10 @@ void InputField::OnPointerClick(PointerEventData& e) {
 }
 
 void InputField::OnSubmit(BaseEventData&) {
-  if (editing_) DeactivateInputField();
-  else ActivateInputField();
+  if (editing_)
+    DeactivateInputField();
+  else
+    ActivateInputField();
 }
 
 void InputField::OnDeselect(BaseEventData& e) {

@@ -173,7 +173,11 @@ class Slider : public Selectable, public IDragHandler {
   bool Reversed() const { return direction == Direction::RightToLeft || direction == Direction::TopToBottom; }
 };
 
-class ScrollRect : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler, public IScrollHandler {
+class ScrollRect : public Component,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler,
+                   public IScrollHandler {
  public:
   enum class MovementType { Unrestricted, Clamped };
   Ref<RectTransform> content;

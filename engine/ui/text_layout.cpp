@@ -19,15 +19,33 @@ uint32_t NextCodepoint(const std::string& s, size_t& i) {
   const unsigned char c = byte(i);
   int extra = 0;
   uint32_t cp = 0;
-  if (c < 0x80) { ++i; return c; }
-  if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-  else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-  else { ++i; return 0xFFFD; }
-  if (i + size_t(extra) >= s.size()) { ++i; return 0xFFFD; }
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  if ((c & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = c & 0x07;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + size_t(extra) >= s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
   for (int k = 1; k <= extra; ++k) {
     const unsigned char b = byte(i + size_t(k));
-    if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
     cp = (cp << 6) | (b & 0x3F);
   }
   i += size_t(extra) + 1;
@@ -53,12 +71,14 @@ struct OpenTag {
 
 bool ParseNamedColor(const std::string& v, Color& out) {
   static const std::pair<const char*, Color> kNames[] = {
-      {"white", Color::White()},          {"black", Color::Black()},
-      {"red", Color(1.f, 0.f, 0.f)},      {"green", Color(0.f, 0.5f, 0.f)},
-      {"blue", Color(0.f, 0.f, 1.f)},     {"yellow", Color(1.f, 0.92f, 0.016f)},
-      {"grey", Color::Grey()},            {"gray", Color::Grey()}};
+      {"white", Color::White()},        {"black", Color::Black()},      {"red", Color(1.f, 0.f, 0.f)},
+      {"green", Color(0.f, 0.5f, 0.f)}, {"blue", Color(0.f, 0.f, 1.f)}, {"yellow", Color(1.f, 0.92f, 0.016f)},
+      {"grey", Color::Grey()},          {"gray", Color::Grey()}};
   for (auto& [n, c] : kNames)
-    if (v == n) { out = c; return true; }
+    if (v == n) {
+      out = c;
+      return true;
+    }
   return false;
 }
 
@@ -93,8 +113,10 @@ bool ReadTag(const std::string& body, std::vector<OpenTag>& open, const TextStyl
   const std::string value = Unquote(body.substr(eq + 1));
   if (name == "color") {
     Color c;
-    if (auto hex = Color::FromHex(value)) c = *hex;
-    else if (!ParseNamedColor(value, c)) return false;
+    if (auto hex = Color::FromHex(value))
+      c = *hex;
+    else if (!ParseNamedColor(value, c))
+      return false;
     open.push_back({'c', c, 0.f, -1});
     return true;
   }
@@ -104,8 +126,10 @@ bool ReadTag(const std::string& body, std::vector<OpenTag>& open, const TextStyl
     float v = std::strtof(value.c_str(), &end);
     if (end == value.c_str()) return false;
     std::string rest(end);
-    if (rest == "%") v = current.size * v / 100.f;
-    else if (!rest.empty() && rest != "px") return false;
+    if (rest == "%")
+      v = current.size * v / 100.f;
+    else if (!rest.empty() && rest != "px")
+      return false;
     if (!(v > 0.f) || !std::isfinite(v)) return false;
     open.push_back({'s', {}, v, -1});
     return true;
@@ -122,10 +146,18 @@ TextStyle Fold(const TextStyle& base, const std::vector<OpenTag>& open) {
   TextStyle s = base;
   for (const auto& t : open) {
     switch (t.kind) {
-      case 'b': s.bold = true; break;
-      case 'c': s.color = Color(t.color.r, t.color.g, t.color.b, t.color.a * base.color.a); break;
-      case 's': s.size = t.size; break;
-      case 'l': s.link = t.link; break;
+      case 'b':
+        s.bold = true;
+        break;
+      case 'c':
+        s.color = Color(t.color.r, t.color.g, t.color.b, t.color.a * base.color.a);
+        break;
+      case 's':
+        s.size = t.size;
+        break;
+      case 'l':
+        s.link = t.link;
+        break;
     }
   }
   return s;
@@ -147,8 +179,10 @@ TextRuns ParseRichText(const std::string& text, const TextStyle& base, bool rich
   TextStyle style = base;
   auto append = [&](const std::string& s) {
     if (s.empty()) return;
-    if (!out.runs.empty() && SameStyle(out.runs.back().style, style)) out.runs.back().text += s;
-    else out.runs.push_back({s, style});
+    if (!out.runs.empty() && SameStyle(out.runs.back().style, style))
+      out.runs.back().text += s;
+    else
+      out.runs.push_back({s, style});
   };
   size_t i = 0;
   while (i < text.size()) {
@@ -220,8 +254,10 @@ struct Fonts {
   Fonts() {
     regular.Load(kRegular);
     bold.Load(kBold);
-    if (!regular.ok) Log::Warning("[UI] font {0} is missing or unreadable; text is measured with a fixed advance", kRegular);
-    else if (!bold.ok) Log::Warning("[UI] font {0} is missing or unreadable; bold text is measured as regular", kBold);
+    if (!regular.ok)
+      Log::Warning("[UI] font {0} is missing or unreadable; text is measured with a fixed advance", kRegular);
+    else if (!bold.ok)
+      Log::Warning("[UI] font {0} is missing or unreadable; bold text is measured as regular", kBold);
   }
 };
 
@@ -279,7 +315,9 @@ TextLayout LayoutText(const TextRuns& runs, const TextLayoutOptions& o) {
   const float asc = UiFontMetrics::AscentRatio();
   const bool wrap = o.wrap && o.boxWidth > 0.f;
   // Lines as glyph index ranges [first, last) without the breaking space or newline.
-  struct Span { size_t first, last; };
+  struct Span {
+    size_t first, last;
+  };
   std::vector<Span> spans;
   size_t lineStart = 0;
   float lineWidth = 0.f;

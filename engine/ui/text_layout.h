@@ -27,9 +27,15 @@
 namespace engine {
 
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 struct TextStyle {
@@ -69,9 +75,9 @@ class UiFontMetrics {
 
 struct TextPiece {
   std::string text;
-  float x = 0.f;        // left edge within the box
+  float x = 0.f;  // left edge within the box
   float width = 0.f;
-  float top = 0.f;      // where a glyph box of this size starts, so baselines line up
+  float top = 0.f;  // where a glyph box of this size starts, so baselines line up
   TextStyle style;
 };
 
@@ -82,8 +88,8 @@ struct TextLine {
 
 struct TextLayout {
   std::vector<TextLine> lines;
-  float width = 0.f;   // widest line
-  float height = 0.f;  // all lines
+  float width = 0.f;        // widest line
+  float height = 0.f;       // all lines
   bool overflowed = false;  // a word had to be broken, or the lines are taller than the box
 };
 

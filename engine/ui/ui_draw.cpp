@@ -1,16 +1,16 @@
 #include "engine/ui/ui_draw.h"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/content.h"
 #include "engine/core/json_text.h"
@@ -137,7 +137,8 @@ void ImGuiUiPainter::Polygon(const std::vector<glm::vec2>& pts, const std::vecto
     list_->PrimWriteIdx(ImDrawIdx(base + i + 1));
   }
   for (int i = 0; i < n; ++i)
-    list_->PrimWriteVtx(ImVec2(pts[size_t(i)].x, pts[size_t(i)].y), textured ? ImVec2(uvs[size_t(i)].x, uvs[size_t(i)].y) : white, col);
+    list_->PrimWriteVtx(ImVec2(pts[size_t(i)].x, pts[size_t(i)].y),
+                        textured ? ImVec2(uvs[size_t(i)].x, uvs[size_t(i)].y) : white, col);
   if (textured) list_->PopTextureID();
 }
 
@@ -145,10 +146,13 @@ void ImGuiUiPainter::Text(const std::string& utf8, glm::vec2 topLeft, float pixe
   if (utf8.empty() || pixelSize <= 0.f) return;
   ImFont* font = UiFonts::Pick(pixelSize, bold);
   if (!font) return;
-  list_->AddText(font, pixelSize, ImVec2(topLeft.x, topLeft.y), ToImColor(color), utf8.data(), utf8.data() + utf8.size());
+  list_->AddText(font, pixelSize, ImVec2(topLeft.x, topLeft.y), ToImColor(color), utf8.data(),
+                 utf8.data() + utf8.size());
 }
 
-void ImGuiUiPainter::PushClip(const UiRect& r) { list_->PushClipRect(ImVec2(r.xMin, r.yMin), ImVec2(r.xMax, r.yMax), true); }
+void ImGuiUiPainter::PushClip(const UiRect& r) {
+  list_->PushClipRect(ImVec2(r.xMin, r.yMin), ImVec2(r.xMax, r.yMax), true);
+}
 void ImGuiUiPainter::PopClip() { list_->PopClipRect(); }
 
 // ------------------------------------------------------------------ textures
@@ -198,7 +202,8 @@ void LoadAtlas(const std::string& png, TextureEntry& entry) {
       const auto& r = it.value();
       if (!r.is_array() || r.size() != 4) throw std::runtime_error("sprite '" + it.key() + "' is not [x, y, w, h]");
       auto x = JsonFloat(r[0]), y = JsonFloat(r[1]), w = JsonFloat(r[2]), h = JsonFloat(r[3]);
-      if (!x || !y || !w || !h) throw std::runtime_error("sprite '" + it.key() + "' holds something that is not a number");
+      if (!x || !y || !w || !h)
+        throw std::runtime_error("sprite '" + it.key() + "' holds something that is not a number");
       entry.sprites[it.key()] = {*x, *y, *w, *h};
     }
   } catch (const std::exception& e) {
@@ -213,10 +218,26 @@ bool Upload(const Image& image, UiTexture& out) {
       const uint8_t* p = &image.pixels[image.Offset(x, y)];
       uint8_t* q = &rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
       switch (image.channels) {
-        case 1: q[0] = q[1] = q[2] = p[0]; q[3] = 255; break;
-        case 2: q[0] = q[1] = q[2] = p[0]; q[3] = p[1]; break;
-        case 3: q[0] = p[0]; q[1] = p[1]; q[2] = p[2]; q[3] = 255; break;
-        default: q[0] = p[0]; q[1] = p[1]; q[2] = p[2]; q[3] = p[3]; break;
+        case 1:
+          q[0] = q[1] = q[2] = p[0];
+          q[3] = 255;
+          break;
+        case 2:
+          q[0] = q[1] = q[2] = p[0];
+          q[3] = p[1];
+          break;
+        case 3:
+          q[0] = p[0];
+          q[1] = p[1];
+          q[2] = p[2];
+          q[3] = 255;
+          break;
+        default:
+          q[0] = p[0];
+          q[1] = p[1];
+          q[2] = p[2];
+          q[3] = p[3];
+          break;
       }
     }
   GLuint tex = 0;
@@ -293,7 +314,9 @@ bool UiTextures::Resolve(const SpriteRef& sprite, UiTexture& texture, glm::vec4&
   return texture.valid();
 }
 
-void UiTextures::Register(const std::string& address, const UiTexture& texture) { g_textures.registered[address] = texture; }
+void UiTextures::Register(const std::string& address, const UiTexture& texture) {
+  g_textures.registered[address] = texture;
+}
 void UiTextures::Unregister(const std::string& address) { g_textures.registered.erase(address); }
 
 void UiTextures::Clear() {

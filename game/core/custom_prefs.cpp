@@ -6,11 +6,17 @@ namespace game {
 
 void CustomPrefs::SetInt(const std::string& key, int32_t value) { engine::Prefs().SetInt(Key(key), value); }
 void CustomPrefs::SetFloat(const std::string& key, float value) { engine::Prefs().SetFloat(Key(key), value); }
-void CustomPrefs::SetString(const std::string& key, const std::string& value) { engine::Prefs().SetString(Key(key), value); }
+void CustomPrefs::SetString(const std::string& key, const std::string& value) {
+  engine::Prefs().SetString(Key(key), value);
+}
 void CustomPrefs::SetBool(const std::string& key, bool value) { engine::Prefs().SetInt(Key(key), value ? 1 : 0); }
 
-int32_t CustomPrefs::GetInt(const std::string& key, int32_t defaultValue) { return engine::Prefs().GetInt(Key(key), defaultValue); }
-float CustomPrefs::GetFloat(const std::string& key, float defaultValue) { return engine::Prefs().GetFloat(Key(key), defaultValue); }
+int32_t CustomPrefs::GetInt(const std::string& key, int32_t defaultValue) {
+  return engine::Prefs().GetInt(Key(key), defaultValue);
+}
+float CustomPrefs::GetFloat(const std::string& key, float defaultValue) {
+  return engine::Prefs().GetFloat(Key(key), defaultValue);
+}
 std::string CustomPrefs::GetString(const std::string& key, const std::string& defaultValue) {
   return engine::Prefs().GetString(Key(key), defaultValue);
 }

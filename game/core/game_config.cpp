@@ -143,7 +143,8 @@ engine::Task<void> GameConfig::RunInit() {
     if (found) {
       const engine::ResourceLocation& location = locations.front();
       if (zantharDataHandle_.IsValid()) zantharDataHandle_.Release();
-      zantharDataHandle_ = engine::Content::LoadAssetAsync<Zanthar>(location.address.empty() ? location.guid : location.address);
+      zantharDataHandle_ =
+          engine::Content::LoadAssetAsync<Zanthar>(location.address.empty() ? location.guid : location.address);
       auto handle = zantharDataHandle_;
       std::shared_ptr<Zanthar> asset = co_await handle.AsTask();
       if (!self) ThrowDestroyed();
@@ -215,7 +216,9 @@ const Zanthar& GameConfig::Data() const {
 const GameSetupControl& GameConfig::GetGameSetupControl() const {
   return Data().FirstRow(Data().multigame_control, "multigame_control");
 }
-const GameModesData& GameConfig::GetGameModesData() const { return Data().FirstRow(Data().gamemodes_cfg, "gamemodes_cfg"); }
+const GameModesData& GameConfig::GetGameModesData() const {
+  return Data().FirstRow(Data().gamemodes_cfg, "gamemodes_cfg");
+}
 const LeagueModeData& GameConfig::GetLeagueModeData() const {
   return Data().FirstRow(Data().league_mode_cfg, "league_mode_cfg");
 }
@@ -256,7 +259,8 @@ int GameConfig::DefaultGraphicLevel() {
 }
 
 int GameConfig::GraphicIndex() {
-  if (CustomPrefs::HasKey(PrefKeys::GraphicOption)) return CustomPrefs::GetInt(PrefKeys::GraphicOption, DefaultGraphicLevel());
+  if (CustomPrefs::HasKey(PrefKeys::GraphicOption))
+    return CustomPrefs::GetInt(PrefKeys::GraphicOption, DefaultGraphicLevel());
   return DefaultGraphicLevel();
 }
 void GameConfig::SetGraphicIndex(int level) {

@@ -80,10 +80,10 @@ class InternetConnectionUtility : public engine::Component {
   bool NetworkPresent() const;
 
   bool internetAvailable_ = false;
-  bool previousInvernetValue_ = false;  // InternetAvailable when the latest probe began
-  int urlIndex_ = 0;                    // address of the next request
+  bool previousInvernetValue_ = false;     // InternetAvailable when the latest probe began
+  int urlIndex_ = 0;                       // address of the next request
   float nextTimeToCheckConnection_ = 0.f;  // real time at which the next probe is due
-  bool activated_ = false;             // between ActivateService and DeactivateService
+  bool activated_ = false;                 // between ActivateService and DeactivateService
   engine::HttpTransport* transport_ = nullptr;
   std::function<bool()> networkPresent_;
 };

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/anim/tween.h"
+#include "engine/app/app.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
-#include "engine/app/app.h"
 #include "engine/platform/prefs.h"
 #include "game/core/custom_prefs.h"
 #include "game/core/game_config.h"
@@ -38,7 +38,10 @@ void ManagerInitialization::Awake() {
       if (!m) continue;
       bool known = false;
       for (auto& [r, ok] : managersState)
-        if (r.get() == m) { ok = false; known = true; }
+        if (r.get() == m) {
+          ok = false;
+          known = true;
+        }
       if (!known) managersState.emplace_back(m, false);
       subscriptions_ += m->NeedSomeHelpHehe.Subscribe([this](ManagerBase* mb) { AddManagerForReinitialization(mb); });
       subscriptions_ += m->InitSuccess.Subscribe([this](ManagerBase* mb) { OnManagerInitialization(mb); });
@@ -167,7 +170,10 @@ engine::Task<bool> ManagerInitialization::InitManagerAsync(ManagerBase* manager)
 void ManagerInitialization::OnManagerInitialization(ManagerBase* manager) {
   bool found = false;
   for (auto& [ref, ok] : managersState)
-    if (ref.get() == manager) { ok = true; found = true; }
+    if (ref.get() == manager) {
+      ok = true;
+      found = true;
+    }
   if (!found) managersState.emplace_back(manager, true);
   CheckIfAllManagersHaveBeenInitialized();
 }
@@ -223,8 +229,10 @@ void EntryPoint::Start() {
   TaskTools::Forget([](engine::Ref<EntryPoint> me) -> engine::Task<void> {
     co_await engine::Await::NextFrame();
     if (!me) co_return;
-    if (me->managerInitialization) me->managerInitialization->InitFromStart();
-    else engine::Log::Warning("[INIT] EntryPoint has no initializer set: nothing starts");
+    if (me->managerInitialization)
+      me->managerInitialization->InitFromStart();
+    else
+      engine::Log::Warning("[INIT] EntryPoint has no initializer set: nothing starts");
   }(self));
 }
 

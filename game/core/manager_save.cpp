@@ -81,9 +81,7 @@ void ManagerSave::Init(std::function<void()> callback) {
   Initialized();
 
   if (auto progression = GetData<ProgressionData>()) {
-    currencySubscription_ = progression->OnSoftCurrencyChanged.Subscribe([this](int32_t, int32_t) {
-      SaveGame(true);
-    });
+    currencySubscription_ = progression->OnSoftCurrencyChanged.Subscribe([this](int32_t, int32_t) { SaveGame(true); });
   } else {
     Log::Warning("[SAVE] No progression record in the save list; currency changes are not saved.");
   }

@@ -100,6 +100,7 @@ class ManagerSave : public ManagerBase {
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
+
  public:
   void OnApplicationQuit() override;
 

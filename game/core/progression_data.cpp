@@ -35,8 +35,7 @@ ProgressionData::ServiceHooks& ProgressionData::Services() {
 
 std::string ProgressionData::FormatDate(const chrono::year_month_day& date) {
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()),
-                unsigned(date.day()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()), unsigned(date.day()));
   return text;
 }
 
@@ -61,8 +60,7 @@ chrono::year_month_day ProgressionData::LocalDate(chrono::system_clock::time_poi
   std::time_t t = chrono::system_clock::to_time_t(moment);
   std::tm local{};
   localtime_r(&t, &local);
-  return chrono::year_month_day{chrono::year(local.tm_year + 1900),
-                                chrono::month(unsigned(local.tm_mon + 1)),
+  return chrono::year_month_day{chrono::year(local.tm_year + 1900), chrono::month(unsigned(local.tm_mon + 1)),
                                 chrono::day(unsigned(local.tm_mday))};
 }
 
@@ -188,8 +186,9 @@ void ProgressionData::SetDefaults() {
   // A catalogue without a starting vehicle leaves the player with none; nothing indexes the
   // empty list, and the rider falls back to nothing rather than to an arbitrary id.
   if (ownedVehicleIDs_.empty()) {
-    Log::Warning("[SAVE] The vehicle catalogue has no vehicle with unlock level 0: the progression "
-                 "starts with no vehicle.");
+    Log::Warning(
+        "[SAVE] The vehicle catalogue has no vehicle with unlock level 0: the progression "
+        "starts with no vehicle.");
   }
   selectedVehicleID_ = GetDefaultOwnedVehicleID();
   amountOfDaysPlayed_ = 1;
@@ -229,8 +228,10 @@ void ProgressionData::ReadFields(const JsonReader& in) {
     if (ids) {
       vehicleUpgradeIndexes_ = std::move(levels);
     } else {
-      Log::Warning("[SAVE] Field \"vehicleUpgradeIndexes\" of record \"{0}\" is ignored: it pairs with no "
-                   "usable \"ownedVehicleIDs\".", name);
+      Log::Warning(
+          "[SAVE] Field \"vehicleUpgradeIndexes\" of record \"{0}\" is ignored: it pairs with no "
+          "usable \"ownedVehicleIDs\".",
+          name);
     }
   }
   in.Read("ftueCompleted", ftueCompleted_);
@@ -262,9 +263,10 @@ void ProgressionData::RebuildVehicleData() {
   // Ids without a level are still owned (at level 0): losing a bought vehicle is worse than
   // losing an upgrade. Levels without an id are ignored.
   if (ownedVehicleIDs_.size() != vehicleUpgradeIndexes_.size()) {
-    Log::Warning("[SAVE] Record \"{0}\" holds {1} owned vehicles but {2} upgrade levels; vehicles "
-                 "without a level are kept at level 0, levels without a vehicle are ignored.", name,
-                 ownedVehicleIDs_.size(), vehicleUpgradeIndexes_.size());
+    Log::Warning(
+        "[SAVE] Record \"{0}\" holds {1} owned vehicles but {2} upgrade levels; vehicles "
+        "without a level are kept at level 0, levels without a vehicle are ignored.",
+        name, ownedVehicleIDs_.size(), vehicleUpgradeIndexes_.size());
   }
   vehicleData_.clear();
   // Linear in the list: a repeated id is found through the index, not by a walk.
@@ -275,8 +277,10 @@ void ProgressionData::RebuildVehicleData() {
     if (id.empty()) continue;
     const int32_t level = i < vehicleUpgradeIndexes_.size() ? vehicleUpgradeIndexes_[i] : 0;
     auto [it, added] = position.try_emplace(id, vehicleData_.size());
-    if (added) vehicleData_.emplace_back(id, level);
-    else vehicleData_[it->second].second = level;
+    if (added)
+      vehicleData_.emplace_back(id, level);
+    else
+      vehicleData_[it->second].second = level;
   }
 }
 

@@ -112,8 +112,10 @@ std::optional<std::string> SaveUtils::Decrypt(std::string_view bytes, std::strin
   std::string reason;
   auto text = engine::Aes128Cbc::Decrypt(bytes, CipherKey(), CipherIv(), &reason);
   if (!text) {
-    if (error) *error = reason;
-    else Log::Error("[SAVE] Decryption failed! {0}", reason);
+    if (error)
+      *error = reason;
+    else
+      Log::Error("[SAVE] Decryption failed! {0}", reason);
     return std::nullopt;
   }
   if (text->size() >= 3 && text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
@@ -135,8 +137,10 @@ std::string SaveData::GetSavePath() const {
 void SaveData::Init(CloudData& cloudData) {
   savePath_ = GetSavePath();
   if (savePath_.empty()) {
-    Log::Warning("[SAVE] Record \"{0}\" has no save file (empty or unusable name, or no data folder); it "
-                 "starts from its defaults and is never written.", name);
+    Log::Warning(
+        "[SAVE] Record \"{0}\" has no save file (empty or unusable name, or no data folder); it "
+        "starts from its defaults and is never written.",
+        name);
   }
   Load(cloudData);
 }
@@ -151,8 +155,10 @@ void SaveData::Load(CloudData& cloudData) {
   // What happens to a file that cannot be used, in every line that reports one.
   auto keep = [&](const char* why) {
     unusableFile_ = why;
-    return "\"" + name + "\" starts from its defaults, and the file is kept: before the first save it is moved "
-           "aside to \"" + savePath_ + "." + why + "-<date>-<time>\"";
+    return "\"" + name +
+           "\" starts from its defaults, and the file is kept: before the first save it is moved "
+           "aside to \"" +
+           savePath_ + "." + why + "-<date>-<time>\"";
   };
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(savePath_, sizeError);
@@ -164,7 +170,8 @@ void SaveData::Load(CloudData& cloudData) {
   }
   std::string bytes;
   switch (engine::Files::ReadAll(savePath_, bytes)) {
-    case engine::ReadResult::Ok: break;
+    case engine::ReadResult::Ok:
+      break;
     case engine::ReadResult::NotFound:
       LoadDefaults(cloudData);  // a first run
       return;
@@ -203,8 +210,10 @@ bool SaveData::MoveUnusableFileAside() {
   std::string error;
   const std::string aside = engine::Files::MoveAside(savePath_, unusableFile_, &error);
   if (!aside.empty()) {
-    Log::Warning("[SAVE] The save file \"{0}\" that could not be used was moved aside to \"{1}\"; \"{2}\" is "
-                 "saved afresh.", savePath_, aside, name);
+    Log::Warning(
+        "[SAVE] The save file \"{0}\" that could not be used was moved aside to \"{1}\"; \"{2}\" is "
+        "saved afresh.",
+        savePath_, aside, name);
     unusableFile_.clear();
     return true;
   }
@@ -213,8 +222,10 @@ bool SaveData::MoveUnusableFileAside() {
     return true;
   }
   savingOff_ = true;
-  Log::Error("[SAVE] The save file \"{0}\" that could not be used cannot be moved aside ({1}); saving \"{2}\" "
-             "stays off for this run, so the file is left as it is.", savePath_, error, name);
+  Log::Error(
+      "[SAVE] The save file \"{0}\" that could not be used cannot be moved aside ({1}); saving \"{2}\" "
+      "stays off for this run, so the file is left as it is.",
+      savePath_, error, name);
   return false;
 }
 
@@ -282,14 +293,13 @@ const nlohmann::json* SaveData::JsonReader::Find(const char* key) const {
 }
 
 bool SaveData::JsonReader::WrongType(const char* key, const char* expected) const {
-  Log::Warning("[SAVE] Field \"{0}\" of record \"{1}\" is not {2}; it keeps its value.", key, record_,
-               expected);
+  Log::Warning("[SAVE] Field \"{0}\" of record \"{1}\" is not {2}; it keeps its value.", key, record_, expected);
   return false;
 }
 
 void SaveData::JsonReader::Capped(const char* key, size_t entries) const {
-  Log::Warning("[SAVE] Field \"{0}\" of record \"{1}\" holds {2} entries; only the first {3} are kept.", key,
-               record_, entries, kMaxListEntries);
+  Log::Warning("[SAVE] Field \"{0}\" of record \"{1}\" holds {2} entries; only the first {3} are kept.", key, record_,
+               entries, kMaxListEntries);
 }
 
 namespace {
@@ -356,8 +366,8 @@ bool SaveData::JsonReader::Read(const char* key, std::vector<std::string>& field
   }
   if (v->size() > count) Capped(key, v->size());
   if (longEntries)
-    Log::Warning("[SAVE] Field \"{0}\" of record \"{1}\" holds texts longer than {2} bytes; they are dropped.",
-                 key, record_, kMaxTextBytes);
+    Log::Warning("[SAVE] Field \"{0}\" of record \"{1}\" holds texts longer than {2} bytes; they are dropped.", key,
+                 record_, kMaxTextBytes);
   field = std::move(out);
   return true;
 }

@@ -6,9 +6,7 @@ namespace game {
 
 namespace TaskTools::detail {
 
-void LogFailure(const std::exception_ptr& e) {
-  engine::Log::Error("{0}", engine::ExceptionMessage(e));
-}
+void LogFailure(const std::exception_ptr& e) { engine::Log::Error("{0}", engine::ExceptionMessage(e)); }
 
 void LogEmptyTask() { engine::Log::Warning("[Tasks] TaskTools::Forget called with an empty task"); }
 

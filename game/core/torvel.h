@@ -35,8 +35,7 @@ engine::Coroutine Wrap(engine::Coroutine routine, engine::TaskCompletionSource<b
 
 // `owner` is anything with StartCoroutine(engine::Coroutine), such as a component.
 template <class Owner>
-engine::Task<bool> CoroutineTask(Owner& owner, engine::Coroutine routine,
-                                 std::function<void()> onProcess = {}) {
+engine::Task<bool> CoroutineTask(Owner& owner, engine::Coroutine routine, std::function<void()> onProcess = {}) {
   engine::TaskCompletionSource<bool> tcs;
   owner.StartCoroutine(Wrap(std::move(routine), tcs, std::move(onProcess)));
   return tcs.GetTask();

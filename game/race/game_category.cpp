@@ -119,8 +119,10 @@ void RaceServices::SaveGame(bool saveToCloud) const {
 }
 
 void RaceServices::ReportLeaderboardScore(int32_t score) const {
-  if (reportLeaderboardScore) reportLeaderboardScore(score);
-  else engine::Log::Info("[GAME CATEGORY] Leaderboard score {0} (no games services)", score);
+  if (reportLeaderboardScore)
+    reportLeaderboardScore(score);
+  else
+    engine::Log::Info("[GAME CATEGORY] Leaderboard score {0} (no games services)", score);
 }
 
 int RaceServices::LeagueScore() const { return leagueScore ? leagueScore() : 0; }

@@ -39,7 +39,8 @@ GameMode::GameMode(const LevelData& level, GameModeLinks links)
 TimedGameMode::TimedGameMode(const LevelData& level, const DifficultyData& difficulty, GameModeLinks links)
     : GameMode(level, std::move(links)), difficultyData_(difficulty) {
   if (links_.race)
-    resurrectSubscription_ = links_.race->PlayerResurrect().Subscribe([this] { time_ -= float(links_.continueExtraTime); });
+    resurrectSubscription_ =
+        links_.race->PlayerResurrect().Subscribe([this] { time_ -= float(links_.continueExtraTime); });
 }
 
 float TimedGameMode::GetRemainingTime() const {

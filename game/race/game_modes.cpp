@@ -76,8 +76,9 @@ void TimeTrial::Destroy() {
 
 // ------------------------------------------------------------------ Checkpoint
 
-Checkpoint::Checkpoint(const LevelData& level, const DifficultyData& difficulty, const TemplateSpawner& checkpointTrigger,
-                       const TemplateSpawner& finishTrigger, GameModeLinks links)
+Checkpoint::Checkpoint(const LevelData& level, const DifficultyData& difficulty,
+                       const TemplateSpawner& checkpointTrigger, const TemplateSpawner& finishTrigger,
+                       GameModeLinks links)
     : TimedGameMode(level, difficulty, std::move(links)) {
   if (links_.rider)
     checkpointSubscription_ = links_.rider->OnCheckpointReached().Subscribe([this] { CheckpointReached(); });
@@ -186,7 +187,8 @@ void ComboChain::UpdateGameMode(float deltaTime) {
     currentValue_ = combo->Multiplier();
   } else if (!warned_) {
     warned_ = true;
-    engine::Log::Error("[GAME MODE] Combo chain without the rider's combo logic; the combo stays at {0}", currentValue_);
+    engine::Log::Error("[GAME MODE] Combo chain without the rider's combo logic; the combo stays at {0}",
+                       currentValue_);
   }
   if (currentValue_ > previous) UpdateObjective(currentValue_);
   win_ = currentValue_ >= goal_;
@@ -214,11 +216,13 @@ Bonus::Bonus(const BonusLevelData& level, const DifficultyData& difficulty, Temp
       coinDensity_(level.coinDensity),
       coinValue_(level.coinValue) {
   if (!(coinDensity_ > 0.f) || !std::isfinite(coinDensity_)) {
-    engine::Log::Error("[GAME MODE] Bonus level {0} has coin density {1}; it has no coins", level.levelID, coinDensity_);
+    engine::Log::Error("[GAME MODE] Bonus level {0} has coin density {1}; it has no coins", level.levelID,
+                       coinDensity_);
     coinDensity_ = 0.f;
   }
   GenerateCoins(kRefillAhead, kBatchLength);
-  coinSubscription_ = BonusCoin::CoinCollected.Subscribe([this](BonusCoin* c, int value) { OnCoinCollected(c, value); });
+  coinSubscription_ =
+      BonusCoin::CoinCollected.Subscribe([this](BonusCoin* c, int value) { OnCoinCollected(c, value); });
 }
 
 float Bonus::Random(float a, float b) {
@@ -319,8 +323,10 @@ League::League(const LevelData& level, GameModeLinks links) : GameMode(level, st
   conversion = distanceCurrency_ / distanceAmount_;
   if (links_.rider) {
     subscriptions_ += links_.rider->VehicleCrash().Subscribe([this] { lose_ = true; });
-    subscriptions_ += links_.rider->OvertakeLeft().Subscribe([this] { overtakesScore += links_.league.overtakePoints; });
-    subscriptions_ += links_.rider->OvertakeRight().Subscribe([this] { overtakesScore += links_.league.overtakePoints; });
+    subscriptions_ +=
+        links_.rider->OvertakeLeft().Subscribe([this] { overtakesScore += links_.league.overtakePoints; });
+    subscriptions_ +=
+        links_.rider->OvertakeRight().Subscribe([this] { overtakesScore += links_.league.overtakePoints; });
   }
   if (links_.race) {
     subscriptions_ += links_.race->PlayerResurrect().Subscribe([this] { lose_ = false; });

@@ -16,8 +16,8 @@ GameplayInputEvents* gGameplayEvents = nullptr;
 // a and b are approximately equal when their difference is below the larger of a millionth of
 // the larger magnitude and eight times the smallest positive float.
 bool Approximately(float a, float b) {
-  float tolerance = std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)),
-                             8.f * std::numeric_limits<float>::denorm_min());
+  float tolerance =
+      std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 8.f * std::numeric_limits<float>::denorm_min());
   return std::fabs(a - b) < tolerance;
 }
 }  // namespace
@@ -45,8 +45,10 @@ void GameplayInputController::Awake() {
       [observer = observer_.get()](const engine::InputDevice* device) { observer->OnNext(device); });
   gyroSettingSubscription_ = GameConfig::OnControlSetToGyroChanged.Subscribe([this](bool gyro) {
     tiltControl_ = gyro;
-    if (gyro) SetGyroscopeInput();
-    else SetNormalInput();
+    if (gyro)
+      SetGyroscopeInput();
+    else
+      SetNormalInput();
   });
 }
 
@@ -81,8 +83,10 @@ void GameplayInputController::EnablePlayerInput() {
   inputSystemActions->UI().Disable();
   inputSystemActions->Player().Enable();
   tiltControl_ = GameConfig::ControlSetToGyro();
-  if (tiltControl_) SetGyroscopeInput();
-  else SetNormalInput();
+  if (tiltControl_)
+    SetGyroscopeInput();
+  else
+    SetNormalInput();
   playerInputEnabled_ = true;
 }
 
@@ -136,7 +140,9 @@ float GameplayInputController::LateralMovement() const {
 bool GameplayInputController::ActivateBooster() const {
   return inputSystemActions->Player().ActivateBooster().WasPressedThisFrame();
 }
-bool GameplayInputController::FillBooster() const { return inputSystemActions->Player().FillBooster().WasPressedThisFrame(); }
+bool GameplayInputController::FillBooster() const {
+  return inputSystemActions->Player().FillBooster().WasPressedThisFrame();
+}
 bool GameplayInputController::ChangeBooster() const {
   return inputSystemActions->Player().ChangeBooster().WasPressedThisFrame();
 }

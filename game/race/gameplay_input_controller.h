@@ -28,9 +28,9 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
-#include "game/race/vehicle_input_source.h"
 #include "engine/input/input_device.h"
 #include "game/race/input_actions.h"
+#include "game/race/vehicle_input_source.h"
 
 namespace game {
 

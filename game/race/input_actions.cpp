@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/app/app.h"
 #include "engine/core/asset.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
-#include "engine/app/app.h"
 
 namespace game {
 
 namespace {
-const char* const kActionNames[] = {"Accelerate", "LateralMovement", "Brake", "ActivateBooster", "FillBooster",
-                                    "ChangeBooster", "Tilt", "Pause", "Navigate", "Submit", "Cancel"};
+const char* const kActionNames[] = {"Accelerate",  "LateralMovement", "Brake", "ActivateBooster",
+                                    "FillBooster", "ChangeBooster",   "Tilt",  "Pause",
+                                    "Navigate",    "Submit",          "Cancel"};
 constexpr int kPlayerActionCount = 8;
 const char* const kInertJson = R"({"maps": [{"name": "Inert", "actions": [{"name": "Inert", "type": "Button"}]}]})";
 }  // namespace
@@ -53,8 +54,10 @@ void ISActions::Bind(std::unique_ptr<engine::InputActionAsset> asset) {
     engine::InputActionMap* map = i < kPlayerActionCount ? playerMap_ : uiMap_;
     if (!map) continue;
     engine::InputAction* a = map->FindAction(kActionNames[i]);
-    if (a) actions_[i] = a;
-    else engine::Log::Error("[INPUT] the map '{0}' has no action '{1}'", map->name(), kActionNames[i]);
+    if (a)
+      actions_[i] = a;
+    else
+      engine::Log::Error("[INPUT] the map '{0}' has no action '{1}'", map->name(), kActionNames[i]);
   }
 }
 
@@ -119,7 +122,9 @@ const engine::InputControlScheme& ISActions::Scheme(int& cache, const char* name
   }
   return schemes[static_cast<size_t>(cache)];
 }
-const engine::InputControlScheme& ISActions::KeyboardMouseScheme() { return Scheme(keyboardMouseSchemeIndex_, "Keyboard&Mouse"); }
+const engine::InputControlScheme& ISActions::KeyboardMouseScheme() {
+  return Scheme(keyboardMouseSchemeIndex_, "Keyboard&Mouse");
+}
 const engine::InputControlScheme& ISActions::GamepadScheme() { return Scheme(gamepadSchemeIndex_, "Gamepad"); }
 const engine::InputControlScheme& ISActions::TouchScheme() { return Scheme(touchSchemeIndex_, "Touch"); }
 const engine::InputControlScheme& ISActions::JoystickScheme() { return Scheme(joystickSchemeIndex_, "Joystick"); }

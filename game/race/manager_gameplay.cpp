@@ -26,7 +26,9 @@ GameSetupControl SetupOf(const RaceData* data) { return data ? data->SetupContro
 // What the road and the traffic read of the race.
 void ConnectWorld() {
   auto& world = WorldLinks::Get();
-  world.currentLevelData = [] { return ManagerGameplay::Instance() ? ManagerGameplay::Instance()->CurrentLevelData() : nullptr; };
+  world.currentLevelData = [] {
+    return ManagerGameplay::Instance() ? ManagerGameplay::Instance()->CurrentLevelData() : nullptr;
+  };
   world.currentDifficultyData = [] {
     return ManagerGameplay::Instance() ? ManagerGameplay::Instance()->CurrentDifficultyData() : nullptr;
   };
@@ -117,8 +119,10 @@ engine::Task<void> ManagerGameplay::RunStart() {
 
   co_await engine::Await::Until([] { return RaceServices::Get().Data() != nullptr; });
   const GameSetupControl setup = SetupOf(race.Data());
-  if (setup.leagueModeOnly) currentGameCategory_ = std::make_shared<LeagueMode>();
-  else currentGameCategory_ = std::make_shared<CareerMode>();
+  if (setup.leagueModeOnly)
+    currentGameCategory_ = std::make_shared<LeagueMode>();
+  else
+    currentGameCategory_ = std::make_shared<CareerMode>();
 
   progressionData = race.Progression();
   if (progressionData) {
@@ -159,8 +163,8 @@ engine::Task<void> ManagerGameplay::RunStart() {
   RefreshLevelData();
 
   if (goInstancedGoal_ && initialCheckpointStageIndicatorReference.RuntimeKeyIsValid()) {
-    stageIndicatorHandle_ =
-        engine::Content::InstantiateAsync(initialCheckpointStageIndicatorReference.Key(), &goInstancedGoal_->transform());
+    stageIndicatorHandle_ = engine::Content::InstantiateAsync(initialCheckpointStageIndicatorReference.Key(),
+                                                              &goInstancedGoal_->transform());
     co_await stageIndicatorHandle_.AsTask();
   }
 
@@ -463,8 +467,10 @@ engine::Task<void> ManagerGameplay::ResetGameplay(std::function<void()> resetCal
   if (rebuilt) {
     ShowStartGate();
     co_await ResetAmbience();
-    if (links.countPlay) links.countPlay();
-    else GameConfig::SetTotalPlays(GameConfig::TotalPlays() + 1);
+    if (links.countPlay)
+      links.countPlay();
+    else
+      GameConfig::SetTotalPlays(GameConfig::TotalPlays() + 1);
     if (resetCallback) resetCallback();
     gameReset.Raise();
     co_return;

@@ -176,8 +176,8 @@ void GaugeDial::Draw(engine::UiPainter& painter, const engine::UiElement& e) con
     const float share = float(i) / float(n * 2);
     const bool major = i % 2 == 0;
     const engine::Color tc = Multiply(share >= accentFrom - 1e-4f ? accentColor : ringColor, alpha);
-    Spoke(painter, center, r * (major ? 0.74f : 0.82f), r * 0.9f, startAngle + sweep * share, r * (major ? 0.045f : 0.025f),
-          tc);
+    Spoke(painter, center, r * (major ? 0.74f : 0.82f), r * 0.9f, startAngle + sweep * share,
+          r * (major ? 0.045f : 0.025f), tc);
   }
 }
 

@@ -40,7 +40,7 @@ class OdometerHUD : public engine::Component {
     float speedKmh = 0.f;
     float rpm = 0.f;
     int gear = 0;
-    bool unitKmh = true;   // GameConfig::UnitSetToKMH
+    bool unitKmh = true;  // GameConfig::UnitSetToKMH
   };
   static constexpr float kMphPerKmh = 0.621371f;
   static constexpr float kNeedleRate = 10.f;
@@ -96,10 +96,10 @@ class GaugeDial : public engine::Graphic {
   engine::SpriteRef sprite;
   engine::Color ringColor = engine::Color::White();
   engine::Color accentColor = engine::Color(0xC1 / 255.f, 1.f, 0x32 / 255.f);
-  float startAngle = 225.f;   // degrees, counter-clockwise from the right: where the needle rests
-  float sweep = -270.f;       // degrees the needle turns at full swing
-  int ticks = 10;             // intervals between the tick marks
-  float accentFrom = 0.8f;    // share of the sweep from which the ticks are in the accent colour
+  float startAngle = 225.f;  // degrees, counter-clockwise from the right: where the needle rests
+  float sweep = -270.f;      // degrees the needle turns at full swing
+  int ticks = 10;            // intervals between the tick marks
+  float accentFrom = 0.8f;   // share of the sweep from which the ticks are in the accent colour
   void Draw(engine::UiPainter& painter, const engine::UiElement& e) const override;
 };
 

@@ -147,7 +147,8 @@ engine::Task<void> PlayerController::Init() {
       engine::Log::Error("[ASSET PACK] Required asset packs for selected vehicle: " + selected + " are not downloaded");
     progressionData->SetSelectedVehicleID(progressionData->GetDefaultOwnedVehicleID());
     if (!CheckAvailability(progressionData->SelectedVehicleID()))
-      engine::Log::Error("[PLAYER] The fallback vehicle '{0}' is not available either", progressionData->SelectedVehicleID());
+      engine::Log::Error("[PLAYER] The fallback vehicle '{0}' is not available either",
+                         progressionData->SelectedVehicleID());
   }
   co_await SelectActualVehicle();
 }
@@ -220,9 +221,7 @@ bool PlayerController::Contains(const std::vector<engine::Ref<TrafficVehicle>>& 
   return false;
 }
 
-bool PlayerController::OnRoad(const TrafficVehicle* v) {
-  return v && v->inUse && v->gameObject()->activeInHierarchy();
-}
+bool PlayerController::OnRoad(const TrafficVehicle* v) { return v && v->inUse && v->gameObject()->activeInHierarchy(); }
 
 void PlayerController::CastSide(const glm::vec3& origin, const glm::vec3& direction) {
   int n = engine::Physics::RaycastAll(origin, direction, kOvertakeRayLength, engine::Physics::kAllLayers,
@@ -232,7 +231,8 @@ void PlayerController::CastSide(const glm::vec3& origin, const glm::vec3& direct
     if (!hit.collider || !hit.collider->gameObject()) continue;
     TrafficVehicle* vehicle = hit.collider->gameObject()->GetComponentInParent<TrafficVehicle>();
     if (!vehicle) continue;
-    if (!Contains(allVehicles_, vehicle) && allVehicles_.size() < size_t(kMaxTracked)) allVehicles_.emplace_back(vehicle);
+    if (!Contains(allVehicles_, vehicle) && allVehicles_.size() < size_t(kMaxTracked))
+      allVehicles_.emplace_back(vehicle);
     if (hit.distance <= overtakeSideDistance && !Contains(currentOvertakes_, vehicle) &&
         currentOvertakes_.size() < size_t(kMaxTracked))
       currentOvertakes_.emplace_back(vehicle);
@@ -252,8 +252,10 @@ void PlayerController::OvertakeCheck() {
     if (!OnRoad(vehicle) || Contains(allVehicles_, vehicle)) continue;
     const glm::vec3 p = vehicle->transform().position();
     if (p.z >= me.z) continue;
-    if (p.x < me.x) overtakeLeft.Raise();
-    else overtakeRight.Raise();
+    if (p.x < me.x)
+      overtakeLeft.Raise();
+    else
+      overtakeRight.Raise();
     ++overtakesDone;
   }
   lastOvertakes_.assign(currentOvertakes_.begin(), currentOvertakes_.end());

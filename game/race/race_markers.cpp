@@ -48,11 +48,12 @@ engine::Tween ScaleTo(engine::Ref<engine::GameObject> go, float to, float durati
 }
 
 engine::Tween ColorTo(engine::Ref<engine::Text> t, const engine::Color& to, float duration) {
-  return engine::TweenColor([t] { return t ? glm::vec4(t->color.r, t->color.g, t->color.b, t->color.a) : glm::vec4(1.f); },
-                            [t](glm::vec4 c) {
-                              if (t) t->color = engine::Color(c.r, c.g, c.b, c.a);
-                            },
-                            glm::vec4(to.r, to.g, to.b, to.a), duration);
+  return engine::TweenColor(
+      [t] { return t ? glm::vec4(t->color.r, t->color.g, t->color.b, t->color.a) : glm::vec4(1.f); },
+      [t](glm::vec4 c) {
+        if (t) t->color = engine::Color(c.r, c.g, c.b, c.a);
+      },
+      glm::vec4(to.r, to.g, to.b, to.a), duration);
 }
 
 engine::GameObject* ObjectOf(const engine::Component* c) { return c ? c->gameObject() : nullptr; }
@@ -75,7 +76,8 @@ std::string StageDisplay::StageText(const GameCategory* category, const Progress
   if (kind == "CareerMode") return "STAGE " + std::to_string((progression ? progression->LevelIndex() : 0) + 1);
   if (kind == "EliteMode") return "ELITE " + std::to_string((progression ? progression->EliteLevelIndex() : 0) + 1);
   if (kind == "LeagueMode")
-    return "<color=#C1FF32>BEST SCORE</color>\n" + Torvel::StringUtils::DotsFormat(progression ? progression->BestScore() : 0);
+    return "<color=#C1FF32>BEST SCORE</color>\n" +
+           Torvel::StringUtils::DotsFormat(progression ? progression->BestScore() : 0);
   if (kind == "BonusMode") return "BONUS";
   return "";
 }
@@ -116,7 +118,8 @@ void ObjectiveDistanceVisualizer::SetReference(GameMode* mode) {
     SetText(txtObjective, "Finish line in");
   } else if (dynamic_cast<Checkpoint*>(mode)) {
     previousCheckpointValue_ = mode->CurrentValue();
-    SetText(txtObjective, "Checkpoint " + std::to_string(mode->CurrentValue() + 1) + "/" + std::to_string(mode->Goal()) + " in");
+    SetText(txtObjective,
+            "Checkpoint " + std::to_string(mode->CurrentValue() + 1) + "/" + std::to_string(mode->Goal()) + " in");
   } else if (dynamic_cast<Overtakes*>(mode)) {
     SetText(txtObjective, "Overtakes left");
   } else if (dynamic_cast<ComboChain*>(mode)) {
@@ -148,7 +151,8 @@ void ObjectiveDistanceVisualizer::UpdateText() {
     SetText(txtCurrentValue, Torvel::StringUtils::DotsFormat(std::max(0, tt->GetDistanceToGoal())) + " m");
   } else if (auto* cp = dynamic_cast<Checkpoint*>(mode)) {
     SetText(txtCurrentValue, Torvel::StringUtils::DotsFormat(std::max(0, cp->GetDistanceToGoal())) + " m");
-    if (cp->CurrentValue() != previousCheckpointValue_) CheckpointPulse(cp->CurrentValue(), cp->Goal(), cp->GetTimeStep());
+    if (cp->CurrentValue() != previousCheckpointValue_)
+      CheckpointPulse(cp->CurrentValue(), cp->Goal(), cp->GetTimeStep());
   } else if (dynamic_cast<Overtakes*>(mode) || dynamic_cast<ComboChain*>(mode)) {
     SetText(txtCurrentValue, std::to_string(std::max(0, mode->Goal() - mode->CurrentValue())));
   } else if (dynamic_cast<League*>(mode)) {

@@ -41,7 +41,8 @@ void RegisterRigTypes() {
       .Field("clipCrashSfx", &P::clipCrashSfx);
   // Before the catalogue is loaded there is nothing to check against.
   ProgressionData::Services().checkAvailability = [](const std::string& id) {
-    return !(GameConfig::Instance() && GameConfig::Instance()->Initialized()) || PlayerController::CheckAvailability(id);
+    return !(GameConfig::Instance() && GameConfig::Instance()->Initialized()) ||
+           PlayerController::CheckAvailability(id);
   };
 }
 

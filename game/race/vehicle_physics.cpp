@@ -36,7 +36,9 @@ bool VehiclePhysics::Approximately(float a, float b) {
 
 void VehiclePhysics::SetBoosterMultiplier(float v) { boosterMultiplier_ = std::max(0.f, v); }
 void VehiclePhysics::SetBoosterTimeMod(float v) { boosterTimeMod_ = std::clamp(v, 0.f, 1.f); }
-void VehiclePhysics::SetBoosterLateralMovementMultiplier(float v) { boosterLateralMovementMultiplier_ = std::max(0.f, v); }
+void VehiclePhysics::SetBoosterLateralMovementMultiplier(float v) {
+  boosterLateralMovementMultiplier_ = std::max(0.f, v);
+}
 
 void VehiclePhysics::Awake() {
   if (instance_ && instance_ != this) {
@@ -55,8 +57,8 @@ void VehiclePhysics::OnDestroy() {
 void VehiclePhysics::Start() {
   if (duplicate_) return;
   position = transform().position();
-  lateralThrottleSpeed = timeToMaxLateralThrottle > 0.f ? 1.f / timeToMaxLateralThrottle
-                                                        : std::numeric_limits<float>::infinity();
+  lateralThrottleSpeed =
+      timeToMaxLateralThrottle > 0.f ? 1.f / timeToMaxLateralThrottle : std::numeric_limits<float>::infinity();
   float laneWidth = links.laneWidth ? links.laneWidth() : kDefaultLaneWidth;
   int laneCount = links.laneCount ? links.laneCount() : kDefaultLaneCount;
   float colliderWidth = links.playerColliderWidth ? links.playerColliderWidth() : 0.f;
@@ -79,8 +81,10 @@ void VehiclePhysics::Tick() {
 void VehiclePhysics::LongitudinalStep(float h) {
   const int gears = int(gearRatios.size());
   // Gear choice from the previous step's engine speed.
-  if (rpm > rpmAtMaxPower) gearIndex = std::min(gearIndex + 1, gears - 1);
-  else if (rpm < rpmAtMaxTorque) gearIndex = std::max(gearIndex - 1, 0);
+  if (rpm > rpmAtMaxPower)
+    gearIndex = std::min(gearIndex + 1, gears - 1);
+  else if (rpm < rpmAtMaxTorque)
+    gearIndex = std::max(gearIndex - 1, 0);
   gearIndex = gears > 0 ? std::clamp(gearIndex, 0, gears - 1) : 0;
   const float ratio = gears > 0 ? gearRatios[size_t(gearIndex)] : 0.f;
 
@@ -94,8 +98,10 @@ void VehiclePhysics::LongitudinalStep(float h) {
   engineTorque = throttle ? boosterMultiplier_ * (minTorque + (maxTorque - minTorque) * c) : 0.f;
 
   float drive;
-  if (!throttle && brake) drive = -brakeTorque;
-  else drive = primaryDriveRatio * engineTorque * ratio * finalDriveRatio * 0.7f / wheelRadius;
+  if (!throttle && brake)
+    drive = -brakeTorque;
+  else
+    drive = primaryDriveRatio * engineTorque * ratio * finalDriveRatio * 0.7f / wheelRadius;
 
   const float k = 0.5f * frictionCoefficient * frontalArea * airDensity;
   const float v = speed;
@@ -123,9 +129,12 @@ void VehiclePhysics::LateralStep(float h) {
   filteredLateralMovement += Clamp01(1.f - std::exp(-10.f * h)) * (raw - filteredLateralMovement);
 
   float factor;
-  if (Approximately(filteredLateralMovement, 0.f)) factor = 0.6f;
-  else if (SignOf(filteredLateralMovement) == SignOf(lateralThrottle)) factor = 1.f;
-  else factor = lateralThrottleSpeedMultiplier;
+  if (Approximately(filteredLateralMovement, 0.f))
+    factor = 0.6f;
+  else if (SignOf(filteredLateralMovement) == SignOf(lateralThrottle))
+    factor = 1.f;
+  else
+    factor = lateralThrottleSpeedMultiplier;
 
   lateralThrottle = MoveTowards(lateralThrottle, filteredLateralMovement, lateralThrottleSpeed * h * factor);
 
@@ -146,7 +155,8 @@ void VehiclePhysics::ApplyLateralBound() {
 
 void VehiclePhysics::LateralMove(float deltaTime) {
   const float raw = inputController ? std::clamp(inputController->LateralMovement(), -1.f, 1.f) : 0.f;
-  lateralThrottle = MoveTowards(lateralThrottle, raw, lateralThrottleSpeed * lateralThrottleSpeedMultiplier * deltaTime);
+  lateralThrottle =
+      MoveTowards(lateralThrottle, raw, lateralThrottleSpeed * lateralThrottleSpeedMultiplier * deltaTime);
   const float d = lateralSpeed * lateralSpeedCurve.Evaluate(std::fabs(lateralThrottle)) * lateralThrottle * deltaTime;
   position += transform().right() * d;
   ApplyLateralBound();
@@ -170,8 +180,8 @@ void VehiclePhysics::Apply(const GarageConfig::PhysicsData* physicsData, Vehicle
   VehiclePhysics& v = *vehiclePhysics;
   static_cast<VehicleTuning&>(v) = *physicsData;
   // Each vehicle steers at its own rate, also when it is set up after the first frame.
-  v.lateralThrottleSpeed = v.timeToMaxLateralThrottle > 0.f ? 1.f / v.timeToMaxLateralThrottle
-                                                            : std::numeric_limits<float>::infinity();
+  v.lateralThrottleSpeed =
+      v.timeToMaxLateralThrottle > 0.f ? 1.f / v.timeToMaxLateralThrottle : std::numeric_limits<float>::infinity();
   v.gearIndex = v.gearRatios.empty() ? 0 : std::clamp(v.gearIndex, 0, int(v.gearRatios.size()) - 1);
   v.maxTorque = upgradeTorque;
   if (minSpeedKmh) v.minSpeedKmh = *minSpeedKmh;

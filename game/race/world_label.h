@@ -36,11 +36,11 @@ class WorldLabel : public engine::Component {
   static constexpr float kUnitsPerMetre = 100.f;
 
   std::string text;
-  float fontSize = 1.f;                 // metres per line
+  float fontSize = 1.f;  // metres per line
   engine::Color color = engine::Color::White();
   engine::Text::FontStyle fontStyle = engine::Text::FontStyle::Bold;
   engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter;
-  glm::vec2 size{8.f, 2.f};             // the layout box in metres
+  glm::vec2 size{8.f, 2.f};  // the layout box in metres
   float lineSpacing = 1.f;
   float maxDistance = 400.f;
   int sortingOrder = -10;

@@ -27,8 +27,8 @@ int SaturatingAdd(int a, int b) { return Clamp64(int64_t(a) + int64_t(b)); }
 int SaturatingMul(int a, int b) { return Clamp64(int64_t(a) * int64_t(b)); }
 
 int RewardTerms::TotalWin() const {
-  return SaturatingAdd(SaturatingAdd(SaturatingAdd(levelCompleted, overtakes), SaturatingAdd(distance, boosterActivation)),
-                       bonus);
+  return SaturatingAdd(
+      SaturatingAdd(SaturatingAdd(levelCompleted, overtakes), SaturatingAdd(distance, boosterActivation)), bonus);
 }
 int RewardTerms::TotalDefeat() const { return SaturatingAdd(SaturatingAdd(overtakes, distance), boosterActivation); }
 
@@ -58,15 +58,24 @@ bool MustShowInterstitial(const InterstitialInputs& in) {
 
 const char* EndScreenName(EndScreen s) {
   switch (s) {
-    case EndScreen::None: return "none";
-    case EndScreen::NextMotorbike: return "UINextMotorbike";
-    case EndScreen::NextMap: return "UINextMap";
-    case EndScreen::ResultsWin: return "UIResultsWin";
-    case EndScreen::UnlockMotorbike: return "UIUnlockMotorbike";
-    case EndScreen::UnlockMap: return "UIUnlockMap";
-    case EndScreen::RateUs: return "UIRateUs";
-    case EndScreen::MainMenu: return "UIMainMenu";
-    case EndScreen::Garage: return "UIGarage";
+    case EndScreen::None:
+      return "none";
+    case EndScreen::NextMotorbike:
+      return "UINextMotorbike";
+    case EndScreen::NextMap:
+      return "UINextMap";
+    case EndScreen::ResultsWin:
+      return "UIResultsWin";
+    case EndScreen::UnlockMotorbike:
+      return "UIUnlockMotorbike";
+    case EndScreen::UnlockMap:
+      return "UIUnlockMap";
+    case EndScreen::RateUs:
+      return "UIRateUs";
+    case EndScreen::MainMenu:
+      return "UIMainMenu";
+    case EndScreen::Garage:
+      return "UIGarage";
   }
   return "?";
 }
@@ -93,8 +102,8 @@ bool RateUsFirst(bool gamesServicesExist, int levelIndex, bool capturedCareer) {
 }
 
 EndScreen UpgradeRule(const UpgradeRuleInputs& in) {
-  if (in.career && (in.justCompletedTutorial || in.levelIndex == in.eliteUnlockLevel ||
-                    in.levelIndex == in.leagueUnlockLevel))
+  if (in.career &&
+      (in.justCompletedTutorial || in.levelIndex == in.eliteUnlockLevel || in.levelIndex == in.leagueUnlockLevel))
     return EndScreen::MainMenu;
   if (in.upgradesEnabled && in.vehicleKnown && !in.vehicleMaxed && in.balance >= in.upgradeCost)
     return EndScreen::Garage;

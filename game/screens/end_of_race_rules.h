@@ -34,8 +34,8 @@ int SaturatingAdd(int a, int b);
 int SaturatingMul(int a, int b);
 
 struct RewardInputs {
-  int levelReward = 0;        // LevelData::levelRewards
-  int bonusOvertake = 0;      // per overtake
+  int levelReward = 0;    // LevelData::levelRewards
+  int bonusOvertake = 0;  // per overtake
   int overtakes = 0;
   int bonusDistanceCurrency = 0;
   int bonusDistanceAmount = 0;  // metres per step

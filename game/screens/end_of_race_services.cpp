@@ -27,10 +27,13 @@ void EndOfRaceServices::Open(const EndScreenRequest& r) const {
   }
   UI::UISystem* ui = UI::UISystem::Instance();
   switch (r.screen) {
-    case EndScreen::None: return;
+    case EndScreen::None:
+      return;
     case EndScreen::ResultsWin:
-      if (ui) TaskTools::Forget(ui->SetScreen<UIResultsWin>());
-      else NotBuilt("UIResultsWin");
+      if (ui)
+        TaskTools::Forget(ui->SetScreen<UIResultsWin>());
+      else
+        NotBuilt("UIResultsWin");
       return;
     // The progress popups lead to the win results.
     case EndScreen::NextMotorbike:
@@ -55,8 +58,12 @@ void EndOfRaceServices::Open(const EndScreenRequest& r) const {
       NotBuilt("UIRateUs");
       if (r.then) r.then();
       return;
-    case EndScreen::MainMenu: TaskTools::Forget(RaceServices::Get().Screens().MainMenu()); return;
-    case EndScreen::Garage: NotBuilt("UIGarage"); return;
+    case EndScreen::MainMenu:
+      TaskTools::Forget(RaceServices::Get().Screens().MainMenu());
+      return;
+    case EndScreen::Garage:
+      NotBuilt("UIGarage");
+      return;
   }
 }
 

@@ -21,8 +21,8 @@ namespace game {
 
 struct EndScreenRequest {
   EndScreen screen = EndScreen::None;
-  std::string vehicleId;        // UIUnlockMotorbike, UIGarage
-  int mapIndex = -1;            // UIUnlockMap
+  std::string vehicleId;              // UIUnlockMotorbike, UIGarage
+  int mapIndex = -1;                  // UIUnlockMap
   bool mustShowInterstitial = false;  // the unlock popups show it when they are left
   std::function<void()> then;         // UIRateUs: its back action
 };

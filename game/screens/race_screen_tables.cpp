@@ -42,7 +42,8 @@ std::string HudObjectiveText(const GameMode* mode) {
   const std::string goal = mode ? std::to_string(mode->Goal()) : std::string();
   if (dynamic_cast<const Checkpoint*>(mode))
     return "Reach <color=#00D8EB>" + goal + " checkpoints</color> before time runs out";
-  if (dynamic_cast<const Overtakes*>(mode)) return "Get <color=#00D8EB>" + goal + " overtakes</color> before time runs out";
+  if (dynamic_cast<const Overtakes*>(mode))
+    return "Get <color=#00D8EB>" + goal + " overtakes</color> before time runs out";
   if (dynamic_cast<const ComboChain*>(mode))
     return "Get <color=#00D8EB>" + goal + " overtake combos</color> before time runs out";
   if (dynamic_cast<const TimeTrial*>(mode)) return "Reach the <color=#00D8EB>finish line</color> before time runs out";
@@ -72,10 +73,14 @@ PauseBoosterView PauseBoosterTable(bool hasBooster, float fill, bool active, boo
 PauseObjectiveView PauseObjectiveTable(const GameMode* mode) {
   PauseObjectiveView v;
   const std::string goal = mode ? std::to_string(mode->Goal()) : std::string();
-  if (dynamic_cast<const Checkpoint*>(mode)) v.objective = "Reach all checkpoints before time runs out";
-  else if (dynamic_cast<const Overtakes*>(mode)) v.objective = "Get " + goal + " overtakes before time runs out";
-  else if (dynamic_cast<const ComboChain*>(mode)) v.objective = "Get " + goal + " overtake combos before time runs out";
-  else v.objective = "Reach the finish line before time runs out";
+  if (dynamic_cast<const Checkpoint*>(mode))
+    v.objective = "Reach all checkpoints before time runs out";
+  else if (dynamic_cast<const Overtakes*>(mode))
+    v.objective = "Get " + goal + " overtakes before time runs out";
+  else if (dynamic_cast<const ComboChain*>(mode))
+    v.objective = "Get " + goal + " overtake combos before time runs out";
+  else
+    v.objective = "Reach the finish line before time runs out";
   if (mode) {
     if (dynamic_cast<const TimeTrial*>(mode)) {
       v.currentValue = std::to_string(mode->CurrentValue()) + "%";

@@ -3,7 +3,6 @@
 // can be checked case by case.
 #include <string>
 
-
 namespace game {
 
 class GameMode;
@@ -29,11 +28,11 @@ std::string HudObjectiveText(const GameMode* mode);
 // The pause screen's booster block.
 struct PauseBoosterView {
   float slider = 0.f;
-  std::string percentage;     // floor(fill x 100) + "%"
-  bool boxShown = false;      // the booster-fill offer (ads on)
-  bool fillShown = false;     // the fill button (ads on)
+  std::string percentage;  // floor(fill x 100) + "%"
+  bool boxShown = false;   // the booster-fill offer (ads on)
+  bool fillShown = false;  // the fill button (ads on)
   bool fillInteractable = false;
-  bool glowsShown = false;    // the charge is full
+  bool glowsShown = false;  // the charge is full
 };
 // `hasBooster` false: an empty charge, nothing to fill.
 PauseBoosterView PauseBoosterTable(bool hasBooster, float fill, bool active, bool adsEnabled);

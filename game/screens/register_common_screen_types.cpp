@@ -16,9 +16,15 @@ namespace {
 
 void RegisterWidgets() {
   using engine::Reflect;
-  Reflect::Struct<GradientColorKey>("GradientColorKey").Field("color", &GradientColorKey::color).Field("time", &GradientColorKey::time);
-  Reflect::Struct<GradientAlphaKey>("GradientAlphaKey").Field("alpha", &GradientAlphaKey::alpha).Field("time", &GradientAlphaKey::time);
-  Reflect::Struct<Gradient>("Gradient").Field("colorKeys", &Gradient::colorKeys).Field("alphaKeys", &Gradient::alphaKeys);
+  Reflect::Struct<GradientColorKey>("GradientColorKey")
+      .Field("color", &GradientColorKey::color)
+      .Field("time", &GradientColorKey::time);
+  Reflect::Struct<GradientAlphaKey>("GradientAlphaKey")
+      .Field("alpha", &GradientAlphaKey::alpha)
+      .Field("time", &GradientAlphaKey::time);
+  Reflect::Struct<Gradient>("Gradient")
+      .Field("colorKeys", &Gradient::colorKeys)
+      .Field("alphaKeys", &Gradient::alphaKeys);
   Reflect::Component<UIGradient>("UIGradient")
       .Base<engine::Graphic>()
       .Field("gradient", &UIGradient::gradient)
@@ -66,8 +72,8 @@ void RegisterWidgets() {
 }
 
 void RegisterSmallScreens() {
-  using UI::RegisterScreen;
   using engine::UiHandlers;
+  using UI::RegisterScreen;
   RegisterScreen<UIStore, UI::UIScreenBack<>>("UIStore").Field("txtSCVideoReward", &UIStore::txtSCVideoReward);
   UiHandlers::Register<UIStore>("AddSC", &UIStore::AddSC);
   UiHandlers::Register<UIStore>("Button_Back", &UIStore::Button_Back);
@@ -84,7 +90,8 @@ void RegisterSmallScreens() {
       .Field("animationOutTime", &UILoading::animationOutTime)
       .Field("easingIn", &UILoading::easingIn)
       .Field("easingOut", &UILoading::easingOut);
-  engine::Reflect::Component<UIInitLoading>("UIInitLoading").Field("loadingIndicatorFill", &UIInitLoading::loadingIndicatorFill);
+  engine::Reflect::Component<UIInitLoading>("UIInitLoading")
+      .Field("loadingIndicatorFill", &UIInitLoading::loadingIndicatorFill);
 }
 
 }  // namespace

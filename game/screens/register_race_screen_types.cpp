@@ -51,7 +51,8 @@ void RegisterRaceScreenTypes() {
   UiHandlers::Register("AnimationEvent_SetTextTwo", &UIStartCountdown::AnimationEvent_SetTextTwo);
   UiHandlers::Register("AnimationEvent_SetTextOne", &UIStartCountdown::AnimationEvent_SetTextOne);
   UiHandlers::Register("AnimationEvent_SetTextGo", &UIStartCountdown::AnimationEvent_SetTextGo);
-  UiHandlers::Register("AnimationEvent_PlaySoundCountdownNumbers", &UIStartCountdown::AnimationEvent_PlaySoundCountdownNumbers);
+  UiHandlers::Register("AnimationEvent_PlaySoundCountdownNumbers",
+                       &UIStartCountdown::AnimationEvent_PlaySoundCountdownNumbers);
   UiHandlers::Register("AnimationEvent_PlaySoundCountdownGo", &UIStartCountdown::AnimationEvent_PlaySoundCountdownGo);
 
   UI::RegisterScreen<UIPause, UI::UIScreen<>>("UIPause")

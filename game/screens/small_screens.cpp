@@ -23,7 +23,8 @@ int VideoReward() {
 
 engine::Ease EaseNamed(const std::string& name, engine::Ease fallback) {
   engine::Ease e = fallback;
-  if (!engine::ParseEase(name, e)) engine::Log::Warning("[UI] Unknown ease '{0}'; {1} is used", name, engine::EaseName(fallback));
+  if (!engine::ParseEase(name, e))
+    engine::Log::Warning("[UI] Unknown ease '{0}'; {1} is used", name, engine::EaseName(fallback));
   return e;
 }
 
@@ -170,12 +171,14 @@ void UILoading::EnterScreen() {
     show(in, true, 0.f);
     show(out, false, 1.f);
   });
-  seq.Append(engine::TweenFromTo(setter(in), 0.f, 1.f, animationInTime).SetEase(EaseNamed(easingIn, engine::Ease::InOutQuad)));
+  seq.Append(
+      engine::TweenFromTo(setter(in), 0.f, 1.f, animationInTime).SetEase(EaseNamed(easingIn, engine::Ease::InOutQuad)));
   seq.AppendCallback([=] {
     show(in, false, 1.f);
     show(out, true, 1.f);
   });
-  seq.Append(engine::TweenFromTo(setter(out), 1.f, 0.f, animationOutTime).SetEase(EaseNamed(easingOut, engine::Ease::InOutQuad)));
+  seq.Append(engine::TweenFromTo(setter(out), 1.f, 0.f, animationOutTime)
+                 .SetEase(EaseNamed(easingOut, engine::Ease::InOutQuad)));
   seq.SetLoops(-1).SetId(id);
 }
 

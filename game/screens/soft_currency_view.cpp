@@ -42,12 +42,19 @@ void SoftCurrencyView::PlayAnimation(int previousCurrencyValue, int newCurrencyV
   if (!engine::ParseEase(easing, ease)) engine::Log::Warning("[UI] Unknown ease '{0}'; OutQuad is used", easing);
   isAnimating_ = true;
   engine::Ref<SoftCurrencyView> self(this);
-  engine::TweenFromTo([self](int v) { if (self) self->SetText(v); }, previousCurrencyValue, newCurrencyValue,
-                      animationTime)
+  engine::TweenFromTo(
+      [self](int v) {
+        if (self) self->SetText(v);
+      },
+      previousCurrencyValue, newCurrencyValue, animationTime)
       .SetEase(ease)
       .SetId(id)
-      .OnComplete([self] { if (self) self->isAnimating_ = false; })
-      .OnKill([self] { if (self) self->isAnimating_ = false; });
+      .OnComplete([self] {
+        if (self) self->isAnimating_ = false;
+      })
+      .OnKill([self] {
+        if (self) self->isAnimating_ = false;
+      });
   hooks::PlayOneShot(previousCurrencyValue < newCurrencyValue ? moneyIncreasing : moneyDecreasing);
 }
 

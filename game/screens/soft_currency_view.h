@@ -18,7 +18,6 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
-
 namespace game {
 
 class ProgressionData;

@@ -68,8 +68,8 @@ void UIGameplay::EnterScreen(bool forceCompleteInAnimation) {
     subscriptions_ += VehiclePhysics::Instance()->VehicleCrash.Subscribe([this] { OnVehicleCrash(); });
   if (PlayerController::Instance())
     subscriptions_ += PlayerController::Instance()->onCheckpointReached.Subscribe([this] { CheckpointReached(); });
-  subscriptions_ += BonusCoin::CoinCollected.Subscribe(
-      [this](BonusCoin*, int) { hooks::PlaySound(clipCoinCollectedSfx); });
+  subscriptions_ +=
+      BonusCoin::CoinCollected.Subscribe([this](BonusCoin*, int) { hooks::PlaySound(clipCoinCollectedSfx); });
 
   if (lbObjective) lbObjective->text = HudObjectiveText(mode);
 
@@ -199,8 +199,10 @@ void UIGameplay::CheckpointReached() { hooks::PlaySound(clipCheckpointReachedSfx
 
 void UIGameplay::OnVehicleCrash() {
   StopCrashReaction();
-  if (LeagueRace()) crashRoutine_ = StartCoroutine(FatalCrash());
-  else FadeOutCrash();
+  if (LeagueRace())
+    crashRoutine_ = StartCoroutine(FatalCrash());
+  else
+    FadeOutCrash();
 }
 
 void UIGameplay::StopCrashReaction() {
@@ -235,9 +237,11 @@ void UIGameplay::FadeOutCrash() {
   SetActive(veil->gameObject(), true);
   veil->color.a = 0.f;
   engine::Ref<UIGameplay> self(this);
-  crashFade_ = engine::TweenFromTo([veil](float a) {
-                 if (veil) veil->color.a = a;
-               }, 0.f, 1.f, timeToFadeOutCrash)
+  crashFade_ = engine::TweenFromTo(
+                   [veil](float a) {
+                     if (veil) veil->color.a = a;
+                   },
+                   0.f, 1.f, timeToFadeOutCrash)
                    .OnComplete([self, veil] {
                      if (!self) return;
                      if (veil) SetActive(veil->gameObject(), false);

@@ -27,9 +27,8 @@ auto Blend(const std::vector<Key>& keys, float t, Get get) -> decltype(get(keys.
 engine::Color Gradient::Evaluate(float t) const {
   engine::Color c = engine::Color::White();
   if (!colorKeys.empty()) {
-    const glm::vec4 v = Blend(colorKeys, t, [](const GradientColorKey& k) {
-      return glm::vec4(k.color.r, k.color.g, k.color.b, 1.f);
-    });
+    const glm::vec4 v =
+        Blend(colorKeys, t, [](const GradientColorKey& k) { return glm::vec4(k.color.r, k.color.g, k.color.b, 1.f); });
     c = engine::Color(v.r, v.g, v.b, 1.f);
   }
   if (!alphaKeys.empty()) c.a = Blend(alphaKeys, t, [](const GradientAlphaKey& k) { return k.alpha; });

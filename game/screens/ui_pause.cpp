@@ -162,13 +162,14 @@ void UIPause::Button_Retry() {
   if (!manager) return;
   const LevelData* level = manager->CurrentLevelData();
   GameCategory* category = manager->CurrentGameCategory();
-  hooks::LogEvent("restart_level",
-                  {{"vehicle_selected", SelectedVehicle()},
-                   {"level_id", level ? level->levelID : ""},
-                   {"level_difficulty", level ? level->difficulty : ""},
-                   {"game_mode", category ? category->PlayListName() : ""},
-                   {"objective", level ? level->levelObjective : ""},
-                   {"crashes", std::to_string(PlayerController::Instance() ? PlayerController::Instance()->crashCount : 0)}});
+  hooks::LogEvent(
+      "restart_level",
+      {{"vehicle_selected", SelectedVehicle()},
+       {"level_id", level ? level->levelID : ""},
+       {"level_difficulty", level ? level->difficulty : ""},
+       {"game_mode", category ? category->PlayListName() : ""},
+       {"objective", level ? level->levelObjective : ""},
+       {"crashes", std::to_string(PlayerController::Instance() ? PlayerController::Instance()->crashCount : 0)}});
   TaskTools::Forget(manager->ResetGameplay([] {
     if (ManagerGameplay::Instance()) ManagerGameplay::Instance()->StartGameplay(true);
     if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIStartCountdown>());
@@ -183,7 +184,8 @@ void UIPause::Button_Exit() {
   const DifficultyData* difficulty = manager->CurrentDifficultyData();
   GameCategory* category = manager->CurrentGameCategory();
   PlayerController* rider = PlayerController::Instance();
-  float remaining = (difficulty ? difficulty->extraTime : 0.f) + (level ? level->timeToComplete : 0.f) - manager->GameTime();
+  float remaining =
+      (difficulty ? difficulty->extraTime : 0.f) + (level ? level->timeToComplete : 0.f) - manager->GameTime();
   std::ostringstream remainingText;
   remainingText.imbue(std::locale::classic());
   remainingText << std::fixed << std::setprecision(1) << std::max(remaining, 0.f);
@@ -204,7 +206,8 @@ void UIPause::GoToMainMenu() { ResetToMainMenu(); }
 
 void UIPause::ResetToMainMenu() {
   if (!ManagerGameplay::Instance()) return;
-  TaskTools::Forget(ManagerGameplay::Instance()->ResetGameplay([] { TaskTools::Forget(RaceServices::Get().Screens().MainMenu()); }));
+  TaskTools::Forget(
+      ManagerGameplay::Instance()->ResetGameplay([] { TaskTools::Forget(RaceServices::Get().Screens().MainMenu()); }));
 }
 
 }  // namespace game

@@ -63,15 +63,21 @@ void UIWin::EnterScreen(bool justCompletedTutorial) {
     ProgressionData* p = Progression();
     const std::string name = category ? category->PlayListName() : std::string();
     std::string label;
-    if (justCompletedTutorial) label = "Tutorial";
-    else if (name == "CareerMode" && p) label = "stage " + std::to_string(p->LevelIndex());
-    else if (name == "EliteMode" && p) label = "stage " + std::to_string(p->EliteLevelIndex());
-    else if (category && category->IsBonus()) label = "Bonus";
+    if (justCompletedTutorial)
+      label = "Tutorial";
+    else if (name == "CareerMode" && p)
+      label = "stage " + std::to_string(p->LevelIndex());
+    else if (name == "EliteMode" && p)
+      label = "stage " + std::to_string(p->EliteLevelIndex());
+    else if (category && category->IsBonus())
+      label = "Bonus";
     txtStage->text = label;
     txtStage->gameObject()->SetActive(!label.empty());
   }
-  if (AnalyticsManagerExists()) { /* "end_game" with result "win" */ }
-  if (AudioManagerExists()) { /* "Engine" to -50 dB, the victory sound */ }
+  if (AnalyticsManagerExists()) { /* "end_game" with result "win" */
+  }
+  if (AudioManagerExists()) { /* "Engine" to -50 dB, the victory sound */
+  }
   const engine::AnimationClip* clip = Animation() ? Animation()->DefaultClip() : nullptr;
   animationLength_ = clip ? clip->length : fallbackLength;
   once_ = false;
@@ -167,7 +173,8 @@ void UIResults::EnterScreen() {
     const float z = rider ? std::max(0.f, rider->transform().position().z) : 0.f;
     txtRewardDistance->text = Torvel::StringUtils::DotsFormat(int(std::floor(z))) + " m";
   }
-  if (txtRewardBoosterActivation) txtRewardBoosterActivation->text = std::to_string(rider ? rider->boosterActivationCount : 0);
+  if (txtRewardBoosterActivation)
+    txtRewardBoosterActivation->text = std::to_string(rider ? rider->boosterActivationCount : 0);
   if (txtTotal) txtTotal->text = "0";
   if (txtDoubleAmount)
     txtDoubleAmount->text = "+" + Torvel::StringUtils::DotsFormat(SaturatingMul(TotalSC(), coinMultiplier_ - 1));
@@ -175,7 +182,8 @@ void UIResults::EnterScreen() {
 }
 
 void UIResults::ExitScreen() {
-  if (AudioManagerExists()) { /* restore "Engine" */ }
+  if (AudioManagerExists()) { /* restore "Engine" */
+  }
 }
 
 void UIResults::AnimateText(engine::Text* text, int from, int to) {
@@ -204,7 +212,8 @@ void UIResults::AnimationEvent_AddRewardDistance() { UpdateValues(Terms().distan
 void UIResults::AnimationEvent_AddRewardBooster() { UpdateValues(Terms().boosterActivation, txtTotal.get()); }
 void UIResults::AnimationEvent_AddRewardBonus() { UpdateValues(Terms().bonus, txtTotal.get()); }
 void UIResults::AnimationEvent_AlternativeEnterScreenSond() {
-  if (AudioManagerExists()) { /* the enter sound */ }
+  if (AudioManagerExists()) { /* the enter sound */
+  }
 }
 
 void UIResults::Button_MultiplyCoins() {
@@ -219,7 +228,8 @@ void UIResults::Button_MultiplyCoins() {
 void UIResults::OnRewardedMultiplyCoins() {
   if (continued_) return;
   videoWatched_ = true;
-  if (AnalyticsManagerExists()) { /* "currency_earned", "video_reward" */ }
+  if (AnalyticsManagerExists()) { /* "currency_earned", "video_reward" */
+  }
   UpdateValues(SaturatingMul(TotalSC(), coinMultiplier_ - 1), txtTotal.get());
   Button_Continue();
 }
@@ -238,8 +248,10 @@ bool UIResults::CreditOnce() {
   if (txtTotal) txtTotal->text = Torvel::StringUtils::DotsFormat(credit);
   if (btnMultiplyCoins) btnMultiplyCoins->interactable = false;
   if (ProgressionData* p = Progression()) p->SetCurrency(SaturatingAdd(p->Currency(), credit));
-  if (AudioManagerExists()) { /* restore "Engine", click */ }
-  if (AnalyticsManagerExists()) { /* "currency_earned": TotalSC, the category, before, after, level */ }
+  if (AudioManagerExists()) { /* restore "Engine", click */
+  }
+  if (AnalyticsManagerExists()) { /* "currency_earned": TotalSC, the category, before, after, level */
+  }
   engine::Log::Info("[RESULTS] {0} coins credited", credit);
   return true;
 }
@@ -247,7 +259,8 @@ bool UIResults::CreditOnce() {
 void UIResults::Button_Continue() { CreditOnce(); }
 
 void UIResults::AfterInterstitial(std::function<void()> then) {
-  if (MustShowInterstitial() && AdsManagerExists()) { /* ShowInterstitial(then) */ }
+  if (MustShowInterstitial() && AdsManagerExists()) { /* ShowInterstitial(then) */
+  }
   then();
 }
 
@@ -271,7 +284,8 @@ void UIResultsWin::EnterScreen() {
   GameMode* mode = m ? m->CurrentGameMode() : nullptr;
   if (goLeaderboardButton) goLeaderboardButton->SetActive(league && !SetupControl().leagueModeOnly);
   if (goLeaderboardTab) goLeaderboardTab->SetActive(league);
-  if (txtCurrentScore) txtCurrentScore->text = Torvel::StringUtils::DotsFormat(league && mode ? mode->CurrentValue() : 0);
+  if (txtCurrentScore)
+    txtCurrentScore->text = Torvel::StringUtils::DotsFormat(league && mode ? mode->CurrentValue() : 0);
   if (goBonusCoinsTab) goBonusCoinsTab->SetActive(bonus);
   if (txtBonusCoins) txtBonusCoins->text = Torvel::StringUtils::DotsFormat(bonus && mode ? mode->CurrentValue() : 0);
   if (goLevelCompletedTab) goLevelCompletedTab->SetActive(!league && !bonus);
@@ -327,7 +341,8 @@ void UIResultsWin::Button_Continue() {
 }
 
 void UIResultsWin::Button_ShowLeaderboard() {
-  if (GamesServicesManagerExists()) { /* ShowLeaderboard */ }
+  if (GamesServicesManagerExists()) { /* ShowLeaderboard */
+  }
 }
 
 void UIResultsWin::LoadScreenDependingOnPlayercanUpgrade() {
@@ -361,7 +376,8 @@ void UIResultsDefeat::EnterScreen() {
   if (resuming) return;
   const int total = TotalSC();
   if (txtMultiplyMessage) txtMultiplyMessage->SetActive(total >= ActionPhase().spinwheelMinAmount && total > 0);
-  if (AnalyticsManagerExists()) { /* "end_game" with result "lose" */ }
+  if (AnalyticsManagerExists()) { /* "end_game" with result "lose" */
+  }
 }
 
 void UIResultsDefeat::Button_Continue() {
@@ -401,7 +417,8 @@ void RegisterResultsTypes() {
       .Field("goBonusCoinsTab", &UIResultsWin::goBonusCoinsTab)
       .Field("txtCurrentScore", &UIResultsWin::txtCurrentScore)
       .Field("txtBonusCoins", &UIResultsWin::txtBonusCoins);
-  UI::RegisterScreen<UIResultsDefeat, UIResults>("UIResultsDefeat").Field("txtMultiplyMessage", &UIResultsDefeat::txtMultiplyMessage);
+  UI::RegisterScreen<UIResultsDefeat, UIResults>("UIResultsDefeat")
+      .Field("txtMultiplyMessage", &UIResultsDefeat::txtMultiplyMessage);
   using engine::UiHandlers;
   UiHandlers::Register<UIResults>("Button_Continue", &UIResults::Button_Continue);
   UiHandlers::Register<UIResults>("Button_MultiplyCoins", &UIResults::Button_MultiplyCoins);

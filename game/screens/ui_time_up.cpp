@@ -39,21 +39,26 @@ bool UITimeUp::Refused() {
 
 void UITimeUp::EnterScreen() {
   paying_ = false;
-  if (AnalyticsManagerExists()) { /* "time_up": vehicle, level, difficulty, game mode, objective */ }
-  if (AudioManagerExists()) { /* ticking source, "Engine" to -50 dB, the lose sound */ }
+  if (AnalyticsManagerExists()) { /* "time_up": vehicle, level, difficulty, game mode, objective */
+  }
+  if (AudioManagerExists()) { /* ticking source, "Engine" to -50 dB, the lose sound */
+  }
   const bool league = CategoryIs("LeagueMode");
   const int cost = ContinueCost();
   if (txtContinueMessage)
-    txtContinueMessage->text = league ? "CONTINUE" : "CONTINUE " + std::to_string(ActionPhase().continueExtraTime) + "\"";
+    txtContinueMessage->text =
+        league ? "CONTINUE" : "CONTINUE " + std::to_string(ActionPhase().continueExtraTime) + "\"";
   if (txtContinuePrice) txtContinuePrice->text = Torvel::StringUtils::DotsFormat(cost);
   if (goButtonContinueWithAds) goButtonContinueWithAds->SetActive(AdsOffered(cost));
   if (goButtonStore) goButtonStore->SetActive(EndOfRaceServices::Get().StoreOffered());
   if (btnContinueWithCurrency)
-    if (engine::EventSystem* es = engine::EventSystem::current()) es->SetSelectedGameObject(btnContinueWithCurrency->gameObject());
+    if (engine::EventSystem* es = engine::EventSystem::current())
+      es->SetSelectedGameObject(btnContinueWithCurrency->gameObject());
 }
 
 void UITimeUp::ExitScreen() {
-  if (AudioManagerExists()) { /* the ticking source stops */ }
+  if (AudioManagerExists()) { /* the ticking source stops */
+  }
 }
 
 engine::Task<void> UITimeUp::Button_ContinueWithCurrency() {
@@ -62,7 +67,8 @@ engine::Task<void> UITimeUp::Button_ContinueWithCurrency() {
   ProgressionData* p = Progression();
   const int cost = ContinueCost();
   if (!p || p->Currency() < cost) {
-    if (AudioManagerExists()) { /* error click */ }
+    if (AudioManagerExists()) { /* error click */
+    }
     engine::Log::Warning("[TIME UP] Not enough money");
     co_return;
   }
@@ -71,7 +77,8 @@ engine::Task<void> UITimeUp::Button_ContinueWithCurrency() {
   p->SetCurrency(before - cost);
   // The roll of the balance display ends by itself, or when the display is disabled.
   if (softCurrencyView) co_await engine::Await::Until([this] { return !TextBeingAnimated(); });
-  if (AnalyticsManagerExists()) { /* "currency_spent": cost, "continue", before, after, level */ }
+  if (AnalyticsManagerExists()) { /* "currency_spent": cost, "continue", before, after, level */
+  }
   paying_ = false;
   if (UI::UISystem* ui = UI::UISystem::Instance(); ui && ui->CurrentScreen() != this) {
     // Left while paying (nothing here leaves, but a switch from outside may): the continue
@@ -116,7 +123,8 @@ void UITimeUp::Button_GoToStore() {
 void UITimeUp::ContinuePlaying() {
   if (ManagerGameplay* m = ManagerGameplay::Instance()) m->ResurrectPlayer();
   EndOfRaceServices::Get().OpenRaceHud();
-  if (AudioManagerExists()) { /* restore "Engine", click */ }
+  if (AudioManagerExists()) { /* restore "Engine", click */
+  }
 }
 
 void RegisterTimeUpTypes() {

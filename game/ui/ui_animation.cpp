@@ -31,7 +31,8 @@ void UIAnimation::OnEnable() {
 }
 
 void UIAnimation::Update() {
-  if (player_.IsPlaying()) player_.Update(useUnscaledTime ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime());
+  if (player_.IsPlaying())
+    player_.Update(useUnscaledTime ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime());
 }
 
 void UIAnimation::ReadClips(UIAnimation& self, const engine::Json& value, engine::LoadContext& ctx) {
@@ -61,7 +62,9 @@ void UIAnimation::Write(const std::string& path, float value) {
   auto it = setters_.find(path);
   if (it == setters_.end()) {
     auto setter = Resolve(path);
-    if (!setter) engine::Log::Warning("[UI] '{0}': animation path '{1}' names nothing; ignored", gameObject() ? gameObject()->name : std::string("?"), path);
+    if (!setter)
+      engine::Log::Warning("[UI] '{0}': animation path '{1}' names nothing; ignored",
+                           gameObject() ? gameObject()->name : std::string("?"), path);
     it = setters_.emplace(path, std::move(setter)).first;
   }
   if (it->second) it->second(value);

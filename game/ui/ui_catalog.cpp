@@ -61,7 +61,8 @@ void UICatalog::OnAfterDeserialize() {
     bool duplicate = false;
     for (const auto& entry : *UIAssetCatalog) duplicate = duplicate || entry.first == cls;
     if (duplicate) {
-      engine::Log::Warning("[UI] UICatalog: '{0}' is listed twice; entry {1} is ignored and the first address kept", typesKeys[i], i);
+      engine::Log::Warning("[UI] UICatalog: '{0}' is listed twice; entry {1} is ignored and the first address kept",
+                           typesKeys[i], i);
       continue;
     }
     UIAssetCatalog->emplace_back(cls, stringValues[i]);

@@ -24,7 +24,8 @@ void BaseUIScreen::Awake() {
   engine::GameObject* go = gameObject();
   auto* group = go->GetComponent<engine::CanvasGroup>();
   if (!group) {
-    engine::Log::Warning("[UI] Screen {0} on '{1}' has no CanvasGroup; an empty one is added", ScreenClassName(this), go->name);
+    engine::Log::Warning("[UI] Screen {0} on '{1}' has no CanvasGroup; an empty one is added", ScreenClassName(this),
+                         go->name);
     group = go->AddComponent<engine::CanvasGroup>();
   }
   canvasGroup_ = group;
@@ -32,7 +33,8 @@ void BaseUIScreen::Awake() {
 
   auto* anim = go->GetComponent<UIAnimation>();
   if (!anim) {
-    engine::Log::Warning("[UI] Screen {0} on '{1}' has no UIAnimation; an empty one is added", ScreenClassName(this), go->name);
+    engine::Log::Warning("[UI] Screen {0} on '{1}' has no UIAnimation; an empty one is added", ScreenClassName(this),
+                         go->name);
     anim = go->AddComponent<UIAnimation>();
   }
   animation_ = anim;
@@ -47,11 +49,13 @@ void BaseUIScreen::StopWatcher(engine::RoutineId& id) {
 }
 
 bool BaseUIScreen::EnterWatcherRunning() const {
-  return delayedAnimationDisableRoutine_ != engine::kNoRoutine && engine::Routines::IsRunning(delayedAnimationDisableRoutine_);
+  return delayedAnimationDisableRoutine_ != engine::kNoRoutine &&
+         engine::Routines::IsRunning(delayedAnimationDisableRoutine_);
 }
 
 bool BaseUIScreen::ExitWatcherRunning() const {
-  return delayedScreenDisableRoutine_ != engine::kNoRoutine && engine::Routines::IsRunning(delayedScreenDisableRoutine_);
+  return delayedScreenDisableRoutine_ != engine::kNoRoutine &&
+         engine::Routines::IsRunning(delayedScreenDisableRoutine_);
 }
 
 void BaseUIScreen::RewindExitPose() {

@@ -149,13 +149,16 @@ namespace detail {
 template <class Args, class... A>
 inline constexpr bool kConvertsTo = false;
 template <class... P, class... A>
-  requires(sizeof...(P) == sizeof...(A))
-inline constexpr bool kConvertsTo<std::tuple<P...>, A...> = (std::is_convertible_v<A, P> && ...);
+requires(sizeof...(P) ==
+         sizeof...(A)) inline constexpr bool kConvertsTo<std::tuple<P...>, A...> = (std::is_convertible_v<A, P> && ...);
 }  // namespace detail
 
 // T is a screen, and arguments of the types A... convert, one by one, to what it is opened with.
 template <class T, class... A>
-concept OpensWith = requires { typename ScreenArgs<T>; } && detail::kConvertsTo<ScreenArgs<T>, A...>;
+concept OpensWith = requires {
+  typename ScreenArgs<T>;
+}
+&&detail::kConvertsTo<ScreenArgs<T>, A...>;
 
 // The class name of a screen: its registered type name, else the compiler's name for it.
 std::string ScreenClassName(const BaseUIScreen* screen);
@@ -171,8 +174,10 @@ template <class B>
 void RegisterScreenBase() {
   if (engine::Reflect::Of<B>()) return;
   auto builder = engine::Reflect::Abstract<B>(TypeDisplayName(typeid(B)));
-  if constexpr (std::is_base_of_v<BaseUIScreenBack, B>) builder.template Base<BaseUIScreenBack>();
-  else builder.template Base<BaseUIScreen>();
+  if constexpr (std::is_base_of_v<BaseUIScreenBack, B>)
+    builder.template Base<BaseUIScreenBack>();
+  else
+    builder.template Base<BaseUIScreen>();
 }
 
 // Registers a game screen with its direct base (a framework base or another game screen).
@@ -180,8 +185,10 @@ template <class T, class B>
 engine::TypeBuilder<T> RegisterScreen(const std::string& name) {
   static_assert(std::is_base_of_v<BaseUIScreen, B> && std::is_base_of_v<B, T>);
   RegisterScreenBase<B>();
-  if constexpr (std::is_abstract_v<T>) return engine::Reflect::Abstract<T>(name).template Base<B>();
-  else return engine::Reflect::Component<T>(name).template Base<B>();
+  if constexpr (std::is_abstract_v<T>)
+    return engine::Reflect::Abstract<T>(name).template Base<B>();
+  else
+    return engine::Reflect::Component<T>(name).template Base<B>();
 }
 
 }  // namespace game::UI

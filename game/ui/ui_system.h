@@ -73,20 +73,20 @@ class UISystem : public engine::Component {
 
   // ---- by class: SetScreen<T>(params..., [backAction])
   template <class T, class... A>
-    requires OpensWith<T, A...>
-  engine::Task<void> SetScreen(A&&... args) {
-    return ByClass<T>([entry = ScreenArgs<T>(std::forward<A>(args)...)](UISystem& s, T* t) mutable { s.Open(t, entry); });
+  requires OpensWith<T, A...> engine::Task<void> SetScreen(A&&... args) {
+    return ByClass<T>(
+        [entry = ScreenArgs<T>(std::forward<A>(args)...)](UISystem& s, T* t) mutable { s.Open(t, entry); });
   }
 
   // ---- by instance: SetScreen(screen, params..., [backAction])
   template <class... P, class... A>
-    requires OpensWith<UIScreen<P...>, A...>
+  requires OpensWith<UIScreen<P...>, A...>
   void SetScreen(UIScreen<P...>* newScreen, A&&... args) {
     ScreenArgs<UIScreen<P...>> entry(std::forward<A>(args)...);
     Open(newScreen, entry);
   }
   template <class... P, class... A>
-    requires OpensWith<UIScreenBack<P...>, A...>
+  requires OpensWith<UIScreenBack<P...>, A...>
   void SetScreen(UIScreenBack<P...>* newScreen, A&&... args) {
     ScreenArgs<UIScreenBack<P...>> entry(std::forward<A>(args)...);
     Open(newScreen, entry);
@@ -180,9 +180,8 @@ class UISystem : public engine::Component {
   template <class... P>
   void Open(UIScreenBack<P...>* newScreen, std::tuple<P..., BackAction>& entry) {
     Switch(newScreen, &std::get<sizeof...(P)>(entry), [newScreen, &entry] {
-      [&]<size_t... I>(std::index_sequence<I...>) {
-        newScreen->EnterScreen(std::move(std::get<I>(entry))...);
-      }(std::index_sequence_for<P...>{});
+      [&]<size_t... I>(std::index_sequence<I...>) { newScreen->EnterScreen(std::move(std::get<I>(entry))...); }
+      (std::index_sequence_for<P...>{});
     });
   }
 

@@ -37,7 +37,8 @@ bool ChooseRoadEnvironments(const std::vector<std::string>& environments, int le
   if (!environments.empty() && environments.front() == kAllEnvironments) {
     out.levelEnvironments.assign(environments.begin() + 1, environments.end());
     if (out.levelEnvironments.empty()) {
-      engine::Log::Error("[WORLD] The level's environment list holds \"all\" and nothing else: no environment to start in");
+      engine::Log::Error(
+          "[WORLD] The level's environment list holds \"all\" and nothing else: no environment to start in");
       return false;
     }
     out.initIndex = random.Range(0, int(out.levelEnvironments.size()));

@@ -44,7 +44,8 @@ void ManagerTraffic::ResetTraffic() {
   const LevelData* level = WorldLinks::Get().LevelDataOrNull();
   std::vector<float> d = difficulty ? difficulty->trafficDensity : std::vector<float>{};
   if (d.empty()) {
-    if (difficulty) engine::Log::Warning("[TRAFFIC] Difficulty '{0}' has no traffic density: no traffic", difficulty->difficultyID);
+    if (difficulty)
+      engine::Log::Warning("[TRAFFIC] Difficulty '{0}' has no traffic density: no traffic", difficulty->difficultyID);
     d.push_back(0.f);
   }
   useDensityProgression = d.size() == 2;

@@ -5,8 +5,8 @@
 // TrafficData, made on its first frame, ceil((generationDistance + 2 * playerMinOffset) * 0.1) per
 // model, 70 with the defaults, as inactive children), and divides the road into `laneCount` lanes
 // `laneWidth` apart, centred on x = 0 (lane 0 leftmost). On a two-way road the left
-// floor(laneCount / 2) lanes carry oncoming traffic. ResetTraffic rebuilds the lanes for the race's road and density and leaves
-// traffic off; the race turns it on and off (EnableTraffic, DisableTraffic).
+// floor(laneCount / 2) lanes carry oncoming traffic. ResetTraffic rebuilds the lanes for the race's road and density
+// and leaves traffic off; the race turns it on and off (EnableTraffic, DisableTraffic).
 //
 // Each frame while traffic is on and the race's difficulty has traffic:
 //   1. lane steps, except that forward traffic waits (stands still, adds and drops nothing) while

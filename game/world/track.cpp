@@ -37,9 +37,7 @@ void Track::Init(int lightmapIndexOffset, bool startingTrack) {
 
 glm::vec3 Track::GetStartPoint() const { return transform().position(); }
 
-glm::vec3 Track::GetEndPoint() const {
-  return endPoint ? endPoint->transform().position() : GetStartPoint();
-}
+glm::vec3 Track::GetEndPoint() const { return endPoint ? endPoint->transform().position() : GetStartPoint(); }
 
 float Track::GetForwardSize() const { return glm::length(GetEndPoint() - GetStartPoint()); }
 

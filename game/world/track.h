@@ -46,8 +46,8 @@ class Track : public engine::Component {
   enum class PoolKind { None, Standard, Transition, Starting };
 
   engine::Ref<engine::GameObject> endPoint;
-  engine::Ref<engine::GameObject> forwardDecals;  // may be unset
-  engine::Ref<engine::GameObject> twoWayDecals;   // may be unset
+  engine::Ref<engine::GameObject> forwardDecals;                 // may be unset
+  engine::Ref<engine::GameObject> twoWayDecals;                  // may be unset
   std::vector<engine::Ref<LightmappingData>> lightmappingDatas;  // filled by Init
 
   void Init(int lightmapIndexOffset, bool startingTrack);

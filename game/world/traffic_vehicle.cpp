@@ -127,8 +127,10 @@ void TrafficVehicle::FrontCheck() {
     if (!c || std::find(ownColliders_.begin(), ownColliders_.end(), c) != ownColliders_.end()) continue;
     engine::GameObject* bike = links.playerVehicleOf ? links.playerVehicleOf(*c) : nullptr;
     if (bike && glm::dot(forward, bike->transform().forward()) > 0.f) {
-      if (pool) pool->Return(this);
-      else gameObject()->SetActive(false);
+      if (pool)
+        pool->Return(this);
+      else
+        gameObject()->SetActive(false);
       return;
     }
     if (auto* other = c->gameObject()->GetComponentInParent<TrafficVehicle>(); other && other != this) {
@@ -160,7 +162,7 @@ void TrafficVehicle::ShadowCheck(float dt) {
         target = 0.f;
   }
   float step = timeToShadow_ > 0.f ? dt / timeToShadow_ : 1.f;  // no length: follow at once
-  if (!std::isfinite(step)) step = 0.f;                          // standing still: never changes
+  if (!std::isfinite(step)) step = 0.f;                         // standing still: never changes
   actualLightExposure_ = std::clamp(actualLightExposure_ + (target - actualLightExposure_) * step, 0.f, 1.f);
   if (links.applyLightExposure) links.applyLightExposure(*this, actualLightExposure_);
 }
@@ -184,8 +186,12 @@ void TrafficVehicle::TestPaintVehicle() {
   WorldRandom r;
   float h = r.Value01() * 6.f, s = r.Value01(), v = r.Value01();
   float c = v * s, x = c * (1.f - std::fabs(std::fmod(h, 2.f) - 1.f)), m = v - c;
-  glm::vec3 rgb = h < 1 ? glm::vec3(c, x, 0) : h < 2 ? glm::vec3(x, c, 0) : h < 3 ? glm::vec3(0, c, x)
-                : h < 4 ? glm::vec3(0, x, c) : h < 5 ? glm::vec3(x, 0, c) : glm::vec3(c, 0, x);
+  glm::vec3 rgb = h < 1   ? glm::vec3(c, x, 0)
+                  : h < 2 ? glm::vec3(x, c, 0)
+                  : h < 3 ? glm::vec3(0, c, x)
+                  : h < 4 ? glm::vec3(0, x, c)
+                  : h < 5 ? glm::vec3(x, 0, c)
+                          : glm::vec3(c, 0, x);
   auto byte = [m](float f) { return uint8_t(std::clamp((f + m) * 255.f + 0.5f, 0.f, 255.f)); };
   Paint(Color32{byte(rgb.r), byte(rgb.g), byte(rgb.b), 255});
 }

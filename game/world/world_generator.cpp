@@ -187,8 +187,7 @@ engine::Task<bool> WorldGenerator::CreatePools(std::vector<std::string> environm
 }
 
 engine::Task<bool> WorldGenerator::LoadPieces(std::string environmentId, std::vector<PrefabRef> refs,
-                                              Track::PoolKind kind, int instancesPerTemplate,
-                                              int lightmapIndexOffset) {
+                                              Track::PoolKind kind, int instancesPerTemplate, int lightmapIndexOffset) {
   co_await engine::Await::OwnedBy(this);
   for (const auto& ref : refs) {
     if (!ref.RuntimeKeyIsValid()) continue;
@@ -232,9 +231,12 @@ engine::Task<bool> WorldGenerator::LoadPieces(std::string environmentId, std::ve
       track->Init(lightmapIndexOffset, kind == Track::PoolKind::Starting);
       go->SetActive(false);
       pools.all.emplace_back(track);
-      if (isStandard) queue.Enqueue(track);
-      else if (kind == Track::PoolKind::Transition) pools.transition.emplace_back(track);
-      else pools.starting.emplace_back(track);
+      if (isStandard)
+        queue.Enqueue(track);
+      else if (kind == Track::PoolKind::Transition)
+        pools.transition.emplace_back(track);
+      else
+        pools.starting.emplace_back(track);
     }
     if (isStandard && !queue.Empty()) pools.standard.push_back(std::move(queue));
   }
@@ -256,8 +258,10 @@ bool WorldGenerator::SpawnInitialTracks(const std::string& environmentId) {
 bool WorldGenerator::SpawnTrack(const std::string& environmentId) {
   Track* piece = GetRandomTrack(environmentId);
   if (!piece) return false;
-  if (activeTracks_.empty()) piece->transform().SetPosition(glm::vec3(0.f));
-  else activeTracks_.back()->Cat(*piece);
+  if (activeTracks_.empty())
+    piece->transform().SetPosition(glm::vec3(0.f));
+  else
+    activeTracks_.back()->Cat(*piece);
   piece->gameObject()->SetActive(true);
   activeTracks_.emplace_back(piece);
   return true;
@@ -281,8 +285,8 @@ Track* WorldGenerator::GetRandomTrack(const std::string& environmentId) {
   if (!pools.transition.empty()) {
     int i = random.Range(0, int(pools.transition.size()));
     if (!activeTracks_.empty()) {
-      float border = EnvironmentBorders::NextBorderZ(changeEnvironmentDistance_, currentEnvironmentIndex_,
-                                                     initEnvironmentIndex_);
+      float border =
+          EnvironmentBorders::NextBorderZ(changeEnvironmentDistance_, currentEnvironmentIndex_, initEnvironmentIndex_);
       float end = activeTracks_.back()->GetEndPoint().z + pools.transition[size_t(i)]->GetForwardSize();
       if (end > border) {
         ++currentEnvironmentIndex_;
@@ -310,7 +314,8 @@ Track* WorldGenerator::GetRandomTrack(const std::string& environmentId) {
     bool all = true;
     for (auto& q : pools.standard) all = all && q.Empty();
     // Logged once per dry spell, not every frame.
-    if (all && !reportedEmpty_) engine::Log::Error("[WORLD] No tracks available in pool for environment {0}", environmentId);
+    if (all && !reportedEmpty_)
+      engine::Log::Error("[WORLD] No tracks available in pool for environment {0}", environmentId);
     reportedEmpty_ = reportedEmpty_ || all;
     return nullptr;  // only the last queue has a piece: wait for one to come back
   }
@@ -330,13 +335,19 @@ void WorldGenerator::ReturnTrack(Track* track) {
   } else {
     EnvironmentPools& pools = it->second;
     switch (track->poolKind) {
-      case Track::PoolKind::Starting: pools.starting.emplace_back(track); break;
-      case Track::PoolKind::Transition: pools.transition.emplace_back(track); break;
+      case Track::PoolKind::Starting:
+        pools.starting.emplace_back(track);
+        break;
+      case Track::PoolKind::Transition:
+        pools.transition.emplace_back(track);
+        break;
       case Track::PoolKind::Standard:
         if (track->poolQueue >= 0 && track->poolQueue < int(pools.standard.size()))
           pools.standard[size_t(track->poolQueue)].Enqueue(track);
         break;
-      case Track::PoolKind::None: engine::Log::Error("[WORLD] Track not found in any lookup"); break;
+      case Track::PoolKind::None:
+        engine::Log::Error("[WORLD] Track not found in any lookup");
+        break;
     }
     track->inLookup = false;
   }

@@ -31,7 +31,8 @@ using testing_support::TempDir;
 namespace {
 
 const std::string kSave = "KT1_0/ProgressionData.sav";
-const std::string kRecord = R"({"levelIndex":3,"currency":1234,"ownedVehicleIDs":["moto_01"],"vehicleUpgradeIndexes":[2],"selectedVehicleID":"moto_01","ftueCompleted":true})";
+const std::string kRecord =
+    R"({"levelIndex":3,"currency":1234,"ownedVehicleIDs":["moto_01"],"vehicleUpgradeIndexes":[2],"selectedVehicleID":"moto_01","ftueCompleted":true})";
 // Enough frames for the main scene to come up (and mark the progression changed), then quit.
 const std::vector<std::string> kPlay = {"--headless", "--frames", "12"};
 
@@ -50,8 +51,8 @@ struct Case {
   std::vector<std::string> args;  // --data-dir and --content-dir are added
   bool unprivileged = false;      // run as a user the permissions apply to
   int exitCode = 0;
-  std::string line;  // a line of the output holds this
-  std::string last;  // the last line of the output holds this (empty: not checked)
+  std::string line;                                // a line of the output holds this
+  std::string last;                                // the last line of the output holds this (empty: not checked)
   std::function<void(const TempDir& data)> check;  // the player's files afterwards
 };
 
@@ -129,10 +130,11 @@ TEST(BadInput, DamagedOrUnreadablePlayerFilesAreKeptAndNeverWrittenOver) {
        },
        kPlay, false, 0, "[SAVE] Decryption failed! padding is invalid", stopped,
        MovedAside("undecryptable", good, wrongKey)},
-      {"a save with damaged bytes", [&](const TempDir& data, const TempDir&) { WriteSave(data, damaged); }, kPlay, false,
-       0, "before the first save it is moved aside", stopped, MovedAside("undecryptable", damaged)},
-      {"a save that decrypts but is not a record", [&](const TempDir& data, const TempDir&) { WriteSave(data, notARecord); },
-       kPlay, false, 0, "decrypts but is not a valid record", stopped, MovedAside("invalid", notARecord)},
+      {"a save with damaged bytes", [&](const TempDir& data, const TempDir&) { WriteSave(data, damaged); }, kPlay,
+       false, 0, "before the first save it is moved aside", stopped, MovedAside("undecryptable", damaged)},
+      {"a save that decrypts but is not a record",
+       [&](const TempDir& data, const TempDir&) { WriteSave(data, notARecord); }, kPlay, false, 0,
+       "decrypts but is not a valid record", stopped, MovedAside("invalid", notARecord)},
       {"a save the game may not read",
        [&](const TempDir& data, const TempDir&) {
          WriteSave(data, good);
@@ -161,8 +163,8 @@ TEST(BadInput, DamagedOrUnreadablePlayerFilesAreKeptAndNeverWrittenOver) {
          EXPECT_EQ(ReadBytes(data.Join(kSave)), damaged);
          EXPECT_EQ(NamesStartingWith(data.Join("KT1_0"), "").size(), 1u);
        }},
-      {"a save holding an empty record", [&](const TempDir& data, const TempDir&) { WriteSave(data, Encrypt("{}")); }, kPlay,
-       false, 0, "Loading scene 1 (main)", stopped,
+      {"a save holding an empty record", [&](const TempDir& data, const TempDir&) { WriteSave(data, Encrypt("{}")); },
+       kPlay, false, 0, "Loading scene 1 (main)", stopped,
        [&](const TempDir& data) {
          auto text = Decrypt(ReadBytes(data.Join(kSave)));
          ASSERT_TRUE(text.has_value());
@@ -172,8 +174,9 @@ TEST(BadInput, DamagedOrUnreadablePlayerFilesAreKeptAndNeverWrittenOver) {
          EXPECT_EQ(record["ownedVehicleIDs"][0], record["selectedVehicleID"]) << *text;
          EXPECT_EQ(NamesStartingWith(data.Join("KT1_0"), "").size(), 1u);
        }},
-      {"a preference file nested too deeply", [&](const TempDir& data, const TempDir&) { data.Write("prefs.json", deepPrefs); },
-       kPlay, false, 0, "prefs.json\" is nested deeper than 256 levels.", stopped,
+      {"a preference file nested too deeply",
+       [&](const TempDir& data, const TempDir&) { data.Write("prefs.json", deepPrefs); }, kPlay, false, 0,
+       "prefs.json\" is nested deeper than 256 levels.", stopped,
        [&](const TempDir& data) {
          EXPECT_EQ(ReadBytes(data.Join("prefs.json.broken")), deepPrefs);
          EXPECT_TRUE(nlohmann::json::parse(ReadBytes(data.Join("prefs.json")), nullptr, false).is_object());
@@ -221,18 +224,21 @@ TEST(BadInput, BrokenContentStopsTheGameWithOneClearLastLineOrRunsOn) {
       {"league distance amounts that overflow a division",
        [](const TempDir&, const TempDir& content) {
          for (const char* variant : {"baseline", "variant1", "variant2"})
-           content.Write(std::string("balance/") + variant + "/league_mode_cfg.csv",
-                         "leagueModePointMultiplier,boosterPoints,overtakePoints,bonusDistanceCurrency,bonusDistanceAmount\n"
-                         "1,250,50,-2147483648,-1\n");
+           content.Write(
+               std::string("balance/") + variant + "/league_mode_cfg.csv",
+               "leagueModePointMultiplier,boosterPoints,overtakePoints,bonusDistanceCurrency,bonusDistanceAmount\n"
+               "1,250,50,-2147483648,-1\n");
        },
        kPlay, false, 0, "Loading scene 1 (main)", "[INFO] [APP] lanesplit stopped", nullptr},
       {"no main scene in the build list",
-       [](const TempDir&, const TempDir& content) { content.Write("build.json", R"({"scenes": ["scenes/boot.json"]})"); },
+       [](const TempDir&, const TempDir& content) {
+         content.Write("build.json", R"({"scenes": ["scenes/boot.json"]})");
+       },
        kPlay, false, 1, "[SCENE] No scene at build index 1 (1 in the build list)",
        kStoppedWithError + "scene 1 (not in the build list) did not load", nullptr},
       {"no input map",
-       [](const TempDir&, const TempDir& content) { fs::remove(content.Join("input/gameplay_actions.json")); },
-       kPlay, false, 1, "'input/gameplay_actions'",
+       [](const TempDir&, const TempDir& content) { fs::remove(content.Join("input/gameplay_actions.json")); }, kPlay,
+       false, 1, "'input/gameplay_actions'",
        kStoppedWithError + "the input actions 'input/gameplay_actions' could not be loaded", nullptr},
       {"a scene object whose name is not a text",
        [](const TempDir&, const TempDir& content) {
@@ -256,7 +262,8 @@ TEST(BadInput, AFolderTheGameCannotUseOrThatAnotherCopyHoldsIsLeftUntouched) {
          data.Write(kSave, Encrypt(kRecord));
          ::chmod(data.path().c_str(), 0);
        },
-       kPlay, true, 1, "[APP] The data folder", "cannot be both read and written (Permission denied); the game cannot keep progress there",
+       kPlay, true, 1, "[APP] The data folder",
+       "cannot be both read and written (Permission denied); the game cannot keep progress there",
        [](const TempDir& data) {
          ::chmod(data.path().c_str(), 0755);
          EXPECT_EQ(ReadBytes(data.Join(kSave)), Encrypt(kRecord));
@@ -269,16 +276,40 @@ TEST(BadInput, AFolderTheGameCannotUseOrThatAnotherCopyHoldsIsLeftUntouched) {
          ASSERT_EQ(lock.Acquire(data.Join("lanesplit.lock")), engine::FileLock::Result::Acquired);
          held = Snapshot(data.path());
        },
-       kPlay, false, 1, "[APP] lanesplit is already running with the data folder", "; this copy stops without touching it.",
+       kPlay, false, 1, "[APP] lanesplit is already running with the data folder",
+       "; this copy stops without touching it.",
        [&](const TempDir& data) { EXPECT_EQ(Snapshot(data.path()), held) << "the second copy touched a file"; }},
-      {"an empty data folder name", nullptr, {"--headless", "--data-dir", ""}, false, 2,
-       "--data-dir needs a folder, not an empty name", usage, NoSaveWritten},
-      {"a size with junk after it", nullptr, {"--size", "1280x720junk"}, false, 2,
-       "--size needs WIDTHxHEIGHT, each 64 to 16384 (got \"1280x720junk\")", usage, NoSaveWritten},
-      {"a size that overflows", nullptr, {"--size", "99999999999999999999x720"}, false, 2, "--size needs WIDTHxHEIGHT",
-       usage, NoSaveWritten},
-      {"a screenshot of a headless run", nullptr, {"--headless", "--screenshot", "shot.png"}, false, 2,
-       "--screenshot needs a window; it cannot be used with --headless", usage,
+      {"an empty data folder name",
+       nullptr,
+       {"--headless", "--data-dir", ""},
+       false,
+       2,
+       "--data-dir needs a folder, not an empty name",
+       usage,
+       NoSaveWritten},
+      {"a size with junk after it",
+       nullptr,
+       {"--size", "1280x720junk"},
+       false,
+       2,
+       "--size needs WIDTHxHEIGHT, each 64 to 16384 (got \"1280x720junk\")",
+       usage,
+       NoSaveWritten},
+      {"a size that overflows",
+       nullptr,
+       {"--size", "99999999999999999999x720"},
+       false,
+       2,
+       "--size needs WIDTHxHEIGHT",
+       usage,
+       NoSaveWritten},
+      {"a screenshot of a headless run",
+       nullptr,
+       {"--headless", "--screenshot", "shot.png"},
+       false,
+       2,
+       "--screenshot needs a window; it cannot be used with --headless",
+       usage,
        [](const TempDir& data) {
          NoSaveWritten(data);
          EXPECT_FALSE(fs::exists("shot.png"));
@@ -306,9 +337,8 @@ TEST(BadInput, ASecondCopyOfTheRunningGameStopsAtOnce) {
   ::waitpid(first, nullptr, 0);
   ::close(out);
   EXPECT_EQ(second.exitCode, 1);
-  EXPECT_EQ(second.LastLine(),
-            "[ERROR] [APP] lanesplit is already running with the data folder \"" + data.path() +
-                "\"; this copy stops without touching it.");
+  EXPECT_EQ(second.LastLine(), "[ERROR] [APP] lanesplit is already running with the data folder \"" + data.path() +
+                                   "\"; this copy stops without touching it.");
   const std::string log = ReadBytes(data.Join("lanesplit.log"));
   EXPECT_EQ(log.find("already running"), std::string::npos) << "the second copy wrote into the first one's log";
 }

@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "engine/input/scripted_device.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sdl_feed.h"
-#include "engine/input/scripted_device.h"
 #include "game/core/game_config.h"
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
@@ -163,7 +163,8 @@ TEST_F(EndOfRace, AContinuePaidWithCoinsLowersTheBalanceSavesAndTheRiderRidesOn)
   ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance()->GameplayEnabled(); }, 5 * 60)) << "the rider is back";
   EXPECT_EQ(PlayerController::Instance()->continueCount, 1);
   EXPECT_EQ(Progress()->Currency(), 850) << "one continue, paid once";
-  EXPECT_TRUE(StepUntil([] { return dynamic_cast<UIGameplay*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
+  EXPECT_TRUE(
+      StepUntil([] { return dynamic_cast<UIGameplay*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
       << "the race HUD opens again";
   // The race goes on: its clock runs again.
   const float t = ManagerGameplay::Instance()->GameTime();

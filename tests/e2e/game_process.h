@@ -19,7 +19,7 @@ extern char** environ;
 namespace game_process {
 
 struct Result {
-  int exitCode = -1;  // -1 when the process did not exit by itself
+  int exitCode = -1;   // -1 when the process did not exit by itself
   std::string output;  // stdout and stderr, in the order written
 
   // The last line the process wrote.
@@ -61,8 +61,10 @@ inline pid_t Spawn(const std::vector<std::string>& argv, int& outFd, bool quietE
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  if (quietErrors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  else posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  if (quietErrors)
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

@@ -1,10 +1,10 @@
 // Quitting at any moment ends the game's tasks and routines before the objects they belong to.
 #include <gtest/gtest.h>
 
+#include "engine/app/app.h"
 #include "engine/core/content.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/task.h"
-#include "engine/app/app.h"
 #include "game/race/gameplay_input_controller.h"
 #include "game/race/manager_gameplay.h"
 #include "game/world/world_generator.h"
@@ -33,7 +33,8 @@ TEST_F(RaceBoot, QuittingWhileTheRoadIsBeingResetEndsTheResetFirst) {
       if (IsRoadPiece(entry.address) && entry.address.find("standard_3") != std::string::npos)
         engine::Content::SetTestFailure(entry.address, true);
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
-    ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started(); }, 60 * 60));
+    ASSERT_TRUE(
+        StepUntil([] { return ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started(); }, 60 * 60));
     engine::Content::ClearTestHooks();
     for (const auto& entry : engine::Content::Entries())
       if (IsRoadPiece(entry.address)) engine::Content::SetTestDelay(entry.address, 10);

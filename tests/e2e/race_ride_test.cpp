@@ -77,7 +77,8 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   EXPECT_TRUE(progression->FtueCompleted());
   EXPECT_EQ(progression->LevelIndex(), 0) << "the tutorial keeps the career index";
   EXPECT_FALSE(progression->Dirty()) << "the win was saved";
-  EXPECT_TRUE(StepUntil([] { return dynamic_cast<game::UIWin*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
+  EXPECT_TRUE(
+      StepUntil([] { return dynamic_cast<game::UIWin*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
       << "the win opens the victory splash";
 
   // The results screen resets for the next level.
@@ -110,7 +111,8 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   EXPECT_TRUE(manager->CurrentGameMode()->Lose());
   EXPECT_FALSE(manager->CurrentGameMode()->Win());
   EXPECT_TRUE(log_.Contains("Nivel fallido"));
-  EXPECT_TRUE(StepUntil([] { return dynamic_cast<game::UITimeUp*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
+  EXPECT_TRUE(
+      StepUntil([] { return dynamic_cast<game::UITimeUp*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
       << "a time-up opens its offer";
   EXPECT_EQ(progression->LevelIndex(), 0);
 }
@@ -129,22 +131,27 @@ TEST_F(RaceBoot, ACrashIntoTrafficStopsTheRaceAndTheRiderBlinks) {
   kb.Press("w");
   Step(120);
   // Steer at the nearest car ahead until the bike runs into it.
-  bool crashed = StepUntil([&] {
-    if (rider->crashCount > 0) return true;
-    float bestZ = 1e9f, targetX = bike->position.x;
-    for (auto* car : engine::World::FindObjectsOfType<TrafficVehicle>()) {
-      glm::vec3 p = car->transform().position();
-      if (p.z > bike->position.z + 3.f && p.z < bestZ) {
-        bestZ = p.z;
-        targetX = p.x;
-      }
-    }
-    float dx = targetX - bike->position.x;
-    if (dx > 0.15f) kb.Press("d"), kb.Release("a");
-    else if (dx < -0.15f) kb.Press("a"), kb.Release("d");
-    else kb.Release("a"), kb.Release("d");
-    return false;
-  }, 120 * 60);
+  bool crashed = StepUntil(
+      [&] {
+        if (rider->crashCount > 0) return true;
+        float bestZ = 1e9f, targetX = bike->position.x;
+        for (auto* car : engine::World::FindObjectsOfType<TrafficVehicle>()) {
+          glm::vec3 p = car->transform().position();
+          if (p.z > bike->position.z + 3.f && p.z < bestZ) {
+            bestZ = p.z;
+            targetX = p.x;
+          }
+        }
+        float dx = targetX - bike->position.x;
+        if (dx > 0.15f)
+          kb.Press("d"), kb.Release("a");
+        else if (dx < -0.15f)
+          kb.Press("a"), kb.Release("d");
+        else
+          kb.Release("a"), kb.Release("d");
+        return false;
+      },
+      120 * 60);
   kb.Release("a");
   kb.Release("d");
   ASSERT_TRUE(crashed) << "never caught up with a car";

@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kChains = 10;        // data folders, each killed in turn, all at once
-constexpr int kKillsPerChain = 10;  // 100 kills in all
-constexpr int kWritesPerFrame = 1000;  // more than finish before the kill: the run only saves
-constexpr int kMaxKillDelayUs = 30000;  // after the first finished save
+constexpr int kChains = 10;                           // data folders, each killed in turn, all at once
+constexpr int kKillsPerChain = 10;                    // 100 kills in all
+constexpr int kWritesPerFrame = 1000;                 // more than finish before the kill: the run only saves
+constexpr int kMaxKillDelayUs = 30000;                // after the first finished save
 constexpr auto kPatience = std::chrono::seconds(60);  // for a run to report its first save
 
 // Lines of a child's output, as they come.
@@ -173,7 +173,8 @@ ChainResult RunChain(unsigned seed) {
   auto run = game_process::RunGame({"--headless", "--frames", "3", "--data-dir", data.path()});
   if (run.exitCode != 0) fail("the last start failed:\n" + run.output);
   const std::string removed = "[FILES] Removed " + std::to_string(leftover.size() + 2) + " temporary file(s)";
-  if (run.output.find(removed) == std::string::npos) fail("the last start did not say \"" + removed + "\":\n" + run.output);
+  if (run.output.find(removed) == std::string::npos)
+    fail("the last start did not say \"" + removed + "\":\n" + run.output);
   for (const auto& path : Temporaries(data.path())) fail("a temporary file is left after the last start: " + path);
   if (!fs::exists(data.Join("KT1_0/notes.tmp-12345"))) fail("the last start removed a file that is not a temporary");
   if (SavedScore(data.path()) != fileScore) fail("the last start changed the save");

@@ -43,7 +43,7 @@ TEST_F(PlayerFixture, OnceClipSamplesHermiteAndStopsAtItsEnd) {
   EXPECT_FLOAT_EQ(values["CanvasGroup.alpha"], 0.f);
   EXPECT_EQ(events, (std::vector<std::string>{"AnimationEvent_Start"}));
   player.Update(0.25f);
-  EXPECT_NEAR(values["CanvasGroup.alpha"], 0.25f, 1e-5f);  // tangents 1 at both ends: a straight line
+  EXPECT_NEAR(values["CanvasGroup.alpha"], 0.25f, 1e-5f);                // tangents 1 at both ends: a straight line
   EXPECT_NEAR(values["RectTransform.anchoredPosition.x"], 50.f, 1e-4f);  // flat-tangent Hermite midpoint
   EXPECT_FLOAT_EQ(player.NormalizedTime("FadeIn"), 0.25f);
   player.Update(5.f);  // one big step to past the end
@@ -101,7 +101,10 @@ TEST_F(PlayerFixture, HandlerMayStopOrRestartThePlayer) {
 }
 
 TEST(AnimationClipJson, ErrorsNameTheClipAndTheCurve) {
-  struct Case { const char* json; const char* mustContain; };
+  struct Case {
+    const char* json;
+    const char* mustContain;
+  };
   const Case cases[] = {
       {R"({"length": 1, "curves": []})", "\"name\""},
       {R"({"name": "Win", "curves": [{"path": "CanvasGroup.alpha", "keys": [[0]]}]})",

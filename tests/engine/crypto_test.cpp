@@ -28,7 +28,7 @@ TEST(Aes128Cbc, MatchesReferenceCiphertexts) {
   };
   const std::vector<Case> cases = {
       {"", "3c492cedd954cc383f3d3ee93e728484"},  // padding block only
-      {"{\"currency\":250}",                      // exactly one block: a whole padding block follows
+      {"{\"currency\":250}",                     // exactly one block: a whole padding block follows
        "3221137beb71e925d2e444ac1d93548aef15e9cd6f3551b0d5a7d17aff3cb849"},
       {"{\"levelIndex\":3,\"ownedVehicleIDs\":[\"bike_a\"]}",
        "738f69e1da81f395686a0a2e039e801ead0a65e662a2ed9b89b533ca40ac3ac5dfe99bdb1be87d33d3a36f7afa485004"},
@@ -47,8 +47,8 @@ TEST(Aes128Cbc, RoundTripsAnyBytes) {
   std::string binary;
   for (int i = 0; i < 256; ++i) binary += char(i);
   const std::vector<std::string> cases = {
-      "a", std::string(15, 'x'), std::string(16, 'x'), std::string(17, 'x'),
-      std::string(100000, 'z'), binary, "caf\xc3\xa9 \xe2\x82\xac",
+      "a",    std::string(15, 'x'),       std::string(16, 'x'), std::string(17, 'x'), std::string(100000, 'z'),
+      binary, "caf\xc3\xa9 \xe2\x82\xac",
   };
   for (const auto& plaintext : cases) {
     auto cipher = Aes128Cbc::Encrypt(plaintext, kKey, kIv);

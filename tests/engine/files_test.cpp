@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/engine_fixture.h"
 #include <sys/stat.h>
+#include "tests/support/engine_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,25 +26,27 @@ using TempFolder = testing_support::TempDir;
 using testing_support::LogCapture;
 using testing_support::WriteFile;
 
-
 // Sets (or unsets, with nullopt) an environment variable for the scope.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
   const char* name_;
   std::optional<std::string> old_;
 };
-
 
 std::string ReadRaw(const std::string& path) {
   std::string out;
@@ -102,8 +104,10 @@ TEST(DataFolder, InitCreatesTheFolderAndJoinBuildsPathsInIt) {
   EXPECT_EQ(DataFolder::Path(), tmp / "xdg/lanesplit");
   EXPECT_FALSE(log.Lines().empty());
 
-  if (!before.empty()) DataFolder::Set(before);
-  else DataFolder::Clear();
+  if (!before.empty())
+    DataFolder::Set(before);
+  else
+    DataFolder::Clear();
 }
 
 TEST(Files, WriteAtomicReplacesTheWholeFileAndLeavesNoTemporaryFile) {
@@ -199,10 +203,10 @@ TEST(Files, LeftoverTemporariesAreRemovedFromTheFolderAndTheOneBelowOnly) {
       {"KT1_0/progression.sav.tmp-XXXXXX", true},
       {"KT1_0/progression.sav", false},
       {"KT1_0/progression.sav.undecryptable-20260314-101500", false},
-      {"KT1_0/notes.tmp-12345", false},    // five letters: not ours
-      {"KT1_0/notes.tmp-1234567", false},  // seven
-      {"KT1_0/odd.tmp-ab_cde", false},     // not a letter or digit
-      {".tmp-abcdef", false},              // nothing before the mark
+      {"KT1_0/notes.tmp-12345", false},      // five letters: not ours
+      {"KT1_0/notes.tmp-1234567", false},    // seven
+      {"KT1_0/odd.tmp-ab_cde", false},       // not a letter or digit
+      {".tmp-abcdef", false},                // nothing before the mark
       {"KT1_0/deeper/x.tmp-abcdef", false},  // two levels down
   };
   for (const auto& [name, leftover] : files) {

@@ -71,20 +71,21 @@ TEST_F(HttpTest, StatusAndTransportOutcomes) {
       {server_.Url("/no-content"), true, 204},
       {server_.Url("/missing"), false, 404},
       {server_.Url("/broken"), false, 500},
-      {server_.Url("/moved"), true, 200},     // one redirect is followed
-      {server_.Url("/loop"), false, 302},     // endless redirects stop at the limit
-      {server_.Url("/drop"), false, 0},       // connection closed without an answer
-      {server_.Url("/slow"), true, 200},      // within the time-out
-      {"", false, 0},                        // no URL at all
+      {server_.Url("/moved"), true, 200},  // one redirect is followed
+      {server_.Url("/loop"), false, 302},  // endless redirects stop at the limit
+      {server_.Url("/drop"), false, 0},    // connection closed without an answer
+      {server_.Url("/slow"), true, 200},   // within the time-out
+      {"", false, 0},                      // no URL at all
       {"not a url", false, 0},
-      {"file:///etc/hostname", false, 0},    // only http and https are spoken
+      {"file:///etc/hostname", false, 0},  // only http and https are spoken
   };
   std::vector<std::optional<HttpResult>> results(cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     http_.Head(cases[i].url, 5.0, [&results, i](const HttpResult& r) { results[i] = r; });
   }
   ASSERT_TRUE(DrainUntil([&] {
-    for (auto& r : results) if (!r) return false;
+    for (auto& r : results)
+      if (!r) return false;
     return true;
   }));
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -143,10 +144,8 @@ TEST_F(HttpTest, CancelledRequestNeverCallsBack) {
   server_.SetReply("/slow", HttpTestServer::Delayed(200, 300ms));
   int cancelledCalls = 0;
   // Cancelled while in flight, and cancelled after it finished but before the drain.
-  engine::RequestId inFlight =
-      http_.Head(server_.Url("/slow"), 5.0, [&](const HttpResult&) { ++cancelledCalls; });
-  engine::RequestId finished =
-      http_.Head(server_.Url("/ok"), 5.0, [&](const HttpResult&) { ++cancelledCalls; });
+  engine::RequestId inFlight = http_.Head(server_.Url("/slow"), 5.0, [&](const HttpResult&) { ++cancelledCalls; });
+  engine::RequestId finished = http_.Head(server_.Url("/ok"), 5.0, [&](const HttpResult&) { ++cancelledCalls; });
   ASSERT_TRUE(server_.WaitForRequests(2, 20s));
   http_.Cancel(inFlight);
   auto until = std::chrono::steady_clock::now() + 20s;

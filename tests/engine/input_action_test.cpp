@@ -70,7 +70,7 @@ TEST_F(InputActions, AssetHasBothMapsTheirActionsBindingsAndSchemes) {
   for (auto& a : player->actions()) playerNames.push_back(a->name());
   for (auto& a : ui->actions()) uiNames.push_back(a->name());
   EXPECT_EQ(playerNames, (std::vector<std::string>{"Accelerate", "LateralMovement", "Brake", "ActivateBooster",
-                                                    "FillBooster", "ChangeBooster", "Tilt", "Pause"}));
+                                                   "FillBooster", "ChangeBooster", "Tilt", "Pause"}));
   EXPECT_EQ(uiNames, (std::vector<std::string>{"Navigate", "Submit", "Cancel"}));
   EXPECT_EQ(player->bindings().size(), 34u);
   EXPECT_EQ(ui->bindings().size(), 30u);
@@ -116,8 +116,8 @@ TEST_P(InputActionButtons, ControlPressesItsActionOnly) {
   const ButtonCase& c = GetParam();
   std::string layout = c.layout;
   ScriptedDevice d = layout.rfind("HID::", 0) == 0 ? ScriptedDevice::HidJoystick(layout.substr(5))
-                     : layout.empty()               ? ScriptedDevice::Add(c.kind)
-                                                    : ScriptedDevice::Add(c.kind, "", {layout});
+                     : layout.empty()              ? ScriptedDevice::Add(c.kind)
+                                                   : ScriptedDevice::Add(c.kind, "", {layout});
   std::string path = c.action;
   std::string map = path.substr(0, path.find('/'));
   asset_->FindActionMap(map)->Enable();
@@ -141,37 +141,36 @@ TEST_P(InputActionButtons, ControlPressesItsActionOnly) {
 const std::string kHid = std::string("HID::") + kBigben;
 INSTANTIATE_TEST_SUITE_P(
     PlayerAndUi, InputActionButtons,
-    ::testing::Values(
-        ButtonCase{"Player/Accelerate", DeviceKind::Keyboard, "", "w"},
-        ButtonCase{"Player/Accelerate", DeviceKind::Gamepad, "XInputController", "buttonSouth"},
-        ButtonCase{"Player/Accelerate", DeviceKind::Gamepad, "DualShockGamepad", "buttonSouth"},
-        ButtonCase{"Player/Accelerate", DeviceKind::Joystick, kHid.c_str(), "button2"},
-        ButtonCase{"Player/Accelerate", DeviceKind::Gamepad, "", "rightTrigger"},
-        ButtonCase{"Player/Brake", DeviceKind::Keyboard, "", "s"},
-        ButtonCase{"Player/Brake", DeviceKind::Keyboard, "", "space"},
-        ButtonCase{"Player/Brake", DeviceKind::Joystick, kHid.c_str(), "button8"},
-        ButtonCase{"Player/Brake", DeviceKind::Joystick, kHid.c_str(), "button3"},
-        ButtonCase{"Player/Brake", DeviceKind::Gamepad, "DualShockGamepad", "buttonEast"},
-        ButtonCase{"Player/Brake", DeviceKind::Gamepad, "XInputController", "buttonEast"},
-        ButtonCase{"Player/Brake", DeviceKind::Gamepad, "", "leftTrigger"},
-        ButtonCase{"Player/ActivateBooster", DeviceKind::Joystick, "", "trigger"},
-        ButtonCase{"Player/ActivateBooster", DeviceKind::Keyboard, "", "f"},
-        ButtonCase{"Player/ActivateBooster", DeviceKind::Gamepad, "DualShockGamepad", "buttonWest"},
-        ButtonCase{"Player/ActivateBooster", DeviceKind::Gamepad, "XInputController", "buttonWest"},
-        ButtonCase{"Player/FillBooster", DeviceKind::Joystick, kHid.c_str(), "hat/up"},
-        ButtonCase{"Player/FillBooster", DeviceKind::Keyboard, "", "r"},
-        ButtonCase{"Player/FillBooster", DeviceKind::Gamepad, "", "dpad/up"},
-        ButtonCase{"Player/ChangeBooster", DeviceKind::Joystick, kHid.c_str(), "hat/right"},
-        ButtonCase{"Player/ChangeBooster", DeviceKind::Gamepad, "", "dpad/right"},
-        ButtonCase{"Player/ChangeBooster", DeviceKind::Keyboard, "", "tab"},
-        ButtonCase{"Player/Pause", DeviceKind::Gamepad, "", "start"},
-        ButtonCase{"Player/Pause", DeviceKind::Keyboard, "", "escape"},
-        ButtonCase{"UI/Submit", DeviceKind::Keyboard, "", "enter"},
-        ButtonCase{"UI/Submit", DeviceKind::Gamepad, "XInputController", "buttonSouth"},
-        ButtonCase{"UI/Submit", DeviceKind::Gamepad, "DualShockGamepad", "buttonSouth"},
-        ButtonCase{"UI/Cancel", DeviceKind::Keyboard, "", "escape"},
-        ButtonCase{"UI/Cancel", DeviceKind::Gamepad, "XInputController", "buttonEast"},
-        ButtonCase{"UI/Cancel", DeviceKind::Gamepad, "DualShockGamepad", "buttonEast"}));
+    ::testing::Values(ButtonCase{"Player/Accelerate", DeviceKind::Keyboard, "", "w"},
+                      ButtonCase{"Player/Accelerate", DeviceKind::Gamepad, "XInputController", "buttonSouth"},
+                      ButtonCase{"Player/Accelerate", DeviceKind::Gamepad, "DualShockGamepad", "buttonSouth"},
+                      ButtonCase{"Player/Accelerate", DeviceKind::Joystick, kHid.c_str(), "button2"},
+                      ButtonCase{"Player/Accelerate", DeviceKind::Gamepad, "", "rightTrigger"},
+                      ButtonCase{"Player/Brake", DeviceKind::Keyboard, "", "s"},
+                      ButtonCase{"Player/Brake", DeviceKind::Keyboard, "", "space"},
+                      ButtonCase{"Player/Brake", DeviceKind::Joystick, kHid.c_str(), "button8"},
+                      ButtonCase{"Player/Brake", DeviceKind::Joystick, kHid.c_str(), "button3"},
+                      ButtonCase{"Player/Brake", DeviceKind::Gamepad, "DualShockGamepad", "buttonEast"},
+                      ButtonCase{"Player/Brake", DeviceKind::Gamepad, "XInputController", "buttonEast"},
+                      ButtonCase{"Player/Brake", DeviceKind::Gamepad, "", "leftTrigger"},
+                      ButtonCase{"Player/ActivateBooster", DeviceKind::Joystick, "", "trigger"},
+                      ButtonCase{"Player/ActivateBooster", DeviceKind::Keyboard, "", "f"},
+                      ButtonCase{"Player/ActivateBooster", DeviceKind::Gamepad, "DualShockGamepad", "buttonWest"},
+                      ButtonCase{"Player/ActivateBooster", DeviceKind::Gamepad, "XInputController", "buttonWest"},
+                      ButtonCase{"Player/FillBooster", DeviceKind::Joystick, kHid.c_str(), "hat/up"},
+                      ButtonCase{"Player/FillBooster", DeviceKind::Keyboard, "", "r"},
+                      ButtonCase{"Player/FillBooster", DeviceKind::Gamepad, "", "dpad/up"},
+                      ButtonCase{"Player/ChangeBooster", DeviceKind::Joystick, kHid.c_str(), "hat/right"},
+                      ButtonCase{"Player/ChangeBooster", DeviceKind::Gamepad, "", "dpad/right"},
+                      ButtonCase{"Player/ChangeBooster", DeviceKind::Keyboard, "", "tab"},
+                      ButtonCase{"Player/Pause", DeviceKind::Gamepad, "", "start"},
+                      ButtonCase{"Player/Pause", DeviceKind::Keyboard, "", "escape"},
+                      ButtonCase{"UI/Submit", DeviceKind::Keyboard, "", "enter"},
+                      ButtonCase{"UI/Submit", DeviceKind::Gamepad, "XInputController", "buttonSouth"},
+                      ButtonCase{"UI/Submit", DeviceKind::Gamepad, "DualShockGamepad", "buttonSouth"},
+                      ButtonCase{"UI/Cancel", DeviceKind::Keyboard, "", "escape"},
+                      ButtonCase{"UI/Cancel", DeviceKind::Gamepad, "XInputController", "buttonEast"},
+                      ButtonCase{"UI/Cancel", DeviceKind::Gamepad, "DualShockGamepad", "buttonEast"}));
 
 TEST_F(InputActions, PadButtonsOfOneBrandDoNothingOnAnother) {
   // Face buttons are bound per pad family; a pad SDL knows only as a generic gamepad accelerates
@@ -222,9 +221,17 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"a and d cancel", {{"a", kOn}, {"d", kOn}}, {}, {}, "Player/LateralMovement", {0, 0}},
         ValueCase{"half stick left", {}, {{"leftStick", {-0.5f, 0.2f}}}, {}, "Player/LateralMovement", {-0.5f, 0}},
         ValueCase{"joystick right", {}, {}, {{"stick", {1, 0}}}, "Player/LateralMovement", {1, 0}},
-        ValueCase{"d plus stick against", {{"d", kOn}}, {{"leftStick", {-0.25f, 0}}}, {}, "Player/LateralMovement",
+        ValueCase{"d plus stick against",
+                  {{"d", kOn}},
+                  {{"leftStick", {-0.25f, 0}}},
+                  {},
+                  "Player/LateralMovement",
                   {0.75f, 0}},
-        ValueCase{"d plus stick along clamps", {{"d", kOn}}, {{"leftStick", {0.5f, 0}}}, {}, "Player/LateralMovement",
+        ValueCase{"d plus stick along clamps",
+                  {{"d", kOn}},
+                  {{"leftStick", {0.5f, 0}}},
+                  {},
+                  "Player/LateralMovement",
                   {1, 0}},
         ValueCase{"w is up", {{"w", kOn}}, {}, {}, "UI/Navigate", {0, 1}},
         ValueCase{"down arrow", {{"downArrow", kOn}}, {}, {}, "UI/Navigate", {0, -1}},
@@ -302,8 +309,9 @@ TEST_F(InputActions, SchemesAndTheBindingMask) {
   auto all = asset_->AllBindings();
   EXPECT_EQ(all[static_cast<size_t>(i)]->groups, "");
   EXPECT_EQ(all[static_cast<size_t>(asset_->FindBinding(Mask("<Gamepad>/leftTrigger"), action))]->groups, "");
-  EXPECT_EQ(all[static_cast<size_t>(asset_->FindBinding(Mask("<DualShockGamepad>/buttonSouth", "Submit"),
-                                                       action))]->groups, "");
+  EXPECT_EQ(
+      all[static_cast<size_t>(asset_->FindBinding(Mask("<DualShockGamepad>/buttonSouth", "Submit"), action))]->groups,
+      "");
   const auto* tilt = all[static_cast<size_t>(asset_->FindBinding(Mask("<Accelerometer>/acceleration"), action))];
   EXPECT_TRUE(tilt->InGroup("Touch"));
   EXPECT_FALSE(tilt->InGroup("Gamepad"));

@@ -56,7 +56,9 @@ TEST(JsonText, ParseRefusesTooDeepAndBrokenTextWithoutQuotingIt) {
 
 TEST(JsonText, AFloatOnlyFromANumberAFloatCanHold) {
   const std::pair<nlohmann::json, std::optional<float>> cases[] = {
-      {1.5, 1.5f}, {-3, -3.f}, {1e300, std::nullopt}, {-1e39, std::nullopt}, {"1.5", std::nullopt}, {nullptr, std::nullopt},
+      {1.5, 1.5f},           {-3, -3.f},
+      {1e300, std::nullopt}, {-1e39, std::nullopt},
+      {"1.5", std::nullopt}, {nullptr, std::nullopt},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(engine::JsonFloat(value), expected) << value.dump();
 }

@@ -85,7 +85,8 @@ class LoadingTest : public testing_support::EngineFixture {
       "components": [{"type": "Rider", "fields": {"laps": 3, "tuning": "tuning/fast"}}]}]})");
     content_.Write("outer.json", R"({"objects": [{"name": "Outer", "children": [
       {"instance": "prefab/rider", "name": "Inner", "position": [0, 0, 7]}]}]})");
-    content_.Write("broken.json", R"({"objects": [{"name": "B", "components": [{"type": "Rider", "fields": {"laps": "x"}}]}]})");
+    content_.Write("broken.json",
+                   R"({"objects": [{"name": "B", "components": [{"type": "Rider", "fields": {"laps": "x"}}]}]})");
     content_.Write("build.json", R"({"scenes": ["s0.json", "s1.json"]})");
     content_.Write("s0.json", R"({"objects": [{"name": "Zero"}]})");
     content_.Write("s1.json", R"({"objects": [{"name": "One"}]})");

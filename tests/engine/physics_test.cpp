@@ -223,7 +223,10 @@ TEST_F(PhysicsTest, GridAnswersMatchAnExhaustiveSearch) {
     float len;
   };
   std::vector<Ray> rays;
-  for (int i = 0; i < 200; ++i) rays.push_back({{pos(rng), pos(rng) * 0.05f, pos(rng)}, {unit(rng), unit(rng) * 0.03f, unit(rng)}, i % 2 ? 150.f : Physics::kInfinity});
+  for (int i = 0; i < 200; ++i)
+    rays.push_back({{pos(rng), pos(rng) * 0.05f, pos(rng)},
+                    {unit(rng), unit(rng) * 0.03f, unit(rng)},
+                    i % 2 ? 150.f : Physics::kInfinity});
   rays.push_back({{0, 5, -100}, {0, 0, 1}, 300.f});
   rays.push_back({{3, 50, 3}, {0, -1, 0}, 200.f});
 
@@ -333,8 +336,10 @@ TEST_F(PhysicsTest, ObjectsDestroyedOrMadeInsideTriggerEnterDoNotBreakTheStep) {
     BoxCollider* coin = Box("Coin", {0, 0, 0}, glm::vec3(1.f), true);
     auto* coinLog = coin->gameObject()->AddComponent<EnterLog>();
     coinLog->onEnter = [&, immediate = c.immediate](EnterLog& self, Collider&) {
-      if (immediate) engine::World::DestroyImmediate(self.gameObject());
-      else engine::Destroy(self.gameObject());
+      if (immediate)
+        engine::World::DestroyImmediate(self.gameObject());
+      else
+        engine::Destroy(self.gameObject());
     };
     Ref<GameObject> coinObject(coin->gameObject());
     std::vector<EnterLog*> bikes;
@@ -361,8 +366,7 @@ TEST_F(PhysicsTest, ObjectsDestroyedOrMadeInsideTriggerEnterDoNotBreakTheStep) {
     EXPECT_FALSE(coinObject);
     // The dropped triggers are entered on the next step by the bikes standing in them.
     if (!c.immediate) {
-      for (EnterLog* b : bikes)
-        EXPECT_NE(std::find(b->entered.begin(), b->entered.end(), "Dropped"), b->entered.end());
+      for (EnterLog* b : bikes) EXPECT_NE(std::find(b->entered.begin(), b->entered.end(), "Dropped"), b->entered.end());
     }
     engine::World::Clear();
     Frame();
@@ -377,7 +381,8 @@ TEST_F(PhysicsTest, BoxCollidersLoadTheirFieldsByName) {
   auto* box = dynamic_cast<BoxCollider*>(component.get());
   ASSERT_TRUE(box);
   engine::LoadContext ctx("test.json");
-  engine::Reflect::ReadFields(*t, box, engine::Json::parse(R"({"isTrigger": true, "center": [0, 1, 2], "size": [2, 3, 4]})"), ctx);
+  engine::Reflect::ReadFields(
+      *t, box, engine::Json::parse(R"({"isTrigger": true, "center": [0, 1, 2], "size": [2, 3, 4]})"), ctx);
   EXPECT_TRUE(box->isTrigger);
   EXPECT_EQ(box->center, glm::vec3(0, 1, 2));
   EXPECT_EQ(box->size, glm::vec3(2, 3, 4));

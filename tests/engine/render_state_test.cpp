@@ -327,7 +327,8 @@ TEST_F(RenderStateTest, TemplatesDeclareCompositeModelsCamerasAndLights) {
   Bounds b = car->drawnMesh()->bounds();
   EXPECT_NEAR(b.size().z, 4.f, 1e-4f);
   EXPECT_NEAR(b.max.x, 0.9f + 0.15f, 1e-3f) << "the wheel (0.3 wide once turned) sticks out to the side";
-  EXPECT_EQ(roots[0]->transform().GetChild(0)->gameObject()->GetComponent<MeshRenderer>()->sharedMaterial(), car->sharedMaterial());
+  EXPECT_EQ(roots[0]->transform().GetChild(0)->gameObject()->GetComponent<MeshRenderer>()->sharedMaterial(),
+            car->sharedMaterial());
   auto* c = roots[1]->GetComponent<Camera>();
   EXPECT_FLOAT_EQ(c->fieldOfView, 40.f);
   EXPECT_EQ(c->cullingMask, (1u << 0) | (1u << 9));

@@ -40,8 +40,8 @@ TEST(Settings, OverrideFileReplacesKeysOneByOne) {
   ASSERT_TRUE(s.Load(tmp / "content.json", tmp / "override.json"));
   EXPECT_TRUE(s.GetBool("devTools"));
   EXPECT_EQ(s.GetStringList("probe.urls"), StringList{"http://127.0.0.1:1"});  // replaced whole
-  EXPECT_EQ(s.GetString("save.key"), "content-key-0001");                     // kept
-  EXPECT_FALSE(s.Has("cloud.timeoutSeconds"));  // null removes the key
+  EXPECT_EQ(s.GetString("save.key"), "content-key-0001");                      // kept
+  EXPECT_FALSE(s.Has("cloud.timeoutSeconds"));                                 // null removes the key
   EXPECT_EQ(s.GetInt("cloud.timeoutSeconds", 30), 30);
   EXPECT_EQ(s.GetString("extra"), "x");
 }
@@ -87,12 +87,12 @@ TEST(Settings, MissingOrBrokenFilesFallBackAndSayWhy) {
 
 TEST(Settings, WrongTypesGiveTheDefaultAndNameTheKeyButNotTheValue) {
   Settings s;
-  s.Set("save.key", 1234567);          // a number where a text belongs
+  s.Set("save.key", 1234567);  // a number where a text belongs
   s.Set("secret.text", "hunter2-secret");
-  s.Set("big", 3000000000LL);          // does not fit an int
+  s.Set("big", 3000000000LL);  // does not fit an int
   s.Set("negative", -5);
   s.Set("int", 3);
-  s.Set("flag01", 1);                  // 1 is not a bool
+  s.Set("flag01", 1);  // 1 is not a bool
   s.Set("list.mixed", nlohmann::json::array({"a", 2}));
   s.Set("list.text", "a");
   s.Set("hugeFloat", 1e300);

@@ -15,10 +15,10 @@
 
 namespace {
 
-using engine::Await::NextFrame;
 using engine::Task;
 using engine::TaskCompletionSource;
 using engine::TaskScheduler;
+using engine::Await::NextFrame;
 
 class TaskTest : public ::testing::Test {
  protected:
@@ -271,9 +271,15 @@ Task<int> BoundWait(const engine::Object* owner, WaitOn on, Probe* p) {
   co_await engine::Await::OwnedBy(owner);
   Guard g(&p->unwound);
   switch (on) {
-    case WaitOn::Task: co_await p->gate.GetTask(); break;
-    case WaitOn::Completion: co_await engine::Await::Completion(p->gate.GetTask()); break;
-    case WaitOn::Seconds: co_await engine::Await::Seconds(2.f); break;
+    case WaitOn::Task:
+      co_await p->gate.GetTask();
+      break;
+    case WaitOn::Completion:
+      co_await engine::Await::Completion(p->gate.GetTask());
+      break;
+    case WaitOn::Seconds:
+      co_await engine::Await::Seconds(2.f);
+      break;
     case WaitOn::Condition:
       co_await engine::Await::Until([p] {
         ++p->checks;

@@ -26,13 +26,17 @@ TEST(EaseTest, EndpointsAndKnownValues) {
     ASSERT_TRUE(ParseEase(EaseName(e), parsed));
     EXPECT_EQ(parsed, e);
   }
-  struct Case { Ease ease; float t; float expected; };
+  struct Case {
+    Ease ease;
+    float t;
+    float expected;
+  };
   const Case cases[] = {
-      {Ease::Linear, 0.25f, 0.25f},     {Ease::InQuad, 0.5f, 0.25f},     {Ease::OutQuad, 0.5f, 0.75f},
-      {Ease::InCubic, 0.5f, 0.125f},    {Ease::InOutCubic, 0.25f, 0.0625f}, {Ease::OutQuart, 0.5f, 0.9375f},
-      {Ease::InQuint, 0.5f, 0.03125f},  {Ease::InOutSine, 0.5f, 0.5f},   {Ease::OutSine, 0.5f, 0.70710678f},
-      {Ease::OutBounce, 0.5f, 0.765625f}, {Ease::InBack, 0.5f, -0.0876975f}, {Ease::OutBack, 0.5f, 1.0876975f},
-      {Ease::OutExpo, 0.5f, 0.96875f},  {Ease::InOutQuad, 0.75f, 0.875f},
+      {Ease::Linear, 0.25f, 0.25f},       {Ease::InQuad, 0.5f, 0.25f},        {Ease::OutQuad, 0.5f, 0.75f},
+      {Ease::InCubic, 0.5f, 0.125f},      {Ease::InOutCubic, 0.25f, 0.0625f}, {Ease::OutQuart, 0.5f, 0.9375f},
+      {Ease::InQuint, 0.5f, 0.03125f},    {Ease::InOutSine, 0.5f, 0.5f},      {Ease::OutSine, 0.5f, 0.70710678f},
+      {Ease::OutBounce, 0.5f, 0.765625f}, {Ease::InBack, 0.5f, -0.0876975f},  {Ease::OutBack, 0.5f, 1.0876975f},
+      {Ease::OutExpo, 0.5f, 0.96875f},    {Ease::InOutQuad, 0.75f, 0.875f},
   };
   for (const Case& c : cases) EXPECT_NEAR(EvaluateEase(c.ease, c.t), c.expected, 1e-5f) << EaseName(c.ease);
   // Out-back overshoots 1 somewhere; in-elastic dips below 0.
@@ -69,7 +73,9 @@ TEST_F(TweenTest, DelayIntCounterAndUnscaledTime) {
   int shown = 0;
   TweenFromTo(std::function<void(int)>([&](int x) { shown = x; }), 0, 1000, 1.f).SetEase(Ease::Linear).SetDelay(0.5f);
   float real = 0.f;
-  TweenFromTo(std::function<void(float)>([&](float x) { real = x; }), 0.f, 1.f, 1.f).SetEase(Ease::Linear).SetUpdate(true);
+  TweenFromTo(std::function<void(float)>([&](float x) { real = x; }), 0.f, 1.f, 1.f)
+      .SetEase(Ease::Linear)
+      .SetUpdate(true);
   Tweens::Update(0.4f, 0.4f);
   EXPECT_EQ(shown, 0);
   Tweens::Update(0.3333f, 0.f);  // 0.2333 s into the counter; the real-time tween does not move
@@ -78,7 +84,10 @@ TEST_F(TweenTest, DelayIntCounterAndUnscaledTime) {
 }
 
 TEST_F(TweenTest, LoopsRestartAndYoyo) {
-  struct Case { LoopType type; std::vector<float> expected; };
+  struct Case {
+    LoopType type;
+    std::vector<float> expected;
+  };
   // Linear 0 -> 1 over 1 s, three loops, sampled every 0.5 s.
   const Case cases[] = {
       {LoopType::Restart, {0.5f, 0.f, 0.5f, 0.f, 0.5f, 1.f, 1.f}},
@@ -117,7 +126,9 @@ TEST_F(TweenTest, CompleteEndsEndlessTweenAtEndValueAndZeroDurationCompletesAtOn
   EXPECT_FALSE(t.IsActive());
 
   float z = 0.f;
-  TweenFromTo(std::function<void(float)>([&](float x) { z = x; }), 1.f, 3.f, 0.f).SetLoops(-1).OnComplete([&] { ++completes; });
+  TweenFromTo(std::function<void(float)>([&](float x) { z = x; }), 1.f, 3.f, 0.f).SetLoops(-1).OnComplete([&] {
+    ++completes;
+  });
   Step(0.f);
   EXPECT_FLOAT_EQ(z, 3.f);
   EXPECT_EQ(completes, 2);
@@ -130,10 +141,10 @@ TEST_F(TweenTest, SequenceTimingWithAppendJoinInsertIntervalAndCallbacks) {
   auto setter = [](float& slot) { return std::function<void(float)>([&slot](float x) { slot = x; }); };
   Sequence s = NewSequence();
   s.AppendCallback([&] { log.push_back("start"); })
-      .Append(TweenFromTo(setter(a), 0.f, 1.f, 1.f).SetEase(Ease::Linear))        // 0..1
-      .Join(TweenFromTo(setter(b), 0.f, 2.f, 0.5f).SetEase(Ease::Linear))         // 0..0.5
+      .Append(TweenFromTo(setter(a), 0.f, 1.f, 1.f).SetEase(Ease::Linear))         // 0..1
+      .Join(TweenFromTo(setter(b), 0.f, 2.f, 0.5f).SetEase(Ease::Linear))          // 0..0.5
       .AppendInterval(0.5f)                                                        // 1..1.5
-      .AppendCallback([&] { log.push_back("after interval"); })                   // 1.5
+      .AppendCallback([&] { log.push_back("after interval"); })                    // 1.5
       .Insert(0.25f, TweenFromTo(setter(c), 0.f, 4.f, 1.f).SetEase(Ease::Linear))  // 0.25..1.25
       .InsertCallback(1.f, [&] { log.push_back("at one"); });
   s.OnComplete([&] { log.push_back("complete"); }).OnKill([&] { log.push_back("kill"); });
@@ -186,7 +197,11 @@ TEST_F(TweenTest, YoyoSequenceRunsBackwardsThroughItsTweens) {
 }
 
 TEST_F(TweenTest, KillByIdWithAndWithoutCompleting) {
-  struct Case { bool complete; float expected; int completes; };
+  struct Case {
+    bool complete;
+    float expected;
+    int completes;
+  };
   for (const Case& c : {Case{false, 0.5f, 0}, Case{true, 1.f, 1}}) {
     Tweens::Clear();
     float v = 0.f;
@@ -212,7 +227,8 @@ TEST_F(TweenTest, KillByIdWithAndWithoutCompleting) {
 TEST_F(TweenTest, CallbacksKillAndCreateTweensDuringUpdate) {
   float a = 0.f, b = 0.f;
   int bKills = 0, selfKills = 0, created = 0;
-  Tween victim = TweenFromTo(std::function<void(float)>([&](float x) { b = x; }), 0.f, 1.f, 1.f).OnKill([&] { ++bKills; });
+  Tween victim =
+      TweenFromTo(std::function<void(float)>([&](float x) { b = x; }), 0.f, 1.f, 1.f).OnKill([&] { ++bKills; });
   Tween killer;
   killer = TweenFromTo(std::function<void(float)>([&](float x) { a = x; }), 0.f, 1.f, 1.f)
                .OnUpdate([&] {
@@ -236,8 +252,9 @@ TEST_F(TweenTest, KillingALaterTweenFromACallbackStopsItThisFrame) {
   int laterUpdates = 0, laterKills = 0;
   Tween later;
   TweenFromTo(std::function<void(float)>([](float) {}), 0.f, 1.f, 1.f).OnUpdate([&] { later.Kill(); });
-  later = TweenFromTo(std::function<void(float)>([&](float) { ++laterUpdates; }), 0.f, 1.f, 1.f)
-              .OnKill([&] { ++laterKills; });
+  later = TweenFromTo(std::function<void(float)>([&](float) { ++laterUpdates; }), 0.f, 1.f, 1.f).OnKill([&] {
+    ++laterKills;
+  });
   Step(0.1f);
   Step(0.1f);
   EXPECT_EQ(laterUpdates, 0);

@@ -16,7 +16,11 @@ using namespace engine;
 std::vector<std::string>* g_log = nullptr;
 
 // Logs every pointer event that reaches its object.
-struct Recorder : Component, IPointerEnterHandler, IPointerExitHandler, IPointerDownHandler, IPointerUpHandler,
+struct Recorder : Component,
+                  IPointerEnterHandler,
+                  IPointerExitHandler,
+                  IPointerDownHandler,
+                  IPointerUpHandler,
                   IPointerClickHandler {
   void Say(const char* what) {
     if (g_log) g_log->push_back(std::string(what) + " " + name());
@@ -175,8 +179,7 @@ TEST_F(UiEventsTest, MouseMovesRaiseEnterAndExitAlongTheHierarchy) {
   UiInput::MouseMove({200, 200});
   UiInput::MouseMove({400, 400});
   UiInput::MouseMove({850, 150});
-  EXPECT_EQ(log_, (std::vector<std::string>{"enter Panel", "enter Item", "exit Item", "exit Panel",
-                                           "enter Other"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{"enter Panel", "enter Item", "exit Item", "exit Panel", "enter Other"}));
   EXPECT_TRUE(UiInput::IsPointerOverUI());
   UiInput::MouseMove({1500, 900});
   EXPECT_FALSE(UiInput::IsPointerOverUI());
@@ -350,14 +353,16 @@ TEST_F(UiEventsTest, TogglesInAGroupAndInputFields) {
   auto* group = canvas_->AddComponent<ToggleGroup>();
   std::vector<Toggle*> toggles;
   for (int i = 0; i < 3; ++i) {
-    auto* t = Element('T' + std::to_string(i), {100.f + 200.f * float(i), 100, 250.f + 200.f * float(i), 200})->AddComponent<Toggle>();
+    auto* t = Element('T' + std::to_string(i), {100.f + 200.f * float(i), 100, 250.f + 200.f * float(i), 200})
+                  ->AddComponent<Toggle>();
     t->isOn = i == 0;
     t->group = group;
     toggles.push_back(t);
   }
   std::vector<std::string> changes;
   for (int i = 0; i < 3; ++i)
-    toggles[size_t(i)]->onValueChanged.AddListener([&, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
+    toggles[size_t(i)]->onValueChanged.AddListener(
+        [&, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
   Click({350, 150});
   EXPECT_EQ(changes, (std::vector<std::string>{"0-", "1+"}));
   Click({350, 150});

@@ -119,7 +119,12 @@ TEST_F(UiLayoutTest, TheCanvasScalesTheReferenceResolutionToTheScreen) {
       {"smaller_window_by_height", 1280, 720, 1.f, 2.f / 3.f, {0, 0, 200, 40}},
       {"wide_screen_follows_height", 2560, 1080, 1.f, 1.f, {0, 0, 300, 60}},
       {"match_width", 1280, 1080, 0.f, 2.f / 3.f, {0, 0, 200, 40}},
-      {"half_way_match_is_geometric", 3840, 1080, 0.5f, std::sqrt(2.f), {0, 0, 300 * std::sqrt(2.f), 60 * std::sqrt(2.f)}},
+      {"half_way_match_is_geometric",
+       3840,
+       1080,
+       0.5f,
+       std::sqrt(2.f),
+       {0, 0, 300 * std::sqrt(2.f), 60 * std::sqrt(2.f)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +135,8 @@ TEST_F(UiLayoutTest, TheCanvasScalesTheReferenceResolutionToTheScreen) {
     const UiRect root = canvas->GetComponent<RectTransform>()->ScreenRect();
     ExpectRect(root, 0, 0, float(c.w), float(c.h), 0.05f);
     RectTransform* b = MakeRect(canvas, {0, 1}, {0, 1}, {0, 1}, {300, 60}, {0, 0});
-    ExpectRect(b->ScreenRect(), c.topLeftButton.xMin, c.topLeftButton.yMin, c.topLeftButton.xMax, c.topLeftButton.yMax, 0.05f);
+    ExpectRect(b->ScreenRect(), c.topLeftButton.xMin, c.topLeftButton.yMin, c.topLeftButton.xMax, c.topLeftButton.yMax,
+               0.05f);
   }
 }
 
@@ -161,7 +167,9 @@ TEST_F(UiLayoutTest, CanvasGroupsMultiplyAlphaAndGateInteractionUnlessCut) {
 
   // The walk used for drawing and ray casts agrees.
   for (const UiElement& e : UiTree::Collect())
-    if (e.go == c->gameObject()) { EXPECT_FLOAT_EQ(e.group.alpha, 0.5f); }
+    if (e.go == c->gameObject()) {
+      EXPECT_FLOAT_EQ(e.group.alpha, 0.5f);
+    }
 }
 
 TEST_F(UiLayoutTest, DrawOrderIsCanvasOrderThenSiblingOrderParentsFirst) {
@@ -221,7 +229,8 @@ TEST_F(UiLayoutTest, RichTextTagsBecomeStyledRunsAndBadTagsShowAsWritten) {
     EXPECT_EQ(r.PlainText(), c.plain);
     EXPECT_EQ(r.runs.size(), c.runs);
   }
-  const TextRuns r = ParseRichText("Get <color=#00D8EB80>5 <b>combos</b></color> <size=150%>x</size> <link=\"tos\">terms</link>", base);
+  const TextRuns r = ParseRichText(
+      "Get <color=#00D8EB80>5 <b>combos</b></color> <size=150%>x</size> <link=\"tos\">terms</link>", base);
   ASSERT_EQ(r.runs.size(), 7u);
   EXPECT_NEAR(r.runs[1].style.color.g, 0xD8 / 255.f, 1e-5f);
   EXPECT_NEAR(r.runs[1].style.color.a, 0x80 / 255.f, 1e-5f);
@@ -337,7 +346,13 @@ TEST_F(UiLayoutTest, FillShapesCoverWhatTheirMethodOriginAndAmountSay) {
       {"vertical_top", M::Vertical, 1, 0.25f, true, {{0.5f, 0.9f}}, {{0.5f, 0.6f}}},
       // From the bottom, clockwise: the lower left first, then the upper left.
       {"radial360_quarter", M::Radial360, 0, 0.25f, true, {{0.2f, 0.2f}}, {{0.8f, 0.2f}, {0.2f, 0.8f}}},
-      {"radial360_three_quarters", M::Radial360, 0, 0.75f, true, {{0.2f, 0.2f}, {0.2f, 0.8f}, {0.8f, 0.8f}}, {{0.8f, 0.2f}}},
+      {"radial360_three_quarters",
+       M::Radial360,
+       0,
+       0.75f,
+       true,
+       {{0.2f, 0.2f}, {0.2f, 0.8f}, {0.8f, 0.8f}},
+       {{0.8f, 0.2f}}},
       {"radial360_counter_clockwise", M::Radial360, 0, 0.25f, false, {{0.8f, 0.2f}}, {{0.2f, 0.2f}}},
       {"radial360_from_top", M::Radial360, 2, 0.25f, true, {{0.8f, 0.8f}}, {{0.2f, 0.8f}}},
       {"radial360_full", M::Radial360, 0, 1.f, true, {{0.1f, 0.1f}, {0.9f, 0.9f}, {0.9f, 0.1f}, {0.1f, 0.9f}}, {}},
@@ -364,7 +379,8 @@ struct RecordingPainter : UiPainter {
   std::vector<Poly> polys;
   std::vector<std::string> texts;
   int clips = 0;
-  void Polygon(const std::vector<glm::vec2>& p, const std::vector<glm::vec2>&, const Color& c, const UiTexture*) override {
+  void Polygon(const std::vector<glm::vec2>& p, const std::vector<glm::vec2>&, const Color& c,
+               const UiTexture*) override {
     polys.push_back({p, c});
   }
   void Text(const std::string& s, glm::vec2, float, bool, const Color&) override { texts.push_back(s); }

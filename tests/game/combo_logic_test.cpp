@@ -30,21 +30,28 @@ TEST(ComboLogic, Timeline) {
   };
   const std::vector<Timeline> timelines = {
       {"three overtakes within the window",
-       {{Step::Left, 0, 1, 1.f}, {Step::Time, 4.f, 1, 0.2f}, {Step::Right, 0, 2, 1.f}, {Step::Time, 4.9f, 2, 0.02f},
+       {{Step::Left, 0, 1, 1.f},
+        {Step::Time, 4.f, 1, 0.2f},
+        {Step::Right, 0, 2, 1.f},
+        {Step::Time, 4.9f, 2, 0.02f},
         {Step::Left, 0, 3, 1.f}}},
       {"a gap over the window breaks the chain",
        {{Step::Left, 0, 1, 1.f}, {Step::Right, 0, 2, 1.f}, {Step::Time, 5.01f, 0, 0.f}, {Step::Left, 0, 1, 1.f}}},
       {"a window emptied exactly keeps the chain for that frame",
-       {{Step::Left, 0, 1, 1.f}, {Step::Time, 2.5f, 1, 0.5f}, {Step::Time, 2.5f, 1, 0.f}, {Step::Time, 0.001f, 0, 0.f}}},
-      {"a crash breaks it at once",
-       {{Step::Left, 0, 1, 1.f}, {Step::Right, 0, 2, 1.f}, {Step::Crash, 0, 0, 0.f}}},
-      {"a race reset breaks it",
-       {{Step::Left, 0, 1, 1.f}, {Step::Reset, 0, 0, 0.f}}},
+       {{Step::Left, 0, 1, 1.f},
+        {Step::Time, 2.5f, 1, 0.5f},
+        {Step::Time, 2.5f, 1, 0.f},
+        {Step::Time, 0.001f, 0, 0.f}}},
+      {"a crash breaks it at once", {{Step::Left, 0, 1, 1.f}, {Step::Right, 0, 2, 1.f}, {Step::Crash, 0, 0, 0.f}}},
+      {"a race reset breaks it", {{Step::Left, 0, 1, 1.f}, {Step::Reset, 0, 0, 0.f}}},
       {"a continue keeps the multiplier and refills the window",
-       {{Step::Left, 0, 1, 1.f}, {Step::Right, 0, 2, 1.f}, {Step::Time, 4.f, 2, 0.2f}, {Step::Continue, 0, 2, 1.f},
-        {Step::Time, 4.f, 2, 0.2f}, {Step::Right, 0, 3, 1.f}}},
-      {"a continue with no chain starts none",
-       {{Step::Continue, 0, 0, 1.f}, {Step::Time, 5.5f, 0, 0.f}}},
+       {{Step::Left, 0, 1, 1.f},
+        {Step::Right, 0, 2, 1.f},
+        {Step::Time, 4.f, 2, 0.2f},
+        {Step::Continue, 0, 2, 1.f},
+        {Step::Time, 4.f, 2, 0.2f},
+        {Step::Right, 0, 3, 1.f}}},
+      {"a continue with no chain starts none", {{Step::Continue, 0, 0, 1.f}, {Step::Time, 5.5f, 0, 0.f}}},
   };
   for (const auto& t : timelines) {
     SCOPED_TRACE(t.name);
@@ -57,12 +64,24 @@ TEST(ComboLogic, Timeline) {
       SCOPED_TRACE("row " + std::to_string(i));
       const Row& r = t.rows[i];
       switch (r.step) {
-        case Step::Left: rider.left.Raise(); break;
-        case Step::Right: rider.right.Raise(); break;
-        case Step::Time: combo.Update(r.dt); break;
-        case Step::Crash: rider.crash.Raise(); break;
-        case Step::Continue: race.playerResurrect.Raise(); break;
-        case Step::Reset: race.gameReset.Raise(); break;
+        case Step::Left:
+          rider.left.Raise();
+          break;
+        case Step::Right:
+          rider.right.Raise();
+          break;
+        case Step::Time:
+          combo.Update(r.dt);
+          break;
+        case Step::Crash:
+          rider.crash.Raise();
+          break;
+        case Step::Continue:
+          race.playerResurrect.Raise();
+          break;
+        case Step::Reset:
+          race.gameReset.Raise();
+          break;
       }
       EXPECT_EQ(combo.Multiplier(), r.multiplier);
       EXPECT_NEAR(combo.ChainTimerPercentage(), r.percentage, 1e-5f);

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/core/scene_manager.h"
 #include "engine/app/app.h"
+#include "engine/core/scene_manager.h"
 #include "game/core/config/register_config_types.h"
 #include "game/core/game_config.h"
 #include "tests/support/engine_fixture.h"

@@ -53,11 +53,9 @@ TEST_F(ConfigCatalogue, UpgradeLevelsAreClampedAndThePriceIsTheNextLevels) {
     std::optional<int> cost;
     bool maxed;
   } cases[] = {
-      {0, 120, 10.f, 100, false},
-      {1, 130, 12.f, 200, false},
-      {2, 140, 14.f, std::nullopt, true},
-      {7, 140, 14.f, std::nullopt, true},  // clamped to the last level
-      {-1, 120, 10.f, 100, false},         // not owned: level 0
+      {0, 120, 10.f, 100, false},         {1, 130, 12.f, 200, false},
+      {2, 140, 14.f, std::nullopt, true}, {7, 140, 14.f, std::nullopt, true},  // clamped to the last level
+      {-1, 120, 10.f, 100, false},                                             // not owned: level 0
   };
   for (auto& c : cases) {
     progression_ = std::make_unique<ProgressionData>();
@@ -71,7 +69,8 @@ TEST_F(ConfigCatalogue, UpgradeLevelsAreClampedAndThePriceIsTheNextLevels) {
 }
 
 TEST_F(ConfigCatalogue, TopSpeedRoundsHalvesToEven) {
-  for (auto [speed, expected] : std::vector<std::pair<float, int>>{{120.5f, 120}, {121.5f, 122}, {120.49f, 120}, {120.51f, 121}}) {
+  for (auto [speed, expected] :
+       std::vector<std::pair<float, int>>{{120.5f, 120}, {121.5f, 122}, {120.49f, 120}, {120.51f, 121}}) {
     Upgrade up{"bike", {speed}, {0}, {10.f}};
     Own("bike");
     EXPECT_EQ(VehicleInfo("bike", &up).TopSpeed(), expected) << speed;
@@ -136,10 +135,10 @@ TEST_F(ConfigCatalogue, BuildJoinsSourcesInRowOrder) {
 
 TEST_F(ConfigCatalogue, UnlockQueriesSkipDisabledAndOwnedVehicles) {
   // Level 5 holds an owned, a disabled and an unowned vehicle, in that order.
-  std::vector<GarageData> rows = {Row("starter", 0), Row("owned5", 5), Row("off5", 5), Row("free5", 5),
-                                  Row("late", 12), Row("off20", 20)};
-  std::vector<GarageConfig::VehicleItem> items = {Item("starter"), Item("owned5"), Item("off5", false), Item("free5"),
-                                                  Item("late"), Item("off20", false)};
+  std::vector<GarageData> rows = {Row("starter", 0), Row("owned5", 5), Row("off5", 5),
+                                  Row("free5", 5),   Row("late", 12),  Row("off20", 20)};
+  std::vector<GarageConfig::VehicleItem> items = {Item("starter"), Item("owned5"), Item("off5", false),
+                                                  Item("free5"),   Item("late"),   Item("off20", false)};
   VehicleDatabase db = VehicleDatabaseBuilder::Build(rows, items, {}, glm::vec3(1.f));
   Own("starter");
   Own("owned5");
@@ -200,24 +199,32 @@ TEST_F(ConfigAssets, BoosterMatchingUsesTheLowerCaseTypeKeyAsASubstring) {
     const char* id;
     const char* type;  // nullptr: none
   } cases[] = {
-      {"boosternitro", "BoosterNitro"}, {"BoosterNitro", "BoosterNitro"}, {"Fast_BoosterNitro_2", "BoosterNitro"},
-      {"BOOSTERGHOSTMODE", "BoosterGhostMode"}, {"x_boosterbullettime", "BoosterBulletTime"},
-      {"", nullptr}, {"Nitro", nullptr}, {"BoosterTurbo", nullptr},
+      {"boosternitro", "BoosterNitro"},
+      {"BoosterNitro", "BoosterNitro"},
+      {"Fast_BoosterNitro_2", "BoosterNitro"},
+      {"BOOSTERGHOSTMODE", "BoosterGhostMode"},
+      {"x_boosterbullettime", "BoosterBulletTime"},
+      {"", nullptr},
+      {"Nitro", nullptr},
+      {"BoosterTurbo", nullptr},
   };
   for (auto& c : cases) {
     const BoosterData* b = nullptr;
     bool found = config->TryGetBooster(c.id, b);
     EXPECT_EQ(found, c.type != nullptr) << c.id;
-    if (c.type && b) { EXPECT_EQ(b->GetBoosterType(), c.type) << c.id; }
+    if (c.type && b) {
+      EXPECT_EQ(b->GetBoosterType(), c.type) << c.id;
+    }
   }
   auto* nitro = dynamic_cast<const BoosterNitroData*>(config->TryGetBooster("BoosterNitro"));
   ASSERT_NE(nitro, nullptr);
   EXPECT_FLOAT_EQ(nitro->boosterMultiplier, 2.5f);
-  EXPECT_FLOAT_EQ(nitro->lifeTime, 6.f);                    // a base field
+  EXPECT_FLOAT_EQ(nitro->lifeTime, 6.f);                   // a base field
   EXPECT_FLOAT_EQ(nitro->distanceToRecoverEnergy, 100.f);  // default kept
 
   EXPECT_THROW(Load<BoostersConfig>(R"({"boosters": [{"type": "BoosterTurbo"}]})"), engine::LoadError);
-  EXPECT_THROW(Load<BoostersConfig>(R"({"boosters": [{"type": "BoosterNitro", "fields": {"nope": 1}}]})"), engine::LoadError);
+  EXPECT_THROW(Load<BoostersConfig>(R"({"boosters": [{"type": "BoosterNitro", "fields": {"nope": 1}}]})"),
+               engine::LoadError);
 }
 
 TEST_F(ConfigAssets, VisualCacheLaterEntryWinsAndKeysAreCaseSensitive) {

@@ -24,7 +24,6 @@ class ConfigContent : public testing_support::EngineFixture {
     StartEngine();
     RegisterConfigTypes();
   }
-
 };
 
 TEST_F(ConfigContent, EveryShippedVariantIsConsistent) {
@@ -62,7 +61,8 @@ TEST_F(ConfigContent, EveryShippedVariantIsConsistent) {
     std::vector<Upgrade> upgrades = ParseUpgrades(*data);
     VehicleDatabase db = VehicleDatabaseBuilder::Build(data->garage_export, garage->VehicleItems(), upgrades,
                                                        garage->GarageScenarioPivotScale());
-    ConfigurationView view{data.get(), &records, &upgrades, &db, garage.get(), environments.get(), boosters.get(), visuals.get()};
+    ConfigurationView view{data.get(),   &records,           &upgrades,      &db,
+                           garage.get(), environments.get(), boosters.get(), visuals.get()};
     for (auto& problem : CheckConfiguration(view)) ADD_FAILURE() << problem;
 
     // What the content promises beyond consistency.
@@ -91,12 +91,13 @@ TEST_F(ConfigContent, CheckerFindsBrokenIds) {
   std::vector<Upgrade> upgrades = ParseUpgrades(*data);
   VehicleDatabase db = VehicleDatabaseBuilder::Build(data->garage_export, garage->VehicleItems(), upgrades,
                                                      garage->GarageScenarioPivotScale());
-  ConfigurationView view{data.get(), &records, &upgrades, &db, garage.get(), environments.get(), boosters.get(), nullptr};
+  ConfigurationView view{data.get(),   &records,           &upgrades,      &db,
+                         garage.get(), environments.get(), boosters.get(), nullptr};
   std::string all;
   for (auto& p : CheckConfiguration(view)) all += p + "\n";
-  for (const char* expected : {"difficulty 'legendary' does not exist", "environment 'moon' does not exist",
-                               "environment '' does not exist", "booster 'BoosterTurbo' is not known",
-                               "no enabled vehicle unlocks at level 0"})
+  for (const char* expected :
+       {"difficulty 'legendary' does not exist", "environment 'moon' does not exist", "environment '' does not exist",
+        "booster 'BoosterTurbo' is not known", "no enabled vehicle unlocks at level 0"})
     EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
 }
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/core/content.h"
 #include "engine/app/app.h"
+#include "engine/core/content.h"
 #include "game/core/config/register_config_types.h"
 #include "game/core/custom_prefs.h"
 #include "game/core/game_config.h"
@@ -31,7 +31,8 @@ class ConfigLoading : public testing_support::EngineFixture {
     Start(contentDir);
   }
 
-  static std::shared_ptr<TestAbConfig> AbTest(bool enabled, std::vector<std::string> sources = {"abtest_variant1", "abtest_variant2"},
+  static std::shared_ptr<TestAbConfig> AbTest(bool enabled,
+                                              std::vector<std::string> sources = {"abtest_variant1", "abtest_variant2"},
                                               std::string base = "baseline") {
     auto ab = std::make_shared<TestAbConfig>();
     ab->testABEnabled = enabled;
@@ -71,8 +72,14 @@ TEST_F(ConfigLoading, ContentKeyRule) {
     const char* key;
     const char* address;
   } cases[] = {
-      {"baseline", "baseline"}, {"test_variant1", "variant1"}, {"ab_variant2_v1", "variant2"}, {"a_b_c_d", "b_c"},
-      {"_x", "x"},              {"x_", ""},                    {"", ""},                     {"a__b", ""},
+      {"baseline", "baseline"},
+      {"test_variant1", "variant1"},
+      {"ab_variant2_v1", "variant2"},
+      {"a_b_c_d", "b_c"},
+      {"_x", "x"},
+      {"x_", ""},
+      {"", ""},
+      {"a__b", ""},
   };
   for (auto& c : cases) EXPECT_EQ(GameConfig::GetDataAddressFromTestAB(c.key), c.address) << c.key;
 }
@@ -239,7 +246,9 @@ TEST_F(ConfigLoading, DestroyedWhileLoadingNeitherCrashesNorReportsSuccess) {
   Step();
   engine::World::DestroyImmediate(config->gameObject());
   StepUntil([&] { return task.IsCompleted(); }, 20);
-  if (task.IsCompleted()) { EXPECT_TRUE(task.IsFaulted()); }
+  if (task.IsCompleted()) {
+    EXPECT_TRUE(task.IsFaulted());
+  }
 }
 
 // Bad cells in a copy of the shipped content, through the real loader.
@@ -271,12 +280,21 @@ TEST_F(ConfigBadData, BadCellsStopStartUpNamingTabRowColumnAndText) {
     std::vector<std::string> expected;
     bool loaderFails;  // scalar cells fail while loading, list cells while parsing
   } cases[] = {
-      {"levels_export", "career_03,3200", "career_03,32OO",
-       {"tab 'levels_export'", "row 4", "column 'levelLength'", "\"32OO\""}, true},
-      {"upgrade_costs", "rookie,150;", "rookie,150;fast;",
-       {"tab 'upgrade_costs'", "row 2", "column 'upgradeSpeeds'", "\"150;fast;"}, false},
-      {"action_phase_cfg", "2;3;2;5;2;3;10;2", "2;3;2;5;2;3;10;2;",
-       {"tab 'action_phase_cfg'", "row 2", "column 'spinwheelValues'"}, false},
+      {"levels_export",
+       "career_03,3200",
+       "career_03,32OO",
+       {"tab 'levels_export'", "row 4", "column 'levelLength'", "\"32OO\""},
+       true},
+      {"upgrade_costs",
+       "rookie,150;",
+       "rookie,150;fast;",
+       {"tab 'upgrade_costs'", "row 2", "column 'upgradeSpeeds'", "\"150;fast;"},
+       false},
+      {"action_phase_cfg",
+       "2;3;2;5;2;3;10;2",
+       "2;3;2;5;2;3;10;2;",
+       {"tab 'action_phase_cfg'", "row 2", "column 'spinwheelValues'"},
+       false},
   };
   for (auto& c : cases) {
     SetUp();

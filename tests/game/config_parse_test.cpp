@@ -20,12 +20,8 @@ TEST(ConfigParseRules, SplitKeepsEmptyEntries) {
     const char* cell;
     std::vector<std::string> parts;
   } cases[] = {
-      {"", {""}},
-      {"city", {"city"}},
-      {"a;;b", {"a", "", "b"}},
-      {"all;city;coast", {"all", "city", "coast"}},
-      {"10;", {"10", ""}},
-      {";", {"", ""}},
+      {"", {""}},          {"city", {"city"}}, {"a;;b", {"a", "", "b"}}, {"all;city;coast", {"all", "city", "coast"}},
+      {"10;", {"10", ""}}, {";", {"", ""}},
   };
   for (auto& c : cases) EXPECT_EQ(SplitList(c.cell), c.parts) << "cell \"" << c.cell << "\"";
 }
@@ -35,16 +31,33 @@ TEST(ConfigParseRules, Decimals) {
     const char* text;
     std::optional<float> value;
   } cases[] = {
-      {"1.5", 1.5f},   {"1,5", 1.5f},      {" 1,5 ", 1.5f},  {"\t2.25\t", 2.25f}, {"-0,2", -0.2f},
-      {"+3", 3.f},     {"1e2", 100.f},     {".5", 0.5f},     {"7", 7.f},          {"", std::nullopt},
-      {"  ", std::nullopt}, {"abc", std::nullopt}, {"1.2.3", std::nullopt}, {"1,234.5", std::nullopt},
-      {"1 5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"+-1", std::nullopt},
-      {"1e99", std::nullopt}, {"0x10", std::nullopt},
+      {"1.5", 1.5f},
+      {"1,5", 1.5f},
+      {" 1,5 ", 1.5f},
+      {"\t2.25\t", 2.25f},
+      {"-0,2", -0.2f},
+      {"+3", 3.f},
+      {"1e2", 100.f},
+      {".5", 0.5f},
+      {"7", 7.f},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"abc", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"1,234.5", std::nullopt},
+      {"1 5", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"+-1", std::nullopt},
+      {"1e99", std::nullopt},
+      {"0x10", std::nullopt},
   };
   for (auto& c : cases) {
     auto v = ParseDecimal(c.text);
     ASSERT_EQ(v.has_value(), c.value.has_value()) << "\"" << c.text << "\"";
-    if (v) { EXPECT_FLOAT_EQ(*v, *c.value) << "\"" << c.text << "\""; }
+    if (v) {
+      EXPECT_FLOAT_EQ(*v, *c.value) << "\"" << c.text << "\"";
+    }
   }
 }
 
@@ -53,10 +66,19 @@ TEST(ConfigParseRules, WholeNumbers) {
     const char* text;
     std::optional<int> value;
   } cases[] = {
-      {"42", 42},          {" 42 ", 42},        {"-7", -7},          {"+7", 7},
-      {"0", 0},            {"2147483647", 2147483647}, {"2147483648", std::nullopt},
-      {"", std::nullopt},  {"4.0", std::nullopt}, {"1,5", std::nullopt}, {"12a", std::nullopt},
-      {"+-3", std::nullopt}, {"--3", std::nullopt},
+      {"42", 42},
+      {" 42 ", 42},
+      {"-7", -7},
+      {"+7", 7},
+      {"0", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"", std::nullopt},
+      {"4.0", std::nullopt},
+      {"1,5", std::nullopt},
+      {"12a", std::nullopt},
+      {"+-3", std::nullopt},
+      {"--3", std::nullopt},
   };
   for (auto& c : cases) EXPECT_EQ(ParseWholeNumber(c.text), c.value) << "\"" << c.text << "\"";
 }
@@ -152,7 +174,8 @@ RawDifficultyData Diff(const char* id, const char* density, const char* traffic 
 TEST(ConfigParseRecords, DifficultyMapKeepsFirstPositionOfARepeatedId) {
   Zanthar z;
   FillMinimal(z);
-  z.difficulty_export = {Diff("easy", "0,2;0,6"), Diff("", "0.1"), Diff("hard", "0.3", "TRUE"), Diff("easy", "0.4", " true")};
+  z.difficulty_export = {Diff("easy", "0,2;0,6"), Diff("", "0.1"), Diff("hard", "0.3", "TRUE"),
+                         Diff("easy", "0.4", " true")};
   BalanceRecords r = ParseBalance(z);
   ASSERT_EQ(r.difficulties.size(), 2u);
   // The empty id is "easy" too; the last "easy" row replaced the first where it stood.
@@ -196,7 +219,8 @@ TEST(ConfigParseRecords, ParseFailuresNameTheRowAndEmptyFirstRowTabsThrow) {
 }
 
 TEST(ConfigParseRecords, UpgradeTables) {
-  Upgrade u = ToUpgrade(RawUpgrade{"rookie", "10;20,5", "0;100;200", " 10 ; 12,5 "}, CellLocation{"a", "upgrade_costs", 2, ""});
+  Upgrade u =
+      ToUpgrade(RawUpgrade{"rookie", "10;20,5", "0;100;200", " 10 ; 12,5 "}, CellLocation{"a", "upgrade_costs", 2, ""});
   EXPECT_EQ(u.upgradeSpeeds, (std::vector<float>{10.f, 20.5f}));
   EXPECT_EQ(u.upgradeCosts, (std::vector<int>{0, 100, 200}));
   EXPECT_EQ(u.torques, (std::vector<float>{10.f, 12.5f}));
@@ -205,7 +229,10 @@ TEST(ConfigParseRecords, UpgradeTables) {
 
 TEST(ConfigCsv, QuotedCellsLineEndsAndErrors) {
   std::string error;
-  auto rows = ParseCsv("\xEF\xBB\xBF" "a,b,c\r\n\"0,2;0,6\",\"say \"\"hi\"\"\",\r\n\n\"two\nlines\",x,y\n", error);
+  auto rows = ParseCsv(
+      "\xEF\xBB\xBF"
+      "a,b,c\r\n\"0,2;0,6\",\"say \"\"hi\"\"\",\r\n\n\"two\nlines\",x,y\n",
+      error);
   ASSERT_TRUE(rows) << error;
   ASSERT_EQ(rows->size(), 3u);
   EXPECT_EQ((*rows)[0].cells, (std::vector<std::string>{"a", "b", "c"}));
@@ -257,14 +284,19 @@ TEST_F(ConfigTabFolder, BadTabsNameTabRowColumnAndText) {
     const char* text;
     std::vector<std::string> expected;
   } cases[] = {
-      {"gamemodes_cfg", "bonusUnlockLevel,leagueUnlockLevel,eliteUnlockLevel\n5,ten,20\n",
+      {"gamemodes_cfg",
+       "bonusUnlockLevel,leagueUnlockLevel,eliteUnlockLevel\n5,ten,20\n",
        {"tab 'gamemodes_cfg'", "row 2", "column 'leagueUnlockLevel'", "\"ten\""}},
-      {"gamemodes_cfg", "bonusUnlockLevel,leagueUnlockLevel,eliteUnlockLevel\n5,,20\n",
+      {"gamemodes_cfg",
+       "bonusUnlockLevel,leagueUnlockLevel,eliteUnlockLevel\n5,,20\n",
        {"row 2", "column 'leagueUnlockLevel'", "not a whole number"}},
-      {"multigame_control", "adsEnabled,firebaseEnabled,leagueModeOnly,currencyEnabled,upgradesEnabled\nTRUE,FALSE,maybe,TRUE,TRUE\n",
+      {"multigame_control",
+       "adsEnabled,firebaseEnabled,leagueModeOnly,currencyEnabled,upgradesEnabled\nTRUE,FALSE,maybe,TRUE,TRUE\n",
        {"column 'leagueModeOnly'", "\"maybe\""}},
       {"gamemodes_cfg", "bonusUnlockLevel,leagueUnlockLevel\n5,10\n", {"column 'eliteUnlockLevel'", "missing"}},
-      {"gamemodes_cfg", "bonusUnlockLevel,leagueUnlockLevel,eliteUnlockLevel,note\n5,10,20,x\n", {"column 'note'", "unknown column"}},
+      {"gamemodes_cfg",
+       "bonusUnlockLevel,leagueUnlockLevel,eliteUnlockLevel,note\n5,10,20,x\n",
+       {"column 'note'", "unknown column"}},
       {"gamemodes_cfg", "bonusUnlockLevel,leagueUnlockLevel,eliteUnlockLevel\n5,10\n", {"row 2", "has 2 cells"}},
       {"gamemodes_cfg", "", {"tab 'gamemodes_cfg'", "empty"}},
   };

@@ -84,7 +84,8 @@ TEST(ConfigCurve, JsonForms) {
   EXPECT_FLOAT_EQ(compact.keys()[1].inTangent, 0.4f);
   EXPECT_TRUE(Read<AnimationCurve>(Json()).empty());
 
-  for (const char* bad : {R"({"time":0})", R"([{"value":1}])", "[[0]]", R"([["a",1]])", R"([{"time":0,"value":1,"slope":2}])"})
+  for (const char* bad :
+       {R"({"time":0})", R"([{"value":1}])", "[[0]]", R"([["a",1]])", R"([{"time":0,"value":1,"slope":2}])"})
     EXPECT_NE(ReadError<AnimationCurve>(Json::parse(bad)), "") << bad;
 }
 
@@ -94,7 +95,8 @@ TEST(ConfigColor, HexAndArrays) {
   EXPECT_EQ(Read<Color>("#ff800080"), Color(1.f, 128.f / 255.f, 0.f, 128.f / 255.f));
   EXPECT_EQ(Read<Color>(Json::parse("[0.5,0.5,0.5]")), Color::Grey());
   EXPECT_EQ(Read<Color>(Json::parse("[1,2,3,0.5]")), Color(1.f, 2.f, 3.f, 0.5f));  // HDR kept
-  for (const Json& bad : {Json("FF8000"), Json("#FF80"), Json("#GG0000"), Json::parse("[1,1]"), Json::parse("[1,\"a\",1]"), Json(3)})
+  for (const Json& bad :
+       {Json("FF8000"), Json("#FF80"), Json("#GG0000"), Json::parse("[1,1]"), Json::parse("[1,\"a\",1]"), Json(3)})
     EXPECT_NE(ReadError<Color>(bad), "") << bad.dump();
 }
 

@@ -60,7 +60,8 @@ TEST_P(ResultsCreditTable, FullAndEarlyPressPayTheWholeReward) {
   EXPECT_EQ(ResultsCredit(total, c.multiplier, c.watched), c.credit);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ResultsCreditTable,
-                         ::testing::Values(CreditCase{"win", true, 2, false, 295}, CreditCase{"defeat", false, 2, false, 195},
+                         ::testing::Values(CreditCase{"win", true, 2, false, 295},
+                                           CreditCase{"defeat", false, 2, false, 195},
                                            CreditCase{"win_doubled", true, 2, true, 590},
                                            CreditCase{"defeat_tripled", false, 3, true, 585}),
                          testing_support::CaseName());
@@ -117,7 +118,9 @@ struct SplashCase {
   EndScreen next;
 };
 class WinSplashRouting : public ::testing::TestWithParam<SplashCase> {};
-TEST_P(WinSplashRouting, Next) { EXPECT_STREQ(EndScreenName(RouteAfterWinSplash(GetParam().in)), EndScreenName(GetParam().next)); }
+TEST_P(WinSplashRouting, Next) {
+  EXPECT_STREQ(EndScreenName(RouteAfterWinSplash(GetParam().in)), EndScreenName(GetParam().next));
+}
 WinSplashInputs Splash(bool career, bool tutorial, int nextMoto, int lastEnv, int level) {
   WinSplashInputs in;
   in.career = career;
@@ -162,7 +165,8 @@ TEST_P(ResultsWinUnlockRouting, Next) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ResultsWinUnlockRouting,
                          ::testing::Values(UnlockCase{"vehicle", true, 3, true, false, EndScreen::UnlockMotorbike},
-                                           UnlockCase{"vehicle_before_map", true, 4, true, true, EndScreen::UnlockMotorbike},
+                                           UnlockCase{"vehicle_before_map", true, 4, true, true,
+                                                      EndScreen::UnlockMotorbike},
                                            UnlockCase{"map", true, 4, false, true, EndScreen::UnlockMap},
                                            UnlockCase{"nothing", true, 2, false, false, EndScreen::None},
                                            UnlockCase{"level_zero", true, 0, true, true, EndScreen::None},

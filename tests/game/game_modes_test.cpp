@@ -7,8 +7,8 @@
 
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
-#include "game/race/combo_logic.h"
 #include "game/core/torvel.h"
+#include "game/race/combo_logic.h"
 #include "game/race/game_modes.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/race_fakes.h"
@@ -75,9 +75,9 @@ TEST_F(GameModes, CheckpointWorkedExampleAsATimeTable) {
   EXPECT_EQ(mode.distanceTrigger->transform().position().z, 1000.f);
 
   struct Row {
-    float dt;       // race time passed before this row
-    float z;        // rider position
-    bool reach;     // the rider enters the trigger at z
+    float dt;    // race time passed before this row
+    float z;     // rider position
+    bool reach;  // the rider enters the trigger at z
     float remaining;
     int value;
     bool checkpointShown, finishShown, win;
@@ -103,7 +103,9 @@ TEST_F(GameModes, CheckpointWorkedExampleAsATimeTable) {
     EXPECT_EQ(mode.trStartAndEndGoal->activeSelf(), r.finishShown);
     EXPECT_EQ(mode.Win(), r.win);
     EXPECT_FALSE(mode.Lose());
-    if (r.value == 1) { EXPECT_EQ(mode.distanceTrigger->transform().position().z, 2000.f); }
+    if (r.value == 1) {
+      EXPECT_EQ(mode.distanceTrigger->transform().position().z, 2000.f);
+    }
     if (r.value == 2) {
       EXPECT_EQ(mode.trStartAndEndGoal->transform().position().z, 3000.f);
       EXPECT_EQ(mode.GetDistanceToGoal(), 1000);
@@ -125,7 +127,8 @@ TEST_F(GameModes, CheckpointWithTooFewCheckpointsIsAPlainRun) {
   testing_support::LogCapture log;
   for (int goal : {0, 1}) {
     SCOPED_TRACE(goal);
-    Checkpoint mode(Level("checkpoints", 3000, goal, 60.f), difficulty_, Spawner("Checkpoint"), Spawner("Finish"), Links());
+    Checkpoint mode(Level("checkpoints", 3000, goal, 60.f), difficulty_, Spawner("Checkpoint"), Spawner("Finish"),
+                    Links());
     EXPECT_EQ(mode.Goal(), 1);
     EXPECT_FLOAT_EQ(mode.GetRemainingTime(), 60.f);
     EXPECT_TRUE(mode.trStartAndEndGoal->activeSelf());
@@ -249,9 +252,9 @@ TEST_F(GameModes, LeagueScoreTable) {
   };
   const std::vector<Row> rows = {
       {1, 1, 1234.9f, 0, 0, 1234},
-      {10, 500, 1234.f, 0, 0, 24},    // a rate below one point per metre still scores
+      {10, 500, 1234.f, 0, 0, 24},  // a rate below one point per metre still scores
       {10, 500, 500.f, 2, 1, 10 + 100 + 250},
-      {0, 0, 99.5f, 1, 0, 99 + 50},   // amount 0: one point per metre, logged
+      {0, 0, 99.5f, 1, 0, 99 + 50},  // amount 0: one point per metre, logged
       {1, 1, 0.f, 0, 0, 0},
   };
   for (const Row& r : rows) {

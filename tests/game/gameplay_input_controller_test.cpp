@@ -106,17 +106,16 @@ TEST_P(GameplayInputLateral, SumOfActionArrowsAndTiltClamped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Combinations, GameplayInputLateral,
-    ::testing::Values(
-        LateralCase{"both arrows", {}, 0.f, true, true, false, NAN, 0.f},
-        LateralCase{"left arrow", {}, 0.f, true, false, false, NAN, -1.f},
-        LateralCase{"arrow and key same way", {"d"}, 0.f, false, true, false, NAN, 1.f},
-        LateralCase{"arrow left key right", {"d"}, 0.f, true, false, false, NAN, 0.f},
-        LateralCase{"half stick", {}, 0.5f, false, false, false, NAN, 0.5f},
-        LateralCase{"tilt 10 degrees", {}, 0.f, false, false, true, 10.f, 1.f},
-        LateralCase{"tilt -2.5 degrees", {}, 0.f, false, false, true, -2.5f, -0.5f},
-        LateralCase{"tilt plus stick", {}, 0.3f, false, false, true, -2.5f, -0.2f},
-        LateralCase{"tilt off", {}, 0.f, false, false, false, 10.f, 0.f},
-        LateralCase{"tilt on, sensor silent", {}, 0.f, false, false, true, NAN, 0.f}),
+    ::testing::Values(LateralCase{"both arrows", {}, 0.f, true, true, false, NAN, 0.f},
+                      LateralCase{"left arrow", {}, 0.f, true, false, false, NAN, -1.f},
+                      LateralCase{"arrow and key same way", {"d"}, 0.f, false, true, false, NAN, 1.f},
+                      LateralCase{"arrow left key right", {"d"}, 0.f, true, false, false, NAN, 0.f},
+                      LateralCase{"half stick", {}, 0.5f, false, false, false, NAN, 0.5f},
+                      LateralCase{"tilt 10 degrees", {}, 0.f, false, false, true, 10.f, 1.f},
+                      LateralCase{"tilt -2.5 degrees", {}, 0.f, false, false, true, -2.5f, -0.5f},
+                      LateralCase{"tilt plus stick", {}, 0.3f, false, false, true, -2.5f, -0.2f},
+                      LateralCase{"tilt off", {}, 0.f, false, false, false, 10.f, 0.f},
+                      LateralCase{"tilt on, sensor silent", {}, 0.f, false, false, true, NAN, 0.f}),
     testing_support::CaseName());
 
 TEST_F(GameplayInput, ModeSwitches) {

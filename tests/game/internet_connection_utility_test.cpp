@@ -41,8 +41,7 @@ class ScriptedTransport : public engine::HttpTransport {
     return true;
   }
 
-  engine::RequestId Head(const std::string& url, double timeoutSeconds,
-                         engine::HttpCallback done) override {
+  engine::RequestId Head(const std::string& url, double timeoutSeconds, engine::HttpCallback done) override {
     urls.push_back(url);
     timeouts.push_back(timeoutSeconds);
     if (script.empty()) {
@@ -94,7 +93,8 @@ class ProbeTest : public ::testing::Test {
     engine::World::EndOfFrame();
   }
   int IndexOf(const std::string& url) const {
-    static const std::vector<std::string> all = {"https://a.test", "https://b.test", "https://c.test", "https://d.test"};
+    static const std::vector<std::string> all = {"https://a.test", "https://b.test", "https://c.test",
+                                                 "https://d.test"};
     for (size_t i = 0; i < all.size(); ++i)
       if (all[i] == url) return int(i);
     return -1;
@@ -121,7 +121,12 @@ TEST_F(ProbeTest, ScriptedProbes) {
       {"the next probe uses the new address", {A::Ok, A::Fail, A::Ok}, {true, false, true}, {0, 0, 1}, 1, true},
       {"four failures come back to the first", {A::Fail, A::Fail, A::Fail, A::Fail}, {}, {0, 1, 2, 3}, 0, false},
       {"and carry on round", {A::Fail, A::Fail, A::Fail, A::Fail, A::Fail}, {}, {0, 1, 2, 3, 0}, 1, false},
-      {"no network keeps the address", {A::Ok, A::NoNetwork, A::NoNetwork, A::Ok}, {true, false, true}, {0, 0}, 0, true},
+      {"no network keeps the address",
+       {A::Ok, A::NoNetwork, A::NoNetwork, A::Ok},
+       {true, false, true},
+       {0, 0},
+       0,
+       true},
       {"no network from the start", {A::NoNetwork, A::NoNetwork}, {}, {}, 0, false},
       {"no network after a failure", {A::Fail, A::NoNetwork, A::Fail}, {}, {0, 1}, 2, false},
       {"a throwing transport is a failure", {A::Ok, A::Throw, A::Ok}, {true, false, true}, {0, 0, 1}, 1, true},
@@ -173,8 +178,8 @@ TEST_F(ProbeTest, FirstProbeStartsOnTheFirstFrameAndReportsLater) {
 TEST_F(ProbeTest, CadenceFollowsRealTimeNotGameTime) {
   struct Case {
     float timeScale;
-    float dt;           // game-time step per frame (before scaling)
-    double realStep;    // real-time step per frame
+    float dt;         // game-time step per frame (before scaling)
+    double realStep;  // real-time step per frame
     int frames;
     int probes;
   };

@@ -2,13 +2,13 @@
 // consent launcher and a probe whose answers the test decides.
 #include <gtest/gtest.h>
 
+#include "engine/app/app.h"
 #include "engine/core/content.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/object.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
-#include "engine/app/app.h"
 #include "engine/platform/http.h"
 #include "engine/platform/prefs.h"
 #include "game/core/internet_connection_utility.h"
@@ -35,12 +35,16 @@ class FakeManager : public ManagerBase {
     ++inits;
     gEvents.push_back(id + ".Init");
     auto answer = [this, done] {
-      if (succeed) Initialized();
-      else NeedSomeHelp();
+      if (succeed)
+        Initialized();
+      else
+        NeedSomeHelp();
       if (done) done();
     };
-    if (answerLater) pending = answer;
-    else answer();
+    if (answerLater)
+      pending = answer;
+    else
+      answer();
   }
   void Answer() {
     auto p = std::move(pending);
@@ -91,8 +95,10 @@ class StartupTest : public testing_support::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     gEvents.clear();
-    content_.Write("catalog.json", R"({"entries": [{"address": "ui/coppa", "type": "Template", "file": "coppa.json"}]})");
-    content_.Write("coppa.json", R"({"objects": [{"name": "Coppa", "active": false, "components": [{"type": "FakeAgeGate"}]}]})");
+    content_.Write("catalog.json",
+                   R"({"entries": [{"address": "ui/coppa", "type": "Template", "file": "coppa.json"}]})");
+    content_.Write("coppa.json",
+                   R"({"objects": [{"name": "Coppa", "active": false, "components": [{"type": "FakeAgeGate"}]}]})");
     content_.Write("build.json", R"({"scenes": ["boot.json", "main.json"]})");
     content_.Write("main.json", R"({"objects": [{"name": "MainMarker"}]})");
     content_.Write("settings.json", "{}");
@@ -111,7 +117,8 @@ class StartupTest : public testing_support::EngineFixture {
     if (withConsent) fields += R"(, "cmpLauncher": {"ref": "Init/Consent"})";
     content_.Write("boot.json", R"({"objects": [
       {"name": "Entry", "components": [{"type": "EntryPoint", "fields": {"managerInitialization": {"ref": "Init"}}}]},
-      {"name": "Init", "components": [{"type": "ManagerInitialization", "fields": {)" + fields + R"(}}],
+      {"name": "Init", "components": [{"type": "ManagerInitialization", "fields": {)" +
+                                    fields + R"(}}],
        "children": [
          {"name": "Probe", "components": [{"type": "InternetConnectionUtility"}]},
          {"name": "Consent", "components": [{"type": "FakeConsent"}]},

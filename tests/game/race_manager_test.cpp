@@ -32,7 +32,9 @@ class ScriptedMode : public GameMode {
 
 class RecordingCategory : public GameCategory {
  public:
-  std::shared_ptr<const LevelData> GetLevelData() override { return std::make_shared<LevelData>(race_test::Level("r")); }
+  std::shared_ptr<const LevelData> GetLevelData() override {
+    return std::make_shared<LevelData>(race_test::Level("r"));
+  }
   void LevelComplete() override { calls.push_back("complete"); }
   void WinStep() override { calls.push_back("win"); }
   void LoseStep() override { calls.push_back("lose"); }
@@ -51,7 +53,8 @@ class RaceManager : public RaceFixture {
     manager_->links.countPlay = [this] { ++plays_; };
     input_ = engine::GameObject::Create("Input")->AddComponent<GameplayInputController>();
     Step();
-    statusSub_ = manager_->GameplayStatusChange().Subscribe([this](bool on) { events_.push_back(on ? "status(true)" : "status(false)"); });
+    statusSub_ = manager_->GameplayStatusChange().Subscribe(
+        [this](bool on) { events_.push_back(on ? "status(true)" : "status(false)"); });
     resurrectSub_ = manager_->PlayerResurrect().Subscribe([this] { events_.push_back("resurrect"); });
     resetSub_ = manager_->GameReset().Subscribe([this] { events_.push_back("reset"); });
   }
@@ -124,9 +127,13 @@ TEST_F(RaceManager, LevelChoiceSwitchesToABonusRaceWhenOneFallsDue) {
 TEST_F(RaceManager, LevelChoiceMakesTheObjectiveModeAndFallsBackOnBadData) {
   progression_.SetFtueCompleted(true);
   manager_->SetCurrentGameCategory(std::make_shared<CareerMode>());
-  const std::vector<std::pair<std::string, std::string>> objectives = {
-      {"comboChain", "ComboChain"}, {"timeTrial", "TimeTrial"}, {"checkpoints", "Checkpoint"},
-      {"overtaking", "Overtakes"},  {"league", "League"},       {"TimeTrial", "TimeTrial"}, {"", "TimeTrial"}};
+  const std::vector<std::pair<std::string, std::string>> objectives = {{"comboChain", "ComboChain"},
+                                                                       {"timeTrial", "TimeTrial"},
+                                                                       {"checkpoints", "Checkpoint"},
+                                                                       {"overtaking", "Overtakes"},
+                                                                       {"league", "League"},
+                                                                       {"TimeTrial", "TimeTrial"},
+                                                                       {"", "TimeTrial"}};
   for (const auto& [key, cls] : objectives) {
     SCOPED_TRACE(key);
     data_.levels[0].levelObjective = key;

@@ -101,7 +101,7 @@ TEST_F(RaceMarkers, OdometerNumbersAreRoundedHalvesToEvenAndClamped) {
     const char* gearShown;
   };
   const std::vector<Row> rows = {
-      {99.5f, true, 0, "100", "1"},   {98.5f, true, -1, "98", "1"},  {1500.f, true, 2, "999", "3"},
+      {99.5f, true, 0, "100", "1"},   {98.5f, true, -1, "98", "1"},   {1500.f, true, 2, "999", "3"},
       {100.f, false, 5, "62", "6"},   {-3.f, true, 1000, "0", "999"}, {0.4f, true, 1, "0", "2"},
       {2000.f, false, 4, "999", "5"},
   };
@@ -206,9 +206,9 @@ TEST_F(RaceMarkers, TheStageLabelFollowsEveryGameReset) {
 
 // 3000 m, 3 checkpoints, 60 s: a checkpoint at 1000 m adds 17.5 s.
 TEST_F(RaceMarkers, CheckpointPanelAfterTheFirstCheckpoint) {
-  Checkpoint mode(Level("checkpoints", 3000, 3, 60.f), difficulty,
-                  [] { return engine::GameObject::Create("Checkpoint"); },
-                  [] { return engine::GameObject::Create("Finish"); }, Links());
+  Checkpoint mode(
+      Level("checkpoints", 3000, 3, 60.f), difficulty, [] { return engine::GameObject::Create("Checkpoint"); },
+      [] { return engine::GameObject::Create("Finish"); }, Links());
   auto* panel = Panel();
   panel->SetReference(&mode);
   EXPECT_EQ(panel->txtObjective->text, "Checkpoint 1/3 in");

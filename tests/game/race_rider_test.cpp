@@ -203,7 +203,8 @@ TEST_F(Rider, TheManagerStopsTheRaceOnTheRidersCrashBetweenTheCountAndTheBlink) 
   manager_->StartGameplay(true);
   std::string atStop;
   auto sub = manager_->GameplayStatusChange().Subscribe([&](bool on) {
-    if (!on) atStop = "crashes " + std::to_string(rider_->crashCount) + (rider_->Blinking() ? ", blinking" : ", no blink");
+    if (!on)
+      atStop = "crashes " + std::to_string(rider_->crashCount) + (rider_->Blinking() ? ", blinking" : ", no blink");
   });
   bike_->VehicleCrash.Raise();
   EXPECT_EQ(atStop, "crashes 1, no blink");

@@ -20,12 +20,13 @@ TEST(HudSpeedDisplay, RoundsHalfToEvenAndClampsToThreeDigits) {
     int shown;
   };
   const Case cases[] = {
-      {2.5f, true, 2},    {3.5f, true, 4},     {99.5f, true, 100},  {98.5f, true, 98},
-      {999.4f, true, 999}, {1000.f, true, 999}, {1e30f, true, 999}, {-3.f, true, 0},
-      {std::numeric_limits<float>::quiet_NaN(), true, 0},          {100.f, false, 62},
-      {0.f, false, 0},    {std::numeric_limits<float>::infinity(), true, 999},
+      {2.5f, true, 2},    {3.5f, true, 4},     {99.5f, true, 100},
+      {98.5f, true, 98},  {999.4f, true, 999}, {1000.f, true, 999},
+      {1e30f, true, 999}, {-3.f, true, 0},     {std::numeric_limits<float>::quiet_NaN(), true, 0},
+      {100.f, false, 62}, {0.f, false, 0},     {std::numeric_limits<float>::infinity(), true, 999},
   };
-  for (const Case& c : cases) EXPECT_EQ(SpeedDisplayValue(c.kmh, c.kmhUnit), c.shown) << c.kmh << (c.kmhUnit ? " km/h" : " mph");
+  for (const Case& c : cases)
+    EXPECT_EQ(SpeedDisplayValue(c.kmh, c.kmhUnit), c.shown) << c.kmh << (c.kmhUnit ? " km/h" : " mph");
 }
 
 TEST(HudTimer, TicksOncePerWholeSecondBelowFiveSeconds) {
@@ -36,8 +37,8 @@ TEST(HudTimer, TicksOncePerWholeSecondBelowFiveSeconds) {
   };
   const std::vector<Frame> frames = {
       {6.2f, false}, {5.6f, false}, {5.0f, false},  // exactly 5 s: no tick
-      {4.98f, true}, {4.5f, false}, {4.01f, false}, {3.99f, true}, {3.2f, false},
-      {1.0f, true},  // two seconds crossed in one frame: still one tick
+      {4.98f, true}, {4.5f, false}, {4.01f, false},
+      {3.99f, true}, {3.2f, false}, {1.0f, true},  // two seconds crossed in one frame: still one tick
       {0.5f, true},  {0.2f, false}, {-0.1f, true},
   };
   game::TimerTick timer;
@@ -69,7 +70,7 @@ TEST(PauseBooster, TheTableOfChargeFillButtonAndGlows) {
       {true, 0.5f, true, true, "50%", true, false, false},        // active: nothing to fill
       {true, 0.5f, false, false, "50%", false, false, false},     // ads off: no offer at all
       {true, 0.f, false, true, "0%", true, true, false},
-      {false, 0.7f, false, true, "0%", true, false, false},       // no booster installed
+      {false, 0.7f, false, true, "0%", true, false, false},  // no booster installed
   };
   for (const Case& c : cases) {
     auto v = PauseBoosterTable(c.hasBooster, c.fill, c.active, c.ads);

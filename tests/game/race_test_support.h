@@ -15,7 +15,8 @@ namespace race_test {
 
 using namespace game;
 
-inline LevelData Level(const std::string& id, const std::string& objective = "timeTrial", const std::string& difficulty = "easy") {
+inline LevelData Level(const std::string& id, const std::string& objective = "timeTrial",
+                       const std::string& difficulty = "easy") {
   LevelData l;
   l.levelID = id;
   l.levelLength = 1000;

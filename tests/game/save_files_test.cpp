@@ -42,7 +42,9 @@ class SaveFilesTest : public ::testing::Test {
     hooks.catalogVehicles = [] {
       return std::vector<ProgressionData::CatalogVehicle>{{"moto_02", 0}, {"moto_01", 0}, {"moto_07", 4}};
     };
-    hooks.today = [] { return std::chrono::year_month_day{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(14)}; };
+    hooks.today = [] {
+      return std::chrono::year_month_day{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(14)};
+    };
     record_.name = "progression";
   }
   void TearDown() override {
@@ -106,7 +108,8 @@ TEST_F(SaveFilesTest, FirstRunDefaultsWriteNothingUntilTheFirstSave) {
 }
 
 TEST_F(SaveFilesTest, LoadFailuresGiveDefaultsLeaveTheFileAndLogOnlyWhatMatters) {
-  const std::string valid = R"({"levelIndex":4,"currency":90,"ownedVehicleIDs":["moto_07"],"vehicleUpgradeIndexes":[2],"selectedVehicleID":"moto_07"})";
+  const std::string valid =
+      R"({"levelIndex":4,"currency":90,"ownedVehicleIDs":["moto_07"],"vehicleUpgradeIndexes":[2],"selectedVehicleID":"moto_07"})";
   struct Case {
     const char* name;
     std::optional<std::string> file;  // nullopt: no file
@@ -121,8 +124,7 @@ TEST_F(SaveFilesTest, LoadFailuresGiveDefaultsLeaveTheFileAndLogOnlyWhatMatters)
       {"wrong key", EncryptWith(valid, "another-key-0016"), true, "[SAVE] Decryption failed! padding is invalid"},
       {"valid cipher, not JSON", EncryptWith("levelIndex=4; currency=90", kKey), true,
        "decrypts but is not a valid record"},
-      {"valid cipher, JSON but not an object", EncryptWith("[4,90]", kKey), true,
-       "decrypts but is not a valid record"},
+      {"valid cipher, JSON but not an object", EncryptWith("[4,90]", kKey), true, "decrypts but is not a valid record"},
       {"valid", EncryptWith(valid, kKey), false, ""},
       {"valid after a byte-order mark", EncryptWith("\xEF\xBB\xBF" + valid, kKey), false, ""},
   };
@@ -170,7 +172,8 @@ TEST_F(SaveFilesTest, LoadFailuresGiveDefaultsLeaveTheFileAndLogOnlyWhatMatters)
 // Every file that is there but cannot be used: kept byte for byte through the load, moved aside
 // under a name that says why before the first write, never written over.
 TEST_F(SaveFilesTest, AnUnusableFileIsMovedAsideBeforeTheFirstWriteAndNeverWrittenOver) {
-  const std::string valid = R"({"levelIndex":4,"currency":1234,"ownedVehicleIDs":["moto_07"],"vehicleUpgradeIndexes":[2]})";
+  const std::string valid =
+      R"({"levelIndex":4,"currency":1234,"ownedVehicleIDs":["moto_07"],"vehicleUpgradeIndexes":[2]})";
   const std::string deep = std::string(1000, '[') + std::string(1000, ']');
   struct Case {
     const char* name;
@@ -194,8 +197,10 @@ TEST_F(SaveFilesTest, AnUnusableFileIsMovedAsideBeforeTheFirstWriteAndNeverWritt
     SCOPED_TRACE(c.name);
     std::error_code ec;
     fs::remove_all(data_.Join("KT1_0"), ec);
-    if (c.bytes.empty()) fs::create_directories(SavePath() + "/inside");
-    else data_.Write("KT1_0/progression.sav", c.bytes);
+    if (c.bytes.empty())
+      fs::create_directories(SavePath() + "/inside");
+    else
+      data_.Write("KT1_0/progression.sav", c.bytes);
 
     ProgressionData loaded;
     loaded.name = "progression";
@@ -226,8 +231,8 @@ TEST_F(SaveFilesTest, AnUnusableFileIsMovedAsideBeforeTheFirstWriteAndNeverWritt
     EXPECT_EQ(aside[0].size(), prefix.size() + std::string("20260314-101500").size()) << aside[0];
     if (c.bytes.empty()) {
       EXPECT_TRUE(fs::exists(data_.Join("KT1_0/" + aside[0] + "/inside")));
-    }
-    else EXPECT_EQ(ReadFile(data_.Join("KT1_0/" + aside[0])), c.bytes);
+    } else
+      EXPECT_EQ(ReadFile(data_.Join("KT1_0/" + aside[0])), c.bytes);
     EXPECT_TRUE(log.Contains("was moved aside to \"" + data_.Join("KT1_0/" + aside[0]) + "\""));
     EXPECT_EQ(engine::Aes128Cbc::Decrypt(ReadFile(SavePath()), kKey, kIv), loaded.ToJson());
 
@@ -299,8 +304,9 @@ TEST_F(SaveFilesTest, AHugeVehicleListLoadsCappedWithAWarning) {
     ids += (i ? ",\"" : "\"") + std::string("moto_") + std::to_string(i % 10 == 9 ? i - 9 : i) + "\"";
     levels += (i ? "," : "") + std::to_string(i % 7);
   }
-  data_.Write("KT1_0/progression.sav",
-             EncryptWith(R"({"currency":3,"ownedVehicleIDs":[)" + ids + R"(],"vehicleUpgradeIndexes":[)" + levels + "]}", kKey));
+  data_.Write("KT1_0/progression.sav", EncryptWith(R"({"currency":3,"ownedVehicleIDs":[)" + ids +
+                                                       R"(],"vehicleUpgradeIndexes":[)" + levels + "]}",
+                                                   kKey));
   LogCapture log;
   record_.Init(payload_);
   EXPECT_EQ(record_.Currency(), 3);
@@ -308,18 +314,20 @@ TEST_F(SaveFilesTest, AHugeVehicleListLoadsCappedWithAWarning) {
   EXPECT_EQ(record_.GetAmountOfOwnedVehicles(), int(cap - cap / 10));  // the repeats fold into their first entry
   EXPECT_EQ(record_.VehicleData().front(), (std::pair<std::string, int32_t>{"moto_0", 2}));  // level of its repeat at 9
   EXPECT_EQ(record_.VehicleData().back().first, "moto_" + std::to_string(cap - 1));
-  EXPECT_TRUE(log.Contains("Field \"ownedVehicleIDs\" of record \"progression\" holds 60000 entries; only the first 4096 are kept."));
+  EXPECT_TRUE(log.Contains(
+      "Field \"ownedVehicleIDs\" of record \"progression\" holds 60000 entries; only the first 4096 are kept."));
   EXPECT_TRUE(log.Contains("Field \"vehicleUpgradeIndexes\" of record \"progression\" holds 60000 entries"));
 }
 
 TEST_F(SaveFilesTest, WrongTypesLoadTheRestAndNameTheSkippedFields) {
-  data_.Write("KT1_0/progression.sav",
-             EncryptWith(R"({"levelIndex":"4","currency":90,"ownedVehicleIDs":"moto_07","ftueCompleted":true})", kKey));
+  data_.Write(
+      "KT1_0/progression.sav",
+      EncryptWith(R"({"levelIndex":"4","currency":90,"ownedVehicleIDs":"moto_07","ftueCompleted":true})", kKey));
   LogCapture log;
   record_.Init(payload_);
   EXPECT_EQ(record_.Currency(), 90);
   EXPECT_TRUE(record_.FtueCompleted());
-  EXPECT_EQ(record_.LevelIndex(), 0);           // the default, not the text
+  EXPECT_EQ(record_.LevelIndex(), 0);  // the default, not the text
   // The bad list is not read: the starting vehicles of the defaults stay owned.
   EXPECT_EQ(record_.VehicleData(), (std::vector<std::pair<std::string, int32_t>>{{"moto_02", 0}, {"moto_01", 0}}));
   EXPECT_EQ(record_.SelectedVehicleID(), "moto_02");
@@ -340,10 +348,19 @@ TEST_F(SaveFilesTest, FailedWritesKeepTheRecordDirtyAndTheOldFile) {
   };
   const std::vector<Case> cases = {
       {"the target is a folder",
-       [&] { fs::remove(SavePath()); fs::create_directories(SavePath() + "/x"); },
-       [&] { fs::remove_all(SavePath()); data_.Write("KT1_0/progression.sav", before); }},
+       [&] {
+         fs::remove(SavePath());
+         fs::create_directories(SavePath() + "/x");
+       },
+       [&] {
+         fs::remove_all(SavePath());
+         data_.Write("KT1_0/progression.sav", before);
+       }},
       {"the save folder is a file",
-       [&] { fs::remove_all(data_.Join("KT1_0")); data_.Write("KT1_0", "in the way"); },
+       [&] {
+         fs::remove_all(data_.Join("KT1_0"));
+         data_.Write("KT1_0", "in the way");
+       },
        [&] { fs::remove(data_.Join("KT1_0")); }},
   };
   for (const auto& c : cases) {
@@ -394,8 +411,9 @@ TEST_F(SaveFilesTest, CloudPayloadRoundTripsThroughItsEncryptedForm) {
   payload_.AddValue("progression", R"({"currency":1})");
   payload_.AddValue("other", "{}");
   payload_.AddValue("progression", R"({"currency":2})");  // replaces in place
-  EXPECT_EQ(payload_.ToJson(),
-            R"({"cloudCustomDictionary":[{"key":"progression","data":"{\"currency\":2}"},{"key":"other","data":"{}"}]})");
+  EXPECT_EQ(
+      payload_.ToJson(),
+      R"({"cloudCustomDictionary":[{"key":"progression","data":"{\"currency\":2}"},{"key":"other","data":"{}"}]})");
   auto bytes = payload_.ToByteArray();
   ASSERT_TRUE(bytes.has_value());
   CloudData back = CloudData::FromBytes(*bytes);

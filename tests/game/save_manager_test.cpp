@@ -36,8 +36,10 @@ class FakeCloudController : public ICloudController {
   std::string Filename() const override { return "test_save_KT1_0"; }
   void ReadSavedGame(std::function<void(std::optional<CloudData>)> callback) override {
     ++state_.reads;
-    if (state_.answerAtOnce) callback(std::nullopt);
-    else state_.pending = std::move(callback);
+    if (state_.answerAtOnce)
+      callback(std::nullopt);
+    else
+      state_.pending = std::move(callback);
   }
   void SaveGame(const CloudData& cloudData) override { state_.uploads.push_back(cloudData.ToJson()); }
 

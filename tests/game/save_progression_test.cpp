@@ -34,8 +34,7 @@ class ProgressionTest : public ::testing::Test {
   // Reads a JSON text into the record as a file load would.
   bool Read(const std::string& json) { return record_.FromJson(json); }
 
-  std::vector<ProgressionData::CatalogVehicle> catalog_ = {
-      {"moto_02", 0}, {"moto_05", 3}, {"moto_01", 0}};
+  std::vector<ProgressionData::CatalogVehicle> catalog_ = {{"moto_02", 0}, {"moto_05", 3}, {"moto_01", 0}};
   std::string packsMissing_;
   year_month_day today_ = kToday;
   ProgressionData record_;
@@ -112,11 +111,8 @@ TEST_F(ProgressionTest, SelectedVehicleChangesOnlyToAnotherOwnedAvailableVehicle
     bool changes;
   };
   const std::vector<Case> cases = {
-      {"unowned", "moto_09", false},
-      {"empty", "", false},
-      {"same", "moto_02", false},
-      {"packs missing", "moto_05", false},
-      {"valid", "moto_01", true},
+      {"unowned", "moto_09", false},       {"empty", "", false},       {"same", "moto_02", false},
+      {"packs missing", "moto_05", false}, {"valid", "moto_01", true},
   };
   for (const auto& c : cases) {
     record_.SetDirty(false);
@@ -176,11 +172,10 @@ TEST_F(ProgressionTest, JsonIsCompactInDeclarationOrderAndKeepsOwnershipOrder) {
   record_.AddOwnedVehicle("moto_05");
   record_.UpgradeVehicle("moto_05");
   record_.SetFtueCompleted(true);
-  EXPECT_EQ(record_.ToJson(),
-            R"({"levelIndex":0,"eliteLevelIndex":0,"bonusLevelIndex":0,"bestScore":0,"currency":0,)"
-            R"("totalCurrencyEarned":0,"totalCurrencySpent":0,"selectedVehicleID":"moto_02",)"
-            R"("ownedVehicleIDs":["moto_02","moto_01","moto_05"],"vehicleUpgradeIndexes":[0,0,1],)"
-            R"("ftueCompleted":true,"dateTime":"2026-03-14","amountOfDaysPlayed":1})");
+  EXPECT_EQ(record_.ToJson(), R"({"levelIndex":0,"eliteLevelIndex":0,"bonusLevelIndex":0,"bestScore":0,"currency":0,)"
+                              R"("totalCurrencyEarned":0,"totalCurrencySpent":0,"selectedVehicleID":"moto_02",)"
+                              R"("ownedVehicleIDs":["moto_02","moto_01","moto_05"],"vehicleUpgradeIndexes":[0,0,1],)"
+                              R"("ftueCompleted":true,"dateTime":"2026-03-14","amountOfDaysPlayed":1})");
 
   // Read back into a fresh record: the same record, and the default vehicle is still the first
   // one ever owned (not the alphabetically first).
@@ -207,10 +202,12 @@ TEST_F(ProgressionTest, ReadingKeepsAbsentKeysAndSurvivesBadLists) {
   };
   const std::vector<Case> cases = {
       {"more levels than ids", R"({"ownedVehicleIDs":["a"],"vehicleUpgradeIndexes":[2,3,4]})", {{"a", 2}}},
-      {"more ids than levels", R"({"ownedVehicleIDs":["a","b","c"],"vehicleUpgradeIndexes":[2]})",
+      {"more ids than levels",
+       R"({"ownedVehicleIDs":["a","b","c"],"vehicleUpgradeIndexes":[2]})",
        {{"a", 2}, {"b", 0}, {"c", 0}}},
       {"repeated id keeps first place, last level",
-       R"({"ownedVehicleIDs":["b","a","b"],"vehicleUpgradeIndexes":[1,2,3]})", {{"b", 3}, {"a", 2}}},
+       R"({"ownedVehicleIDs":["b","a","b"],"vehicleUpgradeIndexes":[1,2,3]})",
+       {{"b", 3}, {"a", 2}}},
       {"empty id dropped", R"({"ownedVehicleIDs":["","a"],"vehicleUpgradeIndexes":[1,2]})", {{"a", 2}}},
       {"no lists", R"({"ownedVehicleIDs":[],"vehicleUpgradeIndexes":[]})", {}},
   };

@@ -44,15 +44,20 @@ TEST_P(GradientSpans, OneSpanPerKeyIntervalCutAtTheFill) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GradientSpans,
-    ::testing::Values(SpanCase{"keys_0_half_1_fill_three_quarters", {0.f, 0.5f, 1.f}, {0.f, 1.f}, 0.75f, {{0.f, 0.5f}, {0.5f, 0.75f}}},
-                      SpanCase{"fill_0_draws_nothing", {0.f, 0.5f, 1.f}, {0.f, 1.f}, 0.f, {}},
-                      SpanCase{"full_fill", {0.f, 0.5f, 1.f}, {0.f, 1.f}, 1.f, {{0.f, 0.5f}, {0.5f, 1.f}}},
-                      SpanCase{"alpha_keys_between_colour_keys", {0.f, 1.f}, {0.25f, 0.5f}, 1.f,
-                               {{0.f, 0.25f}, {0.25f, 0.5f}, {0.5f, 1.f}}},
-                      SpanCase{"a_key_at_the_fill_is_not_repeated", {0.f, 0.5f, 1.f}, {}, 0.5f, {{0.f, 0.5f}}},
-                      SpanCase{"keys_out_of_order_and_doubled", {1.f, 0.5f, 0.5f, 0.f}, {0.5f}, 1.f, {{0.f, 0.5f}, {0.5f, 1.f}}},
-                      SpanCase{"fill_above_1_is_clamped", {0.f, 1.f}, {}, 3.f, {{0.f, 1.f}}},
-                      SpanCase{"no_keys_draws_nothing", {}, {}, 1.f, {}}),
+    ::testing::Values(
+        SpanCase{
+            "keys_0_half_1_fill_three_quarters", {0.f, 0.5f, 1.f}, {0.f, 1.f}, 0.75f, {{0.f, 0.5f}, {0.5f, 0.75f}}},
+        SpanCase{"fill_0_draws_nothing", {0.f, 0.5f, 1.f}, {0.f, 1.f}, 0.f, {}},
+        SpanCase{"full_fill", {0.f, 0.5f, 1.f}, {0.f, 1.f}, 1.f, {{0.f, 0.5f}, {0.5f, 1.f}}},
+        SpanCase{"alpha_keys_between_colour_keys",
+                 {0.f, 1.f},
+                 {0.25f, 0.5f},
+                 1.f,
+                 {{0.f, 0.25f}, {0.25f, 0.5f}, {0.5f, 1.f}}},
+        SpanCase{"a_key_at_the_fill_is_not_repeated", {0.f, 0.5f, 1.f}, {}, 0.5f, {{0.f, 0.5f}}},
+        SpanCase{"keys_out_of_order_and_doubled", {1.f, 0.5f, 0.5f, 0.f}, {0.5f}, 1.f, {{0.f, 0.5f}, {0.5f, 1.f}}},
+        SpanCase{"fill_above_1_is_clamped", {0.f, 1.f}, {}, 3.f, {{0.f, 1.f}}},
+        SpanCase{"no_keys_draws_nothing", {}, {}, 1.f, {}}),
     testing_support::CaseName{});
 
 TEST(GradientColour, BlendsBetweenKeysAndHoldsOutsideThem) {
@@ -123,8 +128,8 @@ TEST_F(WidgetTest, BoosterParticlesStartOnlyAboveACharge004OnTheRaceHudAndStopWh
     bool hud;
     bool playing;
   };
-  const Row rows[] = {{0.04f, true, false}, {0.0401f, true, true}, {1.f, true, false},
-                      {0.5f, false, false}, {0.5f, true, true}};
+  const Row rows[] = {
+      {0.04f, true, false}, {0.0401f, true, true}, {1.f, true, false}, {0.5f, false, false}, {0.5f, true, true}};
   for (const Row& r : rows) {
     booster.fill = r.fill;
     onHud = r.hud;
@@ -169,9 +174,9 @@ TEST_F(WidgetTest, CurrencyCounterLeftMidRollIsNoLongerAnimating) {
 struct ReleaseCase {
   std::string name;
   enum Over { Self, Child, InsideOriginalBounds, Outside } over;
-  bool pressed;              // the blop saw the press
+  bool pressed;  // the blop saw the press
   bool interactableAtRelease;
-  int clicks;                // clicks the blop adds (the button's own click is not counted)
+  int clicks;  // clicks the blop adds (the button's own click is not counted)
 };
 
 class BlopRelease : public WidgetTest, public ::testing::WithParamInterface<ReleaseCase> {};
@@ -198,10 +203,18 @@ TEST_P(BlopRelease, ClicksOnlyForAPressedInteractableButtonReleasedInsideItsBoun
   }
   button->interactable = c.interactableAtRelease;
   switch (c.over) {
-    case ReleaseCase::Self: e.pointerCurrentRaycast = go; break;
-    case ReleaseCase::Child: e.pointerCurrentRaycast = label; break;
-    case ReleaseCase::InsideOriginalBounds: e.position = {bounds.xMax - 2.f, bounds.yMin + 2.f}; break;
-    case ReleaseCase::Outside: e.position = {bounds.xMax + 10.f, bounds.yMin - 10.f}; break;
+    case ReleaseCase::Self:
+      e.pointerCurrentRaycast = go;
+      break;
+    case ReleaseCase::Child:
+      e.pointerCurrentRaycast = label;
+      break;
+    case ReleaseCase::InsideOriginalBounds:
+      e.position = {bounds.xMax - 2.f, bounds.yMin + 2.f};
+      break;
+    case ReleaseCase::Outside:
+      e.position = {bounds.xMax + 10.f, bounds.yMin - 10.f};
+      break;
   }
   blop->OnPointerUp(e);
   EXPECT_EQ(clicks, c.clicks);

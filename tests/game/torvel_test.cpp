@@ -49,9 +49,7 @@ TEST(TimeUtilsTest, FormatsMinutesSecondsHundredths) {
 
 TEST(StringUtilsTest, DotsFormatGroupsByThreeWithCommas) {
   const std::vector<std::pair<int, std::string>> cases = {
-      {0, "0"},           {999, "999"},
-      {1000, "1,000"},    {-1234, "-1,234"},
-      {1234567, "1,234,567"}, {INT_MIN, "-2,147,483,648"},
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {-1234, "-1,234"}, {1234567, "1,234,567"}, {INT_MIN, "-2,147,483,648"},
   };
   for (const auto& [n, text] : cases) EXPECT_EQ(Torvel::StringUtils::DotsFormat(n), text) << n;
 }

@@ -57,10 +57,12 @@ class TrafficTest : public EngineFixture {
   }
   // Runs the first frames: the pools fill.
   void BuildPools() {
-    ASSERT_TRUE(StepUntil([&] {
-      return traffic_->PooledCount(0) == traffic_->PoolSizePerModel() &&
-             traffic_->PooledCount(1) == traffic_->PoolSizePerModel();
-    }, 20));
+    ASSERT_TRUE(StepUntil(
+        [&] {
+          return traffic_->PooledCount(0) == traffic_->PoolSizePerModel() &&
+                 traffic_->PooledCount(1) == traffic_->PoolSizePerModel();
+        },
+        20));
   }
   void Start() {
     traffic_->ResetTraffic();
@@ -112,11 +114,8 @@ TEST_F(TrafficTest, DensityRamp) {
     float expected;
   };
   const Case cases[] = {
-      {{0.02f}, 5.f, 0.02f},
-      {{0.01f, 0.03f}, 0.f, 0.01f},
-      {{0.01f, 0.03f}, 5.f, 0.02f},
-      {{0.01f, 0.03f}, 20.f, 0.03f},
-      {{0.01f, 0.02f, 0.03f}, 5.f, 0.01f},
+      {{0.02f}, 5.f, 0.02f},         {{0.01f, 0.03f}, 0.f, 0.01f},        {{0.01f, 0.03f}, 5.f, 0.02f},
+      {{0.01f, 0.03f}, 20.f, 0.03f}, {{0.01f, 0.02f, 0.03f}, 5.f, 0.01f},
   };
   difficulty_.interpolationTime = 10.f;
   for (const auto& c : cases) {

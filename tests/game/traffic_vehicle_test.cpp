@@ -129,8 +129,8 @@ TEST_F(TrafficVehicleTest, LaneChange) {
   const float x0 = v->transform().position().x;
   v->ChangeLane(2.85f, 1.5f);
   // (timer at the start of the step, indicator on)
-  const std::pair<float, bool> steps[] = {{0.f, true}, {0.25f, true}, {0.5f, true}, {0.75f, false},
-                                          {1.f, true},  {1.25f, true}};
+  const std::pair<float, bool> steps[] = {{0.f, true},    {0.25f, true}, {0.5f, true},
+                                          {0.75f, false}, {1.f, true},   {1.25f, true}};
   for (auto [t, on] : steps) {
     SCOPED_TRACE(t);
     v->UpdateVehicle(0.25f);

@@ -10,7 +10,6 @@
 #include "engine/core/content.h"
 #include "game/register_types.h"
 #include "game/ui/register_ui_framework_types.h"
-#include "game/register_types.h"
 #include "game/ui/ui_catalog.h"
 #include "game/ui/ui_screen.h"
 #include "tests/support/engine_fixture.h"
@@ -67,9 +66,16 @@ TEST_F(CatalogTest, RebuildTable) {
       {"more keys than values", {"UICatBase", "UICatOther"}, {"a"}, {{"UICatBase", "a"}}, nullptr},
       {"more values than keys", {"UICatBase"}, {"a", "b"}, {{"UICatBase", "a"}}, nullptr},
       {"unknown class dropped", {"UIGone", "UICatOther"}, {"a", "b"}, {{"UICatOther", "b"}}, nullptr},
-      {"not a screen", {"CatNotAScreen", "UICatBase"}, {"a", "b"}, {{"UICatBase", "b"}}, "'CatNotAScreen' is not a screen class"},
-      {"duplicate keeps the first and reads on", {"UICatBase", "UICatBase", "UICatOther"}, {"a", "b", "c"},
-       {{"UICatBase", "a"}, {"UICatOther", "c"}}, "'UICatBase' is listed twice"},
+      {"not a screen",
+       {"CatNotAScreen", "UICatBase"},
+       {"a", "b"},
+       {{"UICatBase", "b"}},
+       "'CatNotAScreen' is not a screen class"},
+      {"duplicate keeps the first and reads on",
+       {"UICatBase", "UICatBase", "UICatOther"},
+       {"a", "b", "c"},
+       {{"UICatBase", "a"}, {"UICatOther", "c"}},
+       "'UICatBase' is listed twice"},
       {"empty", {}, {}, {}, nullptr},
   };
   for (const Case& c : cases) {
@@ -77,8 +83,10 @@ TEST_F(CatalogTest, RebuildTable) {
     testing_support::LogCapture capture;
     auto cat = Read(c.keys, c.values);
     EXPECT_EQ(Entries(*cat), c.expected);
-    if (c.warning) EXPECT_TRUE(capture.Contains(c.warning));
-    else EXPECT_TRUE(capture.Lines().empty());
+    if (c.warning)
+      EXPECT_TRUE(capture.Contains(c.warning));
+    else
+      EXPECT_TRUE(capture.Lines().empty());
   }
 }
 
@@ -116,8 +124,10 @@ TEST_F(CatalogTest, OneRegisteredInstanceLoadedByAddress) {
   content.Write("catalog.json", R"({"entries": [
     {"address": "ui/first", "type": "UICatalog", "file": "first.json"},
     {"address": "ui/second", "type": "UICatalog", "file": "second.json"}]})");
-  content.Write("first.json", R"({"type": "UICatalog", "fields": {"typesKeys": ["UICatBase"], "stringValues": ["one"]}})");
-  content.Write("second.json", R"({"type": "UICatalog", "fields": {"typesKeys": ["UICatBase"], "stringValues": ["two"]}})");
+  content.Write("first.json",
+                R"({"type": "UICatalog", "fields": {"typesKeys": ["UICatBase"], "stringValues": ["one"]}})");
+  content.Write("second.json",
+                R"({"type": "UICatalog", "fields": {"typesKeys": ["UICatBase"], "stringValues": ["two"]}})");
   ASSERT_TRUE(engine::Content::Init(content.path()));
   {
     auto first = engine::Content::LoadNow<UICatalog>("ui/first");

@@ -126,7 +126,8 @@ std::string ScreenJson(const std::string& name, const std::string& type, const s
     {"type": "UIAnimation", "fields": {"clips": [
       {"name": "In", "length": 0.5, "curves": [{"path": "CanvasGroup.alpha", "keys": [[0, 0], [0.5, 1]]}]},
       {"name": "Out", "length": 0.5, "curves": [{"path": "CanvasGroup.alpha", "keys": [[0, 1], [0.5, 0]]}]}]}},
-    {"type": ")" + type + R"(", "fields": {)" + extra + R"(}}]})";
+    {"type": ")" +
+         type + R"(", "fields": {)" + extra + R"(}}]})";
 }
 
 class NavigationTest : public testing_support::EngineFixture {
@@ -141,7 +142,8 @@ class NavigationTest : public testing_support::EngineFixture {
       {"address": "ui/catalog", "type": "UICatalog", "file": "ui_catalog.json"}]})");
     content_.Write("build.json", R"({"scenes": []})");
     content_.Write("timeup.json", R"({"objects": [)" + ScreenJson("TimeUp", "UINavTimeUp") + "]}");
-    content_.Write("garage.json", R"({"objects": [)" + ScreenJson("Garage", "UINavGarage", R"("inAnimation": "In")") + "]}");
+    content_.Write("garage.json",
+                   R"({"objects": [)" + ScreenJson("Garage", "UINavGarage", R"("inAnimation": "In")") + "]}");
     content_.Write("hollow.json", R"({"objects": [{"name": "Hollow", "components": [{"type": "RectTransform"}]}]})");
     // UINavMenu is listed too, with an address that is never used: it is placed in the scene.
     content_.Write("ui_catalog.json", R"({"type": "UICatalog", "fields": {
@@ -161,11 +163,12 @@ class NavigationTest : public testing_support::EngineFixture {
                          ScreenJson("Dark", "UINavUnlock", R"("turnOffCameras": true)") + "," +
                          ScreenJson("Three", "UINavThree") + "," + ScreenJson("Store", "UINavStore") + "," +
                          ScreenJson("Retry", "UINavRetry") + "," + ScreenJson("BackTwo", "UINavBackTwo") + "," +
-                         ScreenJson("BackThree", "UINavBackThree") + "," + ScreenJson("HandOver", "UINavHandOver") + "," +
-                         ScreenJson("Faulty", "UINavFaulty") + R"(, {"name": "Decor"})";
+                         ScreenJson("BackThree", "UINavBackThree") + "," + ScreenJson("HandOver", "UINavHandOver") +
+                         "," + ScreenJson("Faulty", "UINavFaulty") + R"(, {"name": "Decor"})";
     auto roots = engine::Templates::Instantiate(engine::Json::parse(R"({"objects": [
       {"name": "Screens", "components": [{"type": "RectTransform"},
-        {"type": "UISystem", "fields": {"screensParent": {"ref": "Screens"}}}], "children": [)" + placed + "]}]}"),
+        {"type": "UISystem", "fields": {"screensParent": {"ref": "Screens"}}}], "children": [)" +
+                                                                    placed + "]}]}"),
                                                 "nav.json", nullptr);
     ASSERT_EQ(roots.size(), 1u);
     root_ = roots[0];
@@ -420,7 +423,8 @@ TEST_F(NavigationTest, ErrorsInExitAndEntryAreLoggedAndTheSwitchGoesOn) {
 
 TEST_F(NavigationTest, ASecondNavigatorDestroysItselfAndTheFirstStays) {
   auto roots = engine::Templates::Instantiate(engine::Json::parse(R"({"objects": [{"name": "Second",
-    "components": [{"type": "UISystem"}], "children": [)" + ScreenJson("Other", "UINavMenu") + "]}]}"),
+    "components": [{"type": "UISystem"}], "children": [)" + ScreenJson("Other", "UINavMenu") +
+                                                                  "]}]}"),
                                               "second.json", nullptr);
   Step(1);
   EXPECT_EQ(engine::World::Find("Second"), nullptr);

@@ -41,7 +41,8 @@ class ScreenTransitionTest : public testing_support::EngineFixture {
         {"type": "UIAnimation", "fields": {"clips": [
           {"name": "In", "length": 0.5, "curves": [{"path": "CanvasGroup.alpha", "keys": [[0, 0], [0.5, 1]]}]},
           {"name": "Out", "length": 0.5, "curves": [{"path": "CanvasGroup.alpha", "keys": [[0, 1], [0.5, 0]]}]}]}},
-        {"type": "UIScrPanel", "fields": {"inAnimation": ")" + in + R"(", "outAnimation": ")" + out + R"("}}]},
+        {"type": "UIScrPanel", "fields": {"inAnimation": ")" + in + R"(", "outAnimation": ")" +
+                                                                    out + R"("}}]},
       {"name": "Sibling"}]}]})"),
                                                 "screen.json", nullptr);
     auto* screen = roots[0]->transform().Find("Screen")->gameObject()->GetComponent<UIScrPanel>();
@@ -77,17 +78,86 @@ TEST_F(ScreenTransitionTest, TransitionTable) {
       {"then the watcher stops the player", "In", "Out", {Enter(false), Frames(7)}, true, true, "", 1.f, false, false},
       {"enter without an enter clip", "", "Out", {Enter(false)}, true, true, "", 1.f, false, false},
       {"enter from a pop-up", "In", "Out", {Enter(true), Frames(1)}, true, true, "", 1.f, false, false},
-      {"leave for a pop-up", "In", "Out", {Enter(false), Frames(7), Exit(true), Frames(7)}, true, false, "", 1.f, false, false},
-      {"leave with an exit clip", "In", "Out", {Enter(false), Frames(7), Exit(false), Frames(2)}, true, false, "Out", 0.648f, false, true},
-      {"hidden when the exit clip ends", "In", "Out", {Enter(false), Frames(7), Exit(false), Frames(7)}, false, false, "", 0.f, false, false},
-      {"leave without an exit clip", "In", "", {Enter(false), Frames(7), Exit(false)}, false, false, "", 1.f, false, false},
-      {"leave mid enter clip for a pop-up", "In", "Out", {Enter(false), Frames(2), Exit(true)}, true, false, "In", 1.f, false, false},
-      {"come back while leaving, from a pop-up", "In", "Out", {Enter(false), Frames(7), Exit(false), Frames(2), Enter(true), Frames(7)},
-       true, true, "", 1.f, false, false},
-      {"come back after hiding, from a pop-up", "In", "Out", {Enter(false), Frames(7), Exit(false), Frames(7), Enter(true)},
-       true, true, "", 1.f, false, false},
-      {"come back while leaving, with the enter clip", "In", "Out", {Enter(false), Frames(7), Exit(false), Frames(2), Enter(false), Frames(1)},
-       true, true, "In", 0.104f, true, false},
+      {"leave for a pop-up",
+       "In",
+       "Out",
+       {Enter(false), Frames(7), Exit(true), Frames(7)},
+       true,
+       false,
+       "",
+       1.f,
+       false,
+       false},
+      {"leave with an exit clip",
+       "In",
+       "Out",
+       {Enter(false), Frames(7), Exit(false), Frames(2)},
+       true,
+       false,
+       "Out",
+       0.648f,
+       false,
+       true},
+      {"hidden when the exit clip ends",
+       "In",
+       "Out",
+       {Enter(false), Frames(7), Exit(false), Frames(7)},
+       false,
+       false,
+       "",
+       0.f,
+       false,
+       false},
+      {"leave without an exit clip",
+       "In",
+       "",
+       {Enter(false), Frames(7), Exit(false)},
+       false,
+       false,
+       "",
+       1.f,
+       false,
+       false},
+      {"leave mid enter clip for a pop-up",
+       "In",
+       "Out",
+       {Enter(false), Frames(2), Exit(true)},
+       true,
+       false,
+       "In",
+       1.f,
+       false,
+       false},
+      {"come back while leaving, from a pop-up",
+       "In",
+       "Out",
+       {Enter(false), Frames(7), Exit(false), Frames(2), Enter(true), Frames(7)},
+       true,
+       true,
+       "",
+       1.f,
+       false,
+       false},
+      {"come back after hiding, from a pop-up",
+       "In",
+       "Out",
+       {Enter(false), Frames(7), Exit(false), Frames(7), Enter(true)},
+       true,
+       true,
+       "",
+       1.f,
+       false,
+       false},
+      {"come back while leaving, with the enter clip",
+       "In",
+       "Out",
+       {Enter(false), Frames(7), Exit(false), Frames(2), Enter(false), Frames(1)},
+       true,
+       true,
+       "In",
+       0.104f,
+       true,
+       false},
       {"missing enter clip", "Nope", "Out", {Enter(false), Frames(1)}, true, true, "", 1.f, false, false},
       {"missing exit clip", "In", "Nope", {Enter(false), Frames(7), Exit(false)}, false, false, "", 1.f, false, false},
   };
@@ -95,9 +165,12 @@ TEST_F(ScreenTransitionTest, TransitionTable) {
     SCOPED_TRACE(c.name);
     UIScrPanel* s = Make(c.in, c.out);
     for (const Op& op : c.script) {
-      if (op.kind == Op::Enter) s->BaseEnterScreen(op.arg != 0);
-      else if (op.kind == Op::Exit) s->BaseExitScreen(op.arg != 0);
-      else Step(op.arg, 0.1f);
+      if (op.kind == Op::Enter)
+        s->BaseEnterScreen(op.arg != 0);
+      else if (op.kind == Op::Exit)
+        s->BaseExitScreen(op.arg != 0);
+      else
+        Step(op.arg, 0.1f);
       if (op.kind == Op::Enter) {
         EXPECT_EQ(s->transform().GetSiblingIndex(), 1) << "drawn over its siblings";
         EXPECT_TRUE(s->CanvasGroup()->interactable);
@@ -106,7 +179,9 @@ TEST_F(ScreenTransitionTest, TransitionTable) {
     EXPECT_EQ(s->gameObject()->activeSelf(), c.active);
     EXPECT_EQ(s->CanvasGroup()->interactable, c.interactable);
     EXPECT_EQ(s->Animation()->player().CurrentClip(), c.playing);
-    if (c.active) { EXPECT_NEAR(s->CanvasGroup()->alpha, c.alpha, 1e-4f); }
+    if (c.active) {
+      EXPECT_NEAR(s->CanvasGroup()->alpha, c.alpha, 1e-4f);
+    }
     EXPECT_EQ(s->EnterWatcherRunning(), c.enterWatcher);
     EXPECT_EQ(s->ExitWatcherRunning(), c.exitWatcher);
     engine::World::Destroy(s->transform().parent()->gameObject());

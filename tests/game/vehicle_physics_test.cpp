@@ -399,7 +399,9 @@ TEST_F(VehiclePhysicsTest, ResetPhysicsStopsInPlaceResetVehicleReturnsToOrigin) 
 TEST_F(VehiclePhysicsTest, TrafficContactCrashesUnlessInvulnerable) {
   bool invulnerable = false;
   VehiclePhysics::links.isInvulnerable = [&] { return invulnerable; };
-  VehiclePhysics::links.isTrafficVehicle = [](const engine::Collider& c) { return c.gameObject()->CompareTag("Traffic"); };
+  VehiclePhysics::links.isTrafficVehicle = [](const engine::Collider& c) {
+    return c.gameObject()->CompareTag("Traffic");
+  };
   int crashes = 0;
   auto sub = bike_->VehicleCrash.Subscribe([&] { ++crashes; });
   auto* car = engine::GameObject::Create("Car");

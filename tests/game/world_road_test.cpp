@@ -56,7 +56,7 @@ class WorldRoadTest : public EngineFixture {
     RegisterWorldTypes();
     AddWorldCatalog();
     config_.environments = {Environment("a", "city", 2), Environment("b", "suburbs", 3), Environment("c", "coast", 0),
-                           Environment("still", "desert", 1, false), Environment("solo", "mountain", 0, true, 1)};
+                            Environment("still", "desert", 1, false), Environment("solo", "mountain", 0, true, 1)};
     ASSERT_TRUE(config_.Rebuild());
     auto& links = WorldLinks::Get();
     links = {};
@@ -95,7 +95,7 @@ class WorldRoadTest : public EngineFixture {
   void Record() {
     for (auto& t : gen_->ActiveTracks())
       road_[int(t->GetStartPoint().z * 10)] = {t->GetStartPoint().z, t->GetEndPoint().z, t->poolEnvironment,
-                                              t->poolKind, t->poolQueue};
+                                               t->poolKind, t->poolQueue};
   }
   // Rides to `toZ` at 10 m per frame, recording every piece that was on the road.
   void Ride(float toZ, bool keepsAhead = true) {
@@ -203,7 +203,8 @@ TEST_F(WorldRoadTest, StandardDraw) {
   ASSERT_TRUE(Reset({"solo"}, 100000));
   EXPECT_TRUE(log_.Contains("The initial road stopped"));
   Ride(1500.f, false);  // must neither crash nor leave a gap
-  EXPECT_LT(log_.Count("No tracks available in pool for environment solo"), 40) << "reported once per dry spell, not per frame";
+  EXPECT_LT(log_.Count("No tracks available in pool for environment solo"), 40)
+      << "reported once per dry spell, not per frame";
 }
 
 // A reset that lists the same environments loads nothing and only re-initialises the pieces;

@@ -5,13 +5,13 @@
 #include <mutex>
 #include <random>
 
+#include "engine/app/app.h"
 #include "engine/core/content.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/task.h"
 #include "engine/core/time.h"
-#include "engine/app/app.h"
 #include "engine/platform/settings.h"
 #include "game/register_types.h"
 
@@ -135,7 +135,8 @@ void EngineFixture::StartEngine(const std::string& contentDir) {
 }
 
 void EngineFixture::TearDown() {
-  if (started_) engine::App::Shutdown();
+  if (started_)
+    engine::App::Shutdown();
   else {
     engine::World::Clear();
     engine::Routines::Reset();

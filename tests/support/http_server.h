@@ -28,7 +28,11 @@ class HttpTestServer {
     bool hang = false;                   // never answer; the connection stays open
     std::string location;                // sent as a Location header when not empty
   };
-  static Reply Status(int status) { Reply r; r.status = status; return r; }
+  static Reply Status(int status) {
+    Reply r;
+    r.status = status;
+    return r;
+  }
   static Reply Delayed(int status, std::chrono::milliseconds delay) {
     Reply r = Status(status);
     r.delay = delay;
@@ -39,8 +43,16 @@ class HttpTestServer {
     r.location = std::move(location);
     return r;
   }
-  static Reply Dropped() { Reply r; r.drop = true; return r; }
-  static Reply Hanging() { Reply r; r.hang = true; return r; }
+  static Reply Dropped() {
+    Reply r;
+    r.drop = true;
+    return r;
+  }
+  static Reply Hanging() {
+    Reply r;
+    r.hang = true;
+    return r;
+  }
 
   struct Seen {
     std::string method;

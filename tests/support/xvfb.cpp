@@ -112,8 +112,7 @@ std::string FindInPath(const std::string& name) {
     if (dir.empty()) continue;
     const std::string candidate = dir + "/" + name;
     struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
   }
@@ -127,8 +126,7 @@ bool XvfbServer::Start(std::string* error) {
     if (error) *error = "Xvfb is not installed";
     return false;
   }
-  const std::string logPath =
-      ArtifactsDir("xvfb") + "/xvfb-" + std::to_string(getpid()) + ".log";
+  const std::string logPath = ArtifactsDir("xvfb") + "/xvfb-" + std::to_string(getpid()) + ".log";
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -137,9 +135,8 @@ bool XvfbServer::Start(std::string* error) {
   }
   const int logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const std::string fdArg = std::to_string(fds[1]);
-  std::vector<std::string> args = {xvfb,     "-displayfd", fdArg, "-screen", "0",
-                                   "1280x720x24", "+extension", "GLX", "-nolisten", "tcp",
-                                   "-noreset"};
+  std::vector<std::string> args = {xvfb,         "-displayfd", fdArg,       "-screen", "0",       "1280x720x24",
+                                   "+extension", "GLX",        "-nolisten", "tcp",     "-noreset"};
   std::vector<char*> argv = CStrings(args);
 
   const pid_t parent = getpid();
@@ -172,8 +169,7 @@ bool XvfbServer::Start(std::string* error) {
   const auto deadline = Clock::now() + std::chrono::seconds(kStartSeconds);
   bool done = false;
   while (!done) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     pollfd p{fds[0], POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(left));
@@ -184,8 +180,10 @@ bool XvfbServer::Start(std::string* error) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
-      if (buf[i] == '\n') done = true;
-      else if (!done) number += buf[i];
+      if (buf[i] == '\n')
+        done = true;
+      else if (!done)
+        number += buf[i];
     }
   }
   close(fds[0]);
@@ -209,8 +207,7 @@ void XvfbServer::Stop() {
       waitpid(pid_, &status, 0);
     }
     if (!display_.empty()) {
-      const std::string logPath =
-          ArtifactsDir("xvfb") + "/xvfb-" + std::to_string(getpid()) + ".log";
+      const std::string logPath = ArtifactsDir("xvfb") + "/xvfb-" + std::to_string(getpid()) + ".log";
       std::error_code ec;
       fs::remove(logPath, ec);
     }
@@ -219,8 +216,7 @@ void XvfbServer::Stop() {
   display_.clear();
 }
 
-int RunWithDisplay(const std::string& display, const std::vector<std::string>& argv,
-                   const RunOptions& options) {
+int RunWithDisplay(const std::string& display, const std::vector<std::string>& argv, const RunOptions& options) {
   if (argv.empty()) return 127;
   std::vector<std::string> args = argv;
   if (args[0].find('/') == std::string::npos) {
@@ -281,8 +277,7 @@ std::string ArtifactsDir(const std::string& name) {
     // Test executables live in <build>/tests/.
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    root = ec ? fs::temp_directory_path() / "lanesplit-artifacts"
-              : exe.parent_path().parent_path() / "artifacts";
+    root = ec ? fs::temp_directory_path() / "lanesplit-artifacts" : exe.parent_path().parent_path() / "artifacts";
 #endif
   }
   const fs::path dir = root / name;

@@ -16,8 +16,8 @@
 // could not be started, -1 if it outlived the timeout (it is then killed).
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -53,8 +53,7 @@ struct RunOptions {
 };
 
 // Runs argv with DISPLAY=display (see above).
-int RunWithDisplay(const std::string& display, const std::vector<std::string>& argv,
-                   const RunOptions& options = {});
+int RunWithDisplay(const std::string& display, const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // A folder for test output kept after the run: <build>/artifacts/<name>, created on demand.
 // LANESPLIT_ARTIFACTS_DIR in the environment replaces <build>/artifacts.

@@ -49,7 +49,9 @@ float Share(const engine::Image& im, const engine::UiRect& rect, float inset, F 
   return n ? float(hit) / float(n) : 0.f;
 }
 
-engine::UiRect RectOf(engine::Component* c) { return c->gameObject()->GetComponent<engine::RectTransform>()->ScreenRect(); }
+engine::UiRect RectOf(engine::Component* c) {
+  return c->gameObject()->GetComponent<engine::RectTransform>()->ScreenRect();
+}
 engine::UiRect RectOf(engine::GameObject* go) { return go->GetComponent<engine::RectTransform>()->ScreenRect(); }
 
 class EndOfRaceScreensVisual : public race_e2e::RaceBoot {
@@ -96,7 +98,8 @@ class EndOfRaceScreensVisual : public race_e2e::RaceBoot {
   template <class T>
   T* WaitFor(int frames) {
     T* screen = nullptr;
-    StepUntil([&] { return (screen = dynamic_cast<T*>(UI::UISystem::Instance()->CurrentScreen())) != nullptr; }, frames);
+    StepUntil([&] { return (screen = dynamic_cast<T*>(UI::UISystem::Instance()->CurrentScreen())) != nullptr; },
+              frames);
     return screen;
   }
   testsupport::XvfbServer xvfb;

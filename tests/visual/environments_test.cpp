@@ -17,10 +17,10 @@
 #include <iostream>
 #include <set>
 
+#include "engine/app/engine_types.h"
 #include "engine/core/content.h"
 #include "engine/core/layers.h"
 #include "engine/core/object.h"
-#include "engine/app/engine_types.h"
 #include "engine/platform/image.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
@@ -73,7 +73,8 @@ using screen_probe::Px;
 
 const char* const kEnvironments[] = {"city", "suburbs", "coast", "desert", "mountain"};
 const char* const kTraffic[] = {"sedan", "hatchback", "suv", "van", "pickup", "truck"};
-const char* const kBikes[] = {"rookie", "courier", "streetfox", "tourer", "scrambler", "viper", "thunder", "phantom", "hyperion"};
+const char* const kBikes[] = {"rookie", "courier", "streetfox", "tourer",  "scrambler",
+                              "viper",  "thunder", "phantom",   "hyperion"};
 
 // What the race does to light a road: the environment's time settings, the baked lightmaps
 // (index 0 and 1 of the environment, no offset), the sky dome and skybox, fog, the LUT.
@@ -216,7 +217,6 @@ class EnvironmentsVisualTest : public testsupport::XvfbTest {
     return im;
   }
 
-
   Window window_;
 };
 
@@ -227,8 +227,9 @@ struct Shot {
 };
 
 TEST_F(EnvironmentsVisualTest, EveryEnvironmentShowsSkyRoadTrafficAndTheBike) {
-  const Shot shots[] = {{"city", "noon", "rookie"},      {"suburbs", "morning", "courier"}, {"coast", "sunset", "tourer"},
-                        {"desert", "noon", "scrambler"}, {"mountain", "morning", "viper"},  {"city", "night", "hyperion"}};
+  const Shot shots[] = {{"city", "noon", "rookie"},       {"suburbs", "morning", "courier"},
+                        {"coast", "sunset", "tourer"},    {"desert", "noon", "scrambler"},
+                        {"mountain", "morning", "viper"}, {"city", "night", "hyperion"}};
   const float lane = 2.85f;
   for (const Shot& shot : shots) {
     const std::string name = std::string(shot.env) + "_" + shot.time;
@@ -240,7 +241,8 @@ TEST_F(EnvironmentsVisualTest, EveryEnvironmentShowsSkyRoadTrafficAndTheBike) {
     // The road: the starting piece, then the standard pieces and the transition, chained as
     // the road generator chains them, with the environment's lightmaps applied.
     const std::string env = shot.env;
-    std::vector<std::string> order = {"start", "standard_1", "standard_2", "standard_3", "transition", "standard_1", "standard_2"};
+    std::vector<std::string> order = {"start",      "standard_1", "standard_2", "standard_3",
+                                      "transition", "standard_1", "standard_2"};
     Track* previous = nullptr;
     for (auto& piece : order) {
       GameObject* go = nullptr;
@@ -252,8 +254,10 @@ TEST_F(EnvironmentsVisualTest, EveryEnvironmentShowsSkyRoadTrafficAndTheBike) {
       ASSERT_TRUE(go);
       Track* track = go->GetComponent<Track>();
       ASSERT_TRUE(track);
-      if (previous) previous->Cat(*track);
-      else go->transform().SetPosition({0, 0, -30});
+      if (previous)
+        previous->Cat(*track);
+      else
+        go->transform().SetPosition({0, 0, -30});
       track->Init(0, piece == "start");
       for (auto& d : track->lightmappingDatas) {
         auto* r = d->gameObject()->GetComponent<MeshRenderer>();
@@ -312,7 +316,8 @@ TEST_F(EnvironmentsVisualTest, EveryEnvironmentShowsSkyRoadTrafficAndTheBike) {
 
     // Not a blank or flat picture.
     std::set<int> colours;
-    for (size_t i = 0; i < im.pixels.size(); i += 3 * 53) colours.insert(im.pixels[i] << 16 | im.pixels[i + 1] << 8 | im.pixels[i + 2]);
+    for (size_t i = 0; i < im.pixels.size(); i += 3 * 53)
+      colours.insert(im.pixels[i] << 16 | im.pixels[i + 1] << 8 | im.pixels[i + 2]);
     EXPECT_GT(colours.size(), 400u);
 
     // The sky above the road, straight ahead: the dome's own picture for that direction
@@ -325,17 +330,24 @@ TEST_F(EnvironmentsVisualTest, EveryEnvironmentShowsSkyRoadTrafficAndTheBike) {
     float u = std::atan2(d.z, d.x) / (2.f * 3.14159265f), v = 1.f - std::acos(d.y) / 3.14159265f;
     glm::vec3 domeColour = glm::vec3(light.dome->mainTexture->Sample(u < 0 ? u + 1 : u, v));
     glm::vec3 expect = RenderSystem::GradeWithLut(*light.lut, domeColour) * 255.f;
-    EXPECT_LE(std::max({std::abs(sky.r - int(expect.r)), std::abs(sky.g - int(expect.g)), std::abs(sky.b - int(expect.b))}), 16)
+    EXPECT_LE(
+        std::max({std::abs(sky.r - int(expect.r)), std::abs(sky.g - int(expect.g)), std::abs(sky.b - int(expect.b))}),
+        16)
         << "sky " << sky << " expected " << expect.r << " " << expect.g << " " << expect.b;
-    if (night) EXPECT_LT(sky.Sum(), 150) << "a night sky " << sky;
-    else if (std::string(shot.time) == "sunset") EXPECT_GT(sky.r, sky.b) << "a warm evening sky " << sky;
-    else EXPECT_GT(sky.b, sky.r + 40) << "a blue sky " << sky;
+    if (night)
+      EXPECT_LT(sky.Sum(), 150) << "a night sky " << sky;
+    else if (std::string(shot.time) == "sunset")
+      EXPECT_GT(sky.r, sky.b) << "a warm evening sky " << sky;
+    else
+      EXPECT_GT(sky.b, sky.r + 40) << "a blue sky " << sky;
 
     // The empty lane to the right of the bike: asphalt, grey (little colour), darker than the
     // sky by day.
     Px road = At(im, ScreenOf(*cam, {laneX(3), 0.f, 9.f}, im));
     EXPECT_LT(road.Max() - road.Min(), std::max(28, road.Max() / 3)) << "grey road " << road;
-    if (!night) { EXPECT_LT(road.Sum(), sky.Sum()) << road << " vs sky " << sky; }
+    if (!night) {
+      EXPECT_LT(road.Sum(), sky.Sum()) << road << " vs sky " << sky;
+    }
     EXPECT_GT(road.Sum(), 30) << "the road is lit " << road;
 
     // The red car ahead: its painted rear reads red.
@@ -404,7 +416,8 @@ TEST_F(ContentModels, EveryEntryLoadsAndModelsHaveTheirNamedParts) {
   for (const char* id : kBikes) {
     SCOPED_TRACE(id);
     GameObject* model = Content::InstantiateNow(std::string("vehicle/") + id + "/model");
-    for (const char* part : {"Body", "Handlebar", "Wheel_Front", "Wheel_Rear"}) EXPECT_TRUE(Draws(Child(model, part))) << part;
+    for (const char* part : {"Body", "Handlebar", "Wheel_Front", "Wheel_Rear"})
+      EXPECT_TRUE(Draws(Child(model, part))) << part;
     EXPECT_TRUE(Child(model, "Handlebar/PhonePivot")) << "phone pivot";
     for (const char* part : {"Sparks_Left", "Sparks_Right"}) {
       GameObject* s = Child(model, part);
@@ -414,9 +427,11 @@ TEST_F(ContentModels, EveryEntryLoadsAndModelsHaveTheirNamedParts) {
     // The sparks sit on their own side, the wheels on the centre line front and back.
     EXPECT_LT(Child(model, "Sparks_Left")->transform().localPosition.x, 0.f);
     EXPECT_GT(Child(model, "Sparks_Right")->transform().localPosition.x, 0.f);
-    EXPECT_GT(Child(model, "Wheel_Front")->transform().localPosition.z, Child(model, "Wheel_Rear")->transform().localPosition.z);
+    EXPECT_GT(Child(model, "Wheel_Front")->transform().localPosition.z,
+              Child(model, "Wheel_Rear")->transform().localPosition.z);
     GameObject* garage = Content::InstantiateNow(std::string("vehicle/") + id + "/garage");
-    for (const char* part : {"Body", "Handlebar", "Wheel_Front", "Wheel_Rear"}) EXPECT_TRUE(Draws(Child(garage, part))) << part;
+    for (const char* part : {"Body", "Handlebar", "Wheel_Front", "Wheel_Rear"})
+      EXPECT_TRUE(Draws(Child(garage, part))) << part;
   }
 
   for (const char* kind : kTraffic) {

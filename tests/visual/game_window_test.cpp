@@ -18,9 +18,9 @@ TEST_F(GameWindowTest, TheClearedWindowShowsTheBackdropColour) {
   testsupport::RunOptions run;
   run.outputPath = data.Join("out.txt");
   // The first frame: the boot scene has no camera, so the window shows only its backdrop.
-  int code = RunCommand({LANESPLIT_BINARY, "--frames", "30", "--screenshot", shot, "--screenshot-frame", "1",
-                         "--data-dir", data.path()},
-                        run);
+  int code = RunCommand(
+      {LANESPLIT_BINARY, "--frames", "30", "--screenshot", shot, "--screenshot-frame", "1", "--data-dir", data.path()},
+      run);
   ASSERT_EQ(code, 0) << "see " << run.outputPath;
   std::printf("screenshot: %s\n", shot.c_str());
 

@@ -12,10 +12,10 @@
 #include "engine/app/app.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
-#include "engine/platform/settings.h"
 #include "engine/core/time.h"
 #include "engine/input/scripted_device.h"
 #include "engine/platform/image.h"
+#include "engine/platform/settings.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
@@ -170,7 +170,8 @@ TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons
   }
   const UiRect throttle = RectOf(hud, "ArrowControls/Throttle");
   EXPECT_GT(Count(shot, throttle, Lime), Area(throttle) / 50) << "the throttle pedal, bottom right";
-  for (const char* control : {"ArrowControls/Brake", "ArrowControls/LeftArrow", "ArrowControls/RightArrow", "PauseButton"}) {
+  for (const char* control :
+       {"ArrowControls/Brake", "ArrowControls/LeftArrow", "ArrowControls/RightArrow", "PauseButton"}) {
     UiRect r = RectOf(hud, control);
     EXPECT_GT(Count(shot, r, White), Area(r) / 100) << control;
   }

@@ -15,8 +15,8 @@
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "tests/support/xvfb.h"
-#include "tests/visual/screen_probe.h"
 #include "tests/visual/render_test_scene.h"
+#include "tests/visual/screen_probe.h"
 
 using namespace engine;
 
@@ -49,7 +49,8 @@ class RenderVisualTest : public testsupport::XvfbTest {
     Shader::ResetGlobals();
   }
 
-  Image Shoot(const std::string& name, const std::function<void()>& draw = [] { RenderSystem::RenderFrame(); }) {
+  Image Shoot(
+      const std::string& name, const std::function<void()>& draw = [] { RenderSystem::RenderFrame(); }) {
     window_.PumpEvents();
     window_.BeginFrame();
     draw();
@@ -63,7 +64,8 @@ class RenderVisualTest : public testsupport::XvfbTest {
   }
 
   static int Distance(Px a, glm::vec3 b) {
-    return std::max({std::abs(a.r - int(b.r * 255.f + 0.5f)), std::abs(a.g - int(b.g * 255.f + 0.5f)), std::abs(a.b - int(b.b * 255.f + 0.5f))});
+    return std::max({std::abs(a.r - int(b.r * 255.f + 0.5f)), std::abs(a.g - int(b.g * 255.f + 0.5f)),
+                     std::abs(a.b - int(b.b * 255.f + 0.5f))});
   }
   static glm::vec3 V(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -117,7 +119,8 @@ TEST_F(RenderVisualTest, RoadInEveryLookShowsSkyRoadTrafficAndTheBike) {
 
     // A full picture, not a flat fill: many distinct colours.
     std::set<int> colours;
-    for (size_t i = 0; i < im.pixels.size(); i += 3 * 97) colours.insert(im.pixels[i] << 16 | im.pixels[i + 1] << 8 | im.pixels[i + 2]);
+    for (size_t i = 0; i < im.pixels.size(); i += 3 * 97)
+      colours.insert(im.pixels[i] << 16 | im.pixels[i + 1] << 8 | im.pixels[i + 2]);
     EXPECT_GT(colours.size(), 100u);
     // Batching keeps the whole view to a few dozen draws.
     EXPECT_LT(RenderSystem::stats().drawCalls, 40);
@@ -137,12 +140,13 @@ TEST_F(RenderVisualTest, ColourGradingPassAppliesTheLutToTheWholeFrame) {
   Shader::EnableKeyword("LUT");
   Shader::SetGlobalTexture("_LUT", warm);
   Image graded = Shoot("render_lut_warm");
-  for (glm::vec3 world : {glm::vec3(0, 180, 600), glm::vec3(8, 0, 8), s.leadCar->transform().position() + glm::vec3(0, 0.7f, -2.11f)}) {
+  for (glm::vec3 world :
+       {glm::vec3(0, 180, 600), glm::vec3(8, 0, 8), s.leadCar->transform().position() + glm::vec3(0, 0.7f, -2.11f)}) {
     glm::ivec2 at = ScreenOf(*s.camera, world, plain);
     Px a = At(plain, at), b = At(graded, at);
     glm::vec3 expect = RenderSystem::GradeWithLut(*warm, glm::vec3(a.r, a.g, a.b) / 255.f);
-    EXPECT_LE(Distance(b, expect), 8) << "at " << at.x << "," << at.y << ": " << a.r << " " << a.g << " " << a.b << " -> " << b.r
-                                      << " " << b.g << " " << b.b;
+    EXPECT_LE(Distance(b, expect), 8) << "at " << at.x << "," << at.y << ": " << a.r << " " << a.g << " " << a.b
+                                      << " -> " << b.r << " " << b.g << " " << b.b;
   }
   // Off again: the frame is as before.
   Shader::DisableKeyword("LUT");
@@ -175,7 +179,8 @@ TEST_F(RenderVisualTest, LightmapsShadowMasksExposureAndProjectors) {
   maskTex->linear = false;
   maskTex->mipmaps = false;
   maskTex->clamp = true;
-  LightmapSettings::lightmaps = {LightmapData{nullptr, maskTex}, LightmapData{Texture::Solid(Color(0.5f, 0.1f, 0.1f)), Texture::Solid(Color::Black())}};
+  LightmapSettings::lightmaps = {LightmapData{nullptr, maskTex},
+                                 LightmapData{Texture::Solid(Color(0.5f, 0.1f, 0.1f)), Texture::Solid(Color::Black())}};
   auto grey = rendertest::Mat(Color(0.8f, 0.8f, 0.8f));
   auto quad = [&](float x, float z, int index, glm::vec4 so) {
     GameObject* go = rendertest::Part(nullptr, "Plane", {x, 0, z}, {0.15f, 1, 0.15f}, grey);
@@ -184,10 +189,10 @@ TEST_F(RenderVisualTest, LightmapsShadowMasksExposureAndProjectors) {
     r->lightmapScaleOffset = so;
     return r;
   };
-  quad(-2.f, 1.5f, 0, {0.01f, 0.01f, 0.2f, 0.5f});     // samples the shade half
-  quad(0.f, 1.5f, 0, {0.01f, 0.01f, 0.7f, 0.5f});      // samples the sunlit half
-  quad(2.f, 1.5f, -1, {1, 1, 0, 0});                   // no lightmap: ambient + sun
-  quad(-2.f, -1.5f, 1, {1, 1, 0, 0});                  // red baked light in baked shade
+  quad(-2.f, 1.5f, 0, {0.01f, 0.01f, 0.2f, 0.5f});  // samples the shade half
+  quad(0.f, 1.5f, 0, {0.01f, 0.01f, 0.7f, 0.5f});   // samples the sunlit half
+  quad(2.f, 1.5f, -1, {1, 1, 0, 0});                // no lightmap: ambient + sun
+  quad(-2.f, -1.5f, 1, {1, 1, 0, 0});               // red baked light in baked shade
   MeshRenderer* dim = quad(0.f, -1.5f, -1, {1, 1, 0, 0});
   MaterialPropertyBlock block;
   block.SetFloat("_LightExposure", 0.f);  // in the shade of something
@@ -210,7 +215,8 @@ TEST_F(RenderVisualTest, LightmapsShadowMasksExposureAndProjectors) {
   // Projectors: a white projector texture from the camera adds the albedo again.
   Shader::EnableKeyword("PROJECTORS");
   Shader::SetGlobalTexture("_ProjTex", Texture::Solid(Color(0.5f, 0.5f, 0.5f)));
-  Shader::SetGlobalMatrix("_ProjectorMatrix", cam->projectionMatrix(float(im.width) / float(im.height)) * cam->worldToCameraMatrix());
+  Shader::SetGlobalMatrix("_ProjectorMatrix",
+                          cam->projectionMatrix(float(im.width) / float(im.height)) * cam->worldToCameraMatrix());
   Image withProj = Shoot("render_projectors");
   Px shadeProj = At(withProj, ScreenOf(*cam, {-2, 0, 1.5f}, withProj));
   EXPECT_NEAR(shadeProj.g, shade.g + int(0.8f * 0.5f * 255.f), 14);
@@ -254,7 +260,8 @@ TEST_F(RenderVisualTest, SkyDomeCoversTheSkyboxAndFadeCutoutDissolvesTheFarEnd) 
     int hits = 0, n = 0;
     for (int dy = -half; dy <= half; ++dy)
       for (int dx = -half; dx <= half; ++dx, ++n) {
-        const uint8_t* p = &faded.pixels[faded.Offset(std::clamp(c.x + dx, 0, faded.width - 1), std::clamp(c.y + dy, 0, faded.height - 1))];
+        const uint8_t* p = &faded.pixels[faded.Offset(std::clamp(c.x + dx, 0, faded.width - 1),
+                                                      std::clamp(c.y + dy, 0, faded.height - 1))];
         if (p[0] > 200 && p[1] < 60 && p[2] > 200) ++hits;
       }
     return float(hits) / float(n);
@@ -274,7 +281,8 @@ TEST_F(RenderVisualTest, QualityKnobsMultisamplingMipLimitAndRenderScale) {
   cam->clearFlags = CameraClearFlags::SolidColor;
   cam->backgroundColor = Color::Black();
   // A tilted white card (hard edges) and a far checkerboard card (fine detail).
-  rendertest::Part(nullptr, "Quad", {-1.2f, 0, 0}, {2, 2, 1}, rendertest::Mat(Color::White(), ShaderKind::Unlit), {0, 0, 20});
+  rendertest::Part(nullptr, "Quad", {-1.2f, 0, 0}, {2, 2, 1}, rendertest::Mat(Color::White(), ShaderKind::Unlit),
+                   {0, 0, 20});
   Image checker;
   checker.width = checker.height = 64;
   checker.channels = 4;
@@ -323,7 +331,9 @@ TEST_F(RenderVisualTest, QualityKnobsMultisamplingMipLimitAndRenderScale) {
   QualitySettings::globalTextureMipmapLimit = 6;
   Image limited = Shoot("render_mip_limit");
   EXPECT_LT(spread(limited), 20);
-  EXPECT_NEAR(limited.pixels[limited.Offset(ScreenOf(*cam, {1.5f, 0, 0}, limited).x, ScreenOf(*cam, {1.5f, 0, 0}, limited).y)], 128, 20);
+  EXPECT_NEAR(
+      limited.pixels[limited.Offset(ScreenOf(*cam, {1.5f, 0, 0}, limited).x, ScreenOf(*cam, {1.5f, 0, 0}, limited).y)],
+      128, 20);
   QualitySettings::globalTextureMipmapLimit = 0;
 
   // Render scale: the scene image is smaller but still covers the whole screen.
@@ -357,8 +367,10 @@ TEST_F(RenderVisualTest, CameraDrawsOnlyThePlayerLayerIntoARenderTexture) {
   for (int y = 0; y < rt.height; ++y)
     for (int x = 0; x < rt.width; ++x) {
       const uint8_t* p = &rt.pixels[rt.Offset(x, y)];
-      if (p[0] + p[1] + p[2] < 6) ++black;
-      else ++coloured;
+      if (p[0] + p[1] + p[2] < 6)
+        ++black;
+      else
+        ++coloured;
     }
   EXPECT_GT(black, long(rt.width) * rt.height / 2);
   EXPECT_GT(coloured, 5000);

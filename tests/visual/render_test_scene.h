@@ -65,21 +65,51 @@ struct Palette {
 inline Palette PaletteFor(Look look) {
   switch (look) {
     case Look::Sunset:
-      return {Color(0.32f, 0.36f, 0.62f), Color(0.98f, 0.62f, 0.38f), Color(0.3f, 0.22f, 0.2f), Color(0.93f, 0.6f, 0.42f),
-              Color(1.f, 0.72f, 0.45f), Color(0.5f, 0.4f, 0.45f), Color(0.42f, 0.5f, 0.22f), Color(0.3f, 0.29f, 0.31f),
-              Color(0.95f, 0.9f, 0.8f), Color(0.75f, 0.72f, 0.7f), Color(0.33f, 0.45f, 0.16f), Color(0.4f, 0.26f, 0.18f),
-              1.0f, {12.f, -35.f, 0.f}};
+      return {Color(0.32f, 0.36f, 0.62f),
+              Color(0.98f, 0.62f, 0.38f),
+              Color(0.3f, 0.22f, 0.2f),
+              Color(0.93f, 0.6f, 0.42f),
+              Color(1.f, 0.72f, 0.45f),
+              Color(0.5f, 0.4f, 0.45f),
+              Color(0.42f, 0.5f, 0.22f),
+              Color(0.3f, 0.29f, 0.31f),
+              Color(0.95f, 0.9f, 0.8f),
+              Color(0.75f, 0.72f, 0.7f),
+              Color(0.33f, 0.45f, 0.16f),
+              Color(0.4f, 0.26f, 0.18f),
+              1.0f,
+              {12.f, -35.f, 0.f}};
     case Look::Night:
-      return {Color(0.02f, 0.03f, 0.09f), Color(0.1f, 0.12f, 0.25f), Color(0.03f, 0.03f, 0.05f), Color(0.08f, 0.09f, 0.18f),
-              Color(0.55f, 0.6f, 0.85f), Color(0.18f, 0.2f, 0.32f), Color(0.12f, 0.2f, 0.12f), Color(0.2f, 0.2f, 0.24f),
-              Color(0.9f, 0.9f, 0.85f), Color(0.5f, 0.5f, 0.55f), Color(0.1f, 0.2f, 0.1f), Color(0.2f, 0.14f, 0.1f),
-              0.45f, {40.f, 20.f, 0.f}};
+      return {Color(0.02f, 0.03f, 0.09f),
+              Color(0.1f, 0.12f, 0.25f),
+              Color(0.03f, 0.03f, 0.05f),
+              Color(0.08f, 0.09f, 0.18f),
+              Color(0.55f, 0.6f, 0.85f),
+              Color(0.18f, 0.2f, 0.32f),
+              Color(0.12f, 0.2f, 0.12f),
+              Color(0.2f, 0.2f, 0.24f),
+              Color(0.9f, 0.9f, 0.85f),
+              Color(0.5f, 0.5f, 0.55f),
+              Color(0.1f, 0.2f, 0.1f),
+              Color(0.2f, 0.14f, 0.1f),
+              0.45f,
+              {40.f, 20.f, 0.f}};
     case Look::Day:
     default:
-      return {Color(0.28f, 0.52f, 0.9f), Color(0.78f, 0.87f, 0.96f), Color(0.4f, 0.42f, 0.4f), Color(0.76f, 0.85f, 0.94f),
-              Color(1.f, 0.97f, 0.9f), Color(0.5f, 0.55f, 0.65f), Color(0.42f, 0.66f, 0.3f), Color(0.33f, 0.34f, 0.37f),
-              Color(0.96f, 0.96f, 0.96f), Color(0.8f, 0.82f, 0.85f), Color(0.22f, 0.5f, 0.2f), Color(0.45f, 0.3f, 0.2f),
-              1.1f, {45.f, -30.f, 0.f}};
+      return {Color(0.28f, 0.52f, 0.9f),
+              Color(0.78f, 0.87f, 0.96f),
+              Color(0.4f, 0.42f, 0.4f),
+              Color(0.76f, 0.85f, 0.94f),
+              Color(1.f, 0.97f, 0.9f),
+              Color(0.5f, 0.55f, 0.65f),
+              Color(0.42f, 0.66f, 0.3f),
+              Color(0.33f, 0.34f, 0.37f),
+              Color(0.96f, 0.96f, 0.96f),
+              Color(0.8f, 0.82f, 0.85f),
+              Color(0.22f, 0.5f, 0.2f),
+              Color(0.45f, 0.3f, 0.2f),
+              1.1f,
+              {45.f, -30.f, 0.f}};
   }
 }
 
@@ -114,7 +144,8 @@ inline Scene Build(const SceneOptions& o) {
 
   // Road: 10 m pieces from 20 m behind the bike to lengthAhead in front.
   const float roadW = s.laneWidth * float(s.lanes);
-  auto asphalt = Mat(p.road), line = Mat(p.line), grass = Mat(p.grass), rail = Mat(p.rail), post = Mat(Scaled(p.rail, 0.7f));
+  auto asphalt = Mat(p.road), line = Mat(p.line), grass = Mat(p.grass), rail = Mat(p.rail),
+       post = Mat(Scaled(p.rail, 0.7f));
   auto leaf = Mat(p.leaf), trunk = Mat(p.trunk), lamp = Mat(Color(0.25f, 0.25f, 0.28f));
   auto bulb = Mat(Color(1.f, 0.9f, 0.6f), ShaderKind::Emissive);
   bulb->emission = o.look == Look::Night ? Color(1.f, 0.85f, 0.5f) : Color(0.3f, 0.28f, 0.2f);
@@ -125,7 +156,8 @@ inline Scene Build(const SceneOptions& o) {
     piece->transform().localPosition = {0, 0, z + 5.f};
     Transform* t = &piece->transform();
     Part(t, "Cube", {0, -0.1f, 0}, {roadW + 1.f, 0.2f, 10.f}, asphalt);
-    for (int l = 1; l < s.lanes; ++l) Part(t, "Cube", {-roadW / 2 + s.laneWidth * float(l), 0.005f, 0}, {0.15f, 0.02f, 3.f}, line);
+    for (int l = 1; l < s.lanes; ++l)
+      Part(t, "Cube", {-roadW / 2 + s.laneWidth * float(l), 0.005f, 0}, {0.15f, 0.02f, 3.f}, line);
     for (float side : {-1.f, 1.f}) {
       Part(t, "Cube", {side * (roadW / 2 + 0.2f), 0.005f, 0}, {0.2f, 0.02f, 10.f}, line);
       Part(t, "Cube", {side * (roadW / 2 + 40.f), -0.15f, 0}, {78.f, 0.2f, 10.f}, grass);
@@ -150,8 +182,8 @@ inline Scene Build(const SceneOptions& o) {
 
   // Traffic: cars, vans and trucks of shared parts and a few paints.
   std::vector<std::shared_ptr<Material>> paints = {Mat(Color(0.85f, 0.12f, 0.1f)), Mat(Color(0.95f, 0.95f, 0.95f)),
-                                                   Mat(Color(0.1f, 0.3f, 0.75f)), Mat(Color(0.95f, 0.75f, 0.1f)),
-                                                   Mat(Color(0.2f, 0.2f, 0.22f)), Mat(Color(0.3f, 0.6f, 0.35f))};
+                                                   Mat(Color(0.1f, 0.3f, 0.75f)),  Mat(Color(0.95f, 0.75f, 0.1f)),
+                                                   Mat(Color(0.2f, 0.2f, 0.22f)),  Mat(Color(0.3f, 0.6f, 0.35f))};
   auto glass = Mat(Color(0.12f, 0.16f, 0.22f));
   glass->SetFloat("_Glossiness", 0.8f);
   auto tyre = Mat(Color(0.08f, 0.08f, 0.08f));
@@ -164,15 +196,19 @@ inline Scene Build(const SceneOptions& o) {
     float z = lead ? 22.f : 30.f + (o.lengthAhead - 40.f) * float(i) / float(std::max(1, traffic));
     int kind = lead ? 0 : int(uni(0.f, 2.99f));  // car, van, truck
     GameObject* v = GameObject::Create("Vehicle");
-    v->transform().localPosition = {-roadW / 2 + s.laneWidth * (float(lane) + 0.5f) + (lead ? 0.f : uni(-0.3f, 0.3f)), 0, z};
+    v->transform().localPosition = {-roadW / 2 + s.laneWidth * (float(lane) + 0.5f) + (lead ? 0.f : uni(-0.3f, 0.3f)),
+                                    0, z};
     Transform* t = &v->transform();
     auto paint = lead ? paints[0] : paints[size_t(i) % paints.size()];
     float len = kind == 0 ? 4.2f : kind == 1 ? 5.f : 8.f, hgt = kind == 0 ? 0.7f : kind == 1 ? 1.6f : 2.4f;
     Part(t, "Cube", {0, 0.35f + hgt / 2, 0}, {1.8f, hgt, len}, paint);
-    if (kind == 0) Part(t, "Cube", {0, 1.05f + 0.3f, -0.3f}, {1.6f, 0.6f, 2.2f}, glass);
-    else Part(t, "Cube", {0, 0.35f + hgt * 0.7f, len / 2 - 0.2f}, {1.7f, hgt * 0.4f, 0.5f}, glass);
+    if (kind == 0)
+      Part(t, "Cube", {0, 1.05f + 0.3f, -0.3f}, {1.6f, 0.6f, 2.2f}, glass);
+    else
+      Part(t, "Cube", {0, 0.35f + hgt * 0.7f, len / 2 - 0.2f}, {1.7f, hgt * 0.4f, 0.5f}, glass);
     for (float sx : {-0.85f, 0.85f})
-      for (float sz : {-len * 0.32f, len * 0.32f}) Part(t, "Cylinder", {sx, 0.35f, sz}, {0.7f, 0.12f, 0.7f}, tyre, {0, 0, 90});
+      for (float sz : {-len * 0.32f, len * 0.32f})
+        Part(t, "Cylinder", {sx, 0.35f, sz}, {0.7f, 0.12f, 0.7f}, tyre, {0, 0, 90});
     for (float sx : {-0.65f, 0.65f}) Part(t, "Cube", {sx, 0.75f, -len / 2 - 0.01f}, {0.3f, 0.15f, 0.05f}, tail);
     s.traffic.push_back(v);
     if (lead) {
@@ -182,7 +218,8 @@ inline Scene Build(const SceneOptions& o) {
   }
 
   // The bike and its rider, on the "Player" layer.
-  auto frame = Mat(Color(0.1f, 0.75f, 0.95f)), suit = Mat(Color(0.15f, 0.15f, 0.18f)), helmet = Mat(Color(0.98f, 0.85f, 0.1f));
+  auto frame = Mat(Color(0.1f, 0.75f, 0.95f)), suit = Mat(Color(0.15f, 0.15f, 0.18f)),
+       helmet = Mat(Color(0.98f, 0.85f, 0.1f));
   s.bike = GameObject::Create("Bike");
   s.bike->layer = player;
   s.bike->transform().localPosition = {-roadW / 2 + s.laneWidth * 1.5f, 0, 0};

@@ -23,7 +23,8 @@ inline std::ostream& operator<<(std::ostream& o, const Px& p) {
 
 // The pixel where `world` lands on screen through `cam` (top-left origin).
 inline glm::ivec2 ScreenOf(const engine::Camera& cam, glm::vec3 world, const engine::Image& im) {
-  glm::vec4 c = cam.projectionMatrix(float(im.width) / float(im.height)) * cam.worldToCameraMatrix() * glm::vec4(world, 1);
+  glm::vec4 c =
+      cam.projectionMatrix(float(im.width) / float(im.height)) * cam.worldToCameraMatrix() * glm::vec4(world, 1);
   glm::vec2 ndc = glm::vec2(c) / c.w;
   return {int((ndc.x * 0.5f + 0.5f) * float(im.width)), int((0.5f - ndc.y * 0.5f) * float(im.height))};
 }

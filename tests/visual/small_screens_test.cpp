@@ -167,12 +167,14 @@ TEST_F(SmallScreensVisualTest, TheDownloadFailedPopUpShowsItsDialogTextsAndRetry
   EXPECT_GT(retry.yMin, message.yMax);
   EXPECT_TRUE(IsLime(At(im, retry.xMin + 20, retry.center().y)));
   EXPECT_TRUE(IsLime(At(im, retry.xMax - 20, retry.center().y)));
-  UiRect labelBand{retry.xMin + retry.width() * 0.3f, retry.yMin + 10, retry.xMax - retry.width() * 0.3f, retry.yMax - 14};
+  UiRect labelBand{retry.xMin + retry.width() * 0.3f, retry.yMin + 10, retry.xMax - retry.width() * 0.3f,
+                   retry.yMax - 14};
   EXPECT_GT(Count(im, labelBand, IsNavyish), 300) << "the RETRY label is drawn on the button";
   // A click at the button's centre reaches the button.
   GameObject* hit = UiRaycast::Raycast(retry.center());
   ASSERT_TRUE(hit);
-  EXPECT_TRUE(hit == Rt(root, "Panel/RetryButton")->gameObject() || hit->transform().parent() == &Rt(root, "Panel/RetryButton")->gameObject()->transform());
+  EXPECT_TRUE(hit == Rt(root, "Panel/RetryButton")->gameObject() ||
+              hit->transform().parent() == &Rt(root, "Panel/RetryButton")->gameObject()->transform());
 
   // Without a selection the highlight is invisible: no lime just outside the button.
   EXPECT_FALSE(IsLime(At(im, retry.xMin - 5, retry.center().y)));

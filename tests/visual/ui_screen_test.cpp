@@ -69,7 +69,8 @@ TEST_F(UiScreenTest, ASampleScreenShowsTextImagesAFilledBarAndAButtonWhereTheLay
   Transform* root = &canvasGo->transform();
 
   // Dark blue background over the whole canvas.
-  auto* bg = Rect("Background", root, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0})->gameObject()->AddComponent<UiImage>();
+  auto* bg =
+      Rect("Background", root, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0})->gameObject()->AddComponent<UiImage>();
   bg->color = Color(20 / 255.f, 30 / 255.f, 60 / 255.f);
 
   // Title: white, bold, centred along the top.

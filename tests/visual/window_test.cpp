@@ -37,8 +37,7 @@ struct Rect {
 
 bool IsClear(const Image& im, int x, int y) {
   const uint8_t* p = &im.pixels[im.Offset(x, y)];
-  return std::abs(p[0] - kClear.r) <= 2 && std::abs(p[1] - kClear.g) <= 2 &&
-         std::abs(p[2] - kClear.b) <= 2;
+  return std::abs(p[0] - kClear.r) <= 2 && std::abs(p[1] - kClear.g) <= 2 && std::abs(p[2] - kClear.b) <= 2;
 }
 
 bool IsBright(const Image& im, int x, int y) {
@@ -101,8 +100,7 @@ class WindowTest : public testsupport::XvfbTest {
 TEST_F(WindowTest, ClearColourFillsTheFrameAndTextShowsWhereItWasDrawn) {
   ASSERT_TRUE(window_.Open(WindowOptions{}));
   window_.SetClearColor(0.2f, 0.4f, 0.6f);
-  EXPECT_NE(std::string(ImGui::GetIO().Fonts->Fonts[0]->GetDebugName()).find("DejaVuSans"),
-            std::string::npos);
+  EXPECT_NE(std::string(ImGui::GetIO().Fonts->Fonts[0]->GetDebugName()).find("DejaVuSans"), std::string::npos);
 
   window_.PumpEvents();
   window_.BeginFrame();
@@ -130,8 +128,8 @@ TEST_F(WindowTest, ViewportUiAndScreenshotFollowAResize) {
   ASSERT_TRUE(window_.Open(WindowOptions{}));
   window_.SetClearColor(0.2f, 0.4f, 0.6f);
   SDL_SetWindowSize(window_.Handle(), 640, 400);
-  ASSERT_TRUE(WaitForDrawable(640, 400))
-      << "drawable stayed " << window_.DrawableWidth() << "x" << window_.DrawableHeight();
+  ASSERT_TRUE(WaitForDrawable(640, 400)) << "drawable stayed " << window_.DrawableWidth() << "x"
+                                         << window_.DrawableHeight();
 
   window_.BeginFrame();
   GLint viewport[4] = {};
@@ -271,8 +269,7 @@ TEST_F(WindowTest, AListenerMayReplaceItselfOrCloseTheWindow) {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   EXPECT_FALSE(window_.PumpEvents());
-  EXPECT_EQ(calls, (std::vector<std::string>{tag, "second"}))
-      << "pumping should stop as soon as the window is closed";
+  EXPECT_EQ(calls, (std::vector<std::string>{tag, "second"})) << "pumping should stop as soon as the window is closed";
   EXPECT_FALSE(window_.IsOpen());
   window_.SetEventListener(nullptr);
 }
@@ -327,8 +324,10 @@ TEST(WindowOpen, FailsWithAClearErrorWhenThereIsNoDisplay) {
     return v ? std::optional<std::string>(v) : std::nullopt;
   };
   auto restore = [](const char* name, const std::optional<std::string>& v) {
-    if (v) setenv(name, v->c_str(), 1);
-    else unsetenv(name);
+    if (v)
+      setenv(name, v->c_str(), 1);
+    else
+      unsetenv(name);
   };
   const auto display = save("DISPLAY");
   const auto driver = save("SDL_VIDEODRIVER");

@@ -115,7 +115,9 @@ float Rand(int x, int y, uint32_t seed) { return float(Hash(x, y, seed) & 0xFFFF
 float ValueNoise(float x, float y, int period, uint32_t seed) {
   int x0 = int(std::floor(x)), y0 = int(std::floor(y));
   float fx = x - float(x0), fy = y - float(y0);
-  auto at = [&](int i, int j) { return Rand(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+  auto at = [&](int i, int j) {
+    return Rand(((i % period) + period) % period, ((j % period) + period) % period, seed);
+  };
   float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
   float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
   float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
@@ -306,8 +308,8 @@ Profile ProfileFor(const std::string& env) {
   if (env == "city") {
     p.verge = 4.f;
     p.kerb = 0.15f;
-    both(kRoadHalf + 4.5f, kRoadHalf + 22.f, 0.f, 18.f, 0.6f);  // building rows (with gaps between them)
-    both(kRoadHalf + 1.6f, kRoadHalf + 3.6f, 1.8f, 5.0f, 0.45f);  // street trees
+    both(kRoadHalf + 4.5f, kRoadHalf + 22.f, 0.f, 18.f, 0.6f);     // building rows (with gaps between them)
+    both(kRoadHalf + 1.6f, kRoadHalf + 3.6f, 1.8f, 5.0f, 0.45f);   // street trees
     both(kRoadHalf + 0.25f, kRoadHalf + 0.45f, 0.f, 0.95f, 0.3f);  // bollards
     p.lampGlow = 0.55f;
     p.lampX = kRoadHalf + 0.6f - 1.7f;
@@ -322,7 +324,7 @@ Profile ProfileFor(const std::string& env) {
   } else if (env == "coast") {
     p.verge = 2.5f;
     rails();
-    p.occluders.push_back({kRoadHalf + 5.f, kRoadHalf + 15.f, 0.f, 2.2f, 0.5f});   // rocks
+    p.occluders.push_back({kRoadHalf + 5.f, kRoadHalf + 15.f, 0.f, 2.2f, 0.5f});    // rocks
     p.occluders.push_back({kRoadHalf + 12.f, kRoadHalf + 22.f, 1.5f, 6.f, 0.35f});  // trees
     p.lampGlow = 0.2f;
     p.lampX = kRoadHalf + 1.2f - 1.7f;
@@ -332,7 +334,7 @@ Profile ProfileFor(const std::string& env) {
   } else if (env == "mountain") {
     p.verge = 2.f;
     rails();
-    p.occluders.push_back({kRoadHalf + 3.5f, kRoadHalf + 30.f, 0.f, 21.f, 1.f});  // the rock face
+    p.occluders.push_back({kRoadHalf + 3.5f, kRoadHalf + 30.f, 0.f, 21.f, 1.f});       // the rock face
     p.occluders.push_back({-(kRoadHalf + 30.f), -(kRoadHalf + 4.f), 0.f, 8.f, 0.4f});  // pines below
   }
   return p;
@@ -429,7 +431,8 @@ bool BakeLightmaps(Writer& w, const std::string& env, const TimeOfDay& t, const 
   }
   std::string dir = "lightmaps/" + env + "/" + t.name + "/";
   for (int k = 0; k < 2; ++k)
-    if (!w.Png(dir + "lightmap_" + std::to_string(k) + ".png", lm) || !w.Png(dir + "shadowmask_" + std::to_string(k) + ".png", mask))
+    if (!w.Png(dir + "lightmap_" + std::to_string(k) + ".png", lm) ||
+        !w.Png(dir + "shadowmask_" + std::to_string(k) + ".png", mask))
       return false;
   return true;
 }
@@ -478,7 +481,9 @@ Picture Dome(const TimeOfDay& t, V3 horizon, V3 sunColor) {
         // Soft clouds: tiling noise around the dome, thinning out towards the zenith.
         float n = Fbm(u, v * 0.5f, 8, 4, 101);
         float cover = Smooth(0.52f, 0.75f, n) * Smooth(0.02f, 0.12f, dir.y) * (1.f - Smooth(0.45f, 0.8f, dir.y));
-        V3 cloud = t.name == "night" ? V3{0.08f, 0.09f, 0.14f} : t.name == "sunset" ? V3{1.f, 0.7f, 0.6f} : V3{1.f, 1.f, 1.f};
+        V3 cloud = t.name == "night"    ? V3{0.08f, 0.09f, 0.14f}
+                   : t.name == "sunset" ? V3{1.f, 0.7f, 0.6f}
+                                        : V3{1.f, 1.f, 1.f};
         c = Mix(c, cloud, cover * (t.name == "night" ? 0.5f : 0.55f));
         if (t.name == "night") {
           float r = Rand(i, j, 7);
@@ -542,7 +547,8 @@ std::vector<std::string> ExpectedOutputs() {
     out.push_back("lightmaps/" + env + "/night/projector.png");
   }
   for (auto& t : Times())
-    for (const char* f : {"dome.png", "dome.json", "skybox.json", "cubemap.json"}) out.push_back("sky/" + t.name + "/" + f);
+    for (const char* f : {"dome.png", "dome.json", "skybox.json", "cubemap.json"})
+      out.push_back("sky/" + t.name + "/" + f);
   for (auto& [name, g] : Grades()) out.push_back("lut/" + name + ".png");
   return out;
 }
@@ -570,8 +576,10 @@ int Run(const fs::path& contentDir, bool ifMissing) {
     for (auto& t : Times()) {
       auto e = lights.find(env);
       const Light* l = &fallback;
-      if (e != lights.end() && e->second.count(t.name)) l = &e->second.at(t.name);
-      else std::cerr << "lanesplit_bake: warning: no " << t.name << " settings for " << env << "; using defaults\n";
+      if (e != lights.end() && e->second.count(t.name))
+        l = &e->second.at(t.name);
+      else
+        std::cerr << "lanesplit_bake: warning: no " << t.name << " settings for " << env << "; using defaults\n";
       ok = ok && BakeLightmaps(w, env, t, *l);
     }
     float strength = 0.55f;
@@ -589,21 +597,20 @@ int Run(const fs::path& contentDir, bool ifMissing) {
                    {"color", "#FFFFFF"},
                    {"mainTexture", "texture/sky/" + t.name},
                    {"colors", {{"_SkyColor", "#FFFFFF"}, {"_HorizonColor", "#FFFFFF"}, {"_GroundColor", "#FFFFFF"}}}}}};
-    Json skybox = {{"type", "Material"},
-                   {"fields",
-                    {{"shader", "Skybox"},
-                     {"colors", {{"_SkyColor", ToHex(t.sky)}, {"_HorizonColor", ToHex(horizon)}, {"_GroundColor", ToHex(t.ground)}}}}}};
+    Json skybox = {
+        {"type", "Material"},
+        {"fields",
+         {{"shader", "Skybox"},
+          {"colors",
+           {{"_SkyColor", ToHex(t.sky)}, {"_HorizonColor", ToHex(horizon)}, {"_GroundColor", ToHex(t.ground)}}}}}};
     Json cube = {{"sky", ToHex(t.sky)}, {"horizon", ToHex(horizon)}, {"ground", ToHex(t.ground)}, {"size", 32}};
-    ok = ok && w.Text(dir + "dome.json", dome) && w.Text(dir + "skybox.json", skybox) && w.Text(dir + "cubemap.json", cube);
+    ok = ok && w.Text(dir + "dome.json", dome) && w.Text(dir + "skybox.json", skybox) &&
+         w.Text(dir + "cubemap.json", cube);
     V3 f = SunForward(t);
-    report["times"][t.name] = {{"sunRotation", {t.pitch, t.yaw, 0.f}},
-                               {"sunForward", {f.x, f.y, f.z}},
-                               {"ambientColor", ToHex(t.ambient)},
-                               {"skyColor", ToHex(t.sky)},
-                               {"horizonColor", ToHex(horizon)},
-                               {"groundColor", ToHex(t.ground)},
-                               {"fogStartDistance", t.fogStart},
-                               {"fogEndDistance", t.fogEnd}};
+    report["times"][t.name] = {{"sunRotation", {t.pitch, t.yaw, 0.f}}, {"sunForward", {f.x, f.y, f.z}},
+                               {"ambientColor", ToHex(t.ambient)},     {"skyColor", ToHex(t.sky)},
+                               {"horizonColor", ToHex(horizon)},       {"groundColor", ToHex(t.ground)},
+                               {"fogStartDistance", t.fogStart},       {"fogEndDistance", t.fogEnd}};
   }
   for (auto& [name, g] : Grades()) ok = ok && w.Png("lut/" + name + ".png", Lut(g));
   ok = ok && w.Text("bake.json", report);

@@ -3,7 +3,8 @@
 
 namespace uiart {
 
-UIART_SPRITE(button_primary, 480, 128, "primary button: lime rounded rectangle with a darker lower lip (label in navy)") {
+UIART_SPRITE(button_primary, 480, 128,
+             "primary button: lime rounded rectangle with a darker lower lip (label in navy)") {
   RoundedRect(cr, 0, 6, w, h - 6, kRadius);
   Set(cr, kLimeDark);
   cairo_fill(cr);
@@ -12,7 +13,8 @@ UIART_SPRITE(button_primary, 480, 128, "primary button: lime rounded rectangle w
   cairo_fill(cr);
 }
 
-UIART_SPRITE(button_secondary, 480, 128, "secondary button: navy rounded rectangle outlined in white (label in white)") {
+UIART_SPRITE(button_secondary, 480, 128,
+             "secondary button: navy rounded rectangle outlined in white (label in white)") {
   RoundedRect(cr, 3, 3, w - 6, h - 6, kRadius);
   Set(cr, kNavy);
   cairo_fill_preserve(cr);

@@ -37,12 +37,20 @@ void Arrow(cairo_t* cr, int w, int h, bool right) {
 }
 }  // namespace
 
-UIART_SPRITE(pedal_throttle, 200, 280, "throttle pedal: tall navy plate, white rim, lime grip ridges") { Pedal(cr, w, h, kLime); }
+UIART_SPRITE(pedal_throttle, 200, 280, "throttle pedal: tall navy plate, white rim, lime grip ridges") {
+  Pedal(cr, w, h, kLime);
+}
 
-UIART_SPRITE(pedal_brake, 200, 200, "brake pedal: square navy plate, white rim, white grip ridges") { Pedal(cr, w, h, kWhite); }
+UIART_SPRITE(pedal_brake, 200, 200, "brake pedal: square navy plate, white rim, white grip ridges") {
+  Pedal(cr, w, h, kWhite);
+}
 
-UIART_SPRITE(steer_left, 200, 200, "steer left: navy disc, white rim, white arrow pointing left") { Arrow(cr, w, h, false); }
+UIART_SPRITE(steer_left, 200, 200, "steer left: navy disc, white rim, white arrow pointing left") {
+  Arrow(cr, w, h, false);
+}
 
-UIART_SPRITE(steer_right, 200, 200, "steer right: navy disc, white rim, white arrow pointing right") { Arrow(cr, w, h, true); }
+UIART_SPRITE(steer_right, 200, 200, "steer right: navy disc, white rim, white arrow pointing right") {
+  Arrow(cr, w, h, true);
+}
 
 }  // namespace uiart

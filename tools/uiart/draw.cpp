@@ -34,7 +34,10 @@ void Star(cairo_t* cr, double cx, double cy, double r, double innerRatio) {
     double a = -M_PI / 2 + i * M_PI / 5;
     double rr = (i % 2 == 0) ? r : r * innerRatio;
     double x = cx + rr * std::cos(a), y = cy + rr * std::sin(a);
-    if (i == 0) cairo_move_to(cr, x, y); else cairo_line_to(cr, x, y);
+    if (i == 0)
+      cairo_move_to(cr, x, y);
+    else
+      cairo_line_to(cr, x, y);
   }
   cairo_close_path(cr);
 }
@@ -43,7 +46,10 @@ void Poly(cairo_t* cr, std::initializer_list<double> xy) {
   cairo_new_sub_path(cr);
   bool first = true;
   for (auto it = xy.begin(); it != xy.end() && it + 1 != xy.end(); it += 2) {
-    if (first) cairo_move_to(cr, *it, *(it + 1)); else cairo_line_to(cr, *it, *(it + 1));
+    if (first)
+      cairo_move_to(cr, *it, *(it + 1));
+    else
+      cairo_line_to(cr, *it, *(it + 1));
     first = false;
   }
   cairo_close_path(cr);

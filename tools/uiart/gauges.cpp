@@ -6,7 +6,8 @@
 namespace uiart {
 
 // The dial sweeps 240 degrees, from 150 degrees (lower left, zero) clockwise to 30 (lower right).
-UIART_SPRITE(gauge_backdrop, 384, 384, "speed gauge: navy disc, a 240-degree white tick scale from lower left, lime end zone") {
+UIART_SPRITE(gauge_backdrop, 384, 384,
+             "speed gauge: navy disc, a 240-degree white tick scale from lower left, lime end zone") {
   const double c = w / 2.0;
   Circle(cr, c, c, c - 2);
   Set(cr, kNavy);
@@ -36,7 +37,8 @@ UIART_SPRITE(gauge_backdrop, 384, 384, "speed gauge: navy disc, a 240-degree whi
   cairo_fill(cr);
 }
 
-UIART_SPRITE(gauge_needle, 32, 192, "gauge needle: a lime needle pointing up, its pivot 16 px above the bottom centre") {
+UIART_SPRITE(gauge_needle, 32, 192,
+             "gauge needle: a lime needle pointing up, its pivot 16 px above the bottom centre") {
   Set(cr, kLime);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   Poly(cr, {16, 2, 24, h - 16.0, 16, h - 4.0, 8, h - 16.0});
@@ -55,7 +57,8 @@ UIART_SPRITE(timer_frame, 360, 120, "timer frame: rounded navy plate with a lime
   cairo_fill(cr);
 }
 
-UIART_SPRITE(progress_frame, 800, 48, "progress bar frame: navy rounded track with a white rim (the fill sits 8 px inside)") {
+UIART_SPRITE(progress_frame, 800, 48,
+             "progress bar frame: navy rounded track with a white rim (the fill sits 8 px inside)") {
   RoundedRect(cr, 2, 2, w - 4, h - 4, (h - 4) / 2.0);
   Set(cr, kNavy);
   cairo_fill_preserve(cr);
@@ -90,9 +93,12 @@ void StarsRow(cairo_t* cr, bool full) {
 }
 }  // namespace
 
-UIART_SPRITE(stars_row_empty, 480, 144, "stars row: three empty dim-white star outlines, the middle one larger") { StarsRow(cr, false); }
+UIART_SPRITE(stars_row_empty, 480, 144, "stars row: three empty dim-white star outlines, the middle one larger") {
+  StarsRow(cr, false);
+}
 
-UIART_SPRITE(stars_row_full, 480, 144, "stars row: three filled lime stars laid exactly over stars_row_empty (horizontal fill)") {
+UIART_SPRITE(stars_row_full, 480, 144,
+             "stars row: three filled lime stars laid exactly over stars_row_empty (horizontal fill)") {
   StarsRow(cr, true);
 }
 

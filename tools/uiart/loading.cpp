@@ -6,7 +6,8 @@
 namespace uiart {
 
 // A night road running to the horizon between skyline silhouettes, a rider seen from behind.
-UIART_SPRITE(loading_picture, 1920, 1080, "loading picture: a night road to the horizon, lime lane marks, skyline, a rider from behind") {
+UIART_SPRITE(loading_picture, 1920, 1080,
+             "loading picture: a night road to the horizon, lime lane marks, skyline, a rider from behind") {
   const double horizon = h * 0.52, vx = w / 2.0;
   // Sky.
   cairo_rectangle(cr, 0, 0, w, horizon);
@@ -105,7 +106,8 @@ UIART_SPRITE(loading_picture, 1920, 1080, "loading picture: a night road to the 
   cairo_pattern_destroy(fade);
 }
 
-UIART_SPRITE(loading_ring, 160, 160, "loading ring: a full lime ring (animate it with a radial fill over loading_ring_track)") {
+UIART_SPRITE(loading_ring, 160, 160,
+             "loading ring: a full lime ring (animate it with a radial fill over loading_ring_track)") {
   cairo_set_line_width(cr, 14);
   Circle(cr, w / 2.0, h / 2.0, w / 2.0 - 10);
   Set(cr, kLime);

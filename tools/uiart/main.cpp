@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         "accent (#C1FF32) for primary buttons and highlights, white glyphs; button labels are white\n"
         "DejaVu Sans Bold (navy #101828 on lime).\n\n"
         "| name | size | what it shows |\n|---|---|---|\n";
-  for (const auto& s : sprites) md << "| `" << s.name << "` | " << s.width << "x" << s.height << " | " << s.shows << " |\n";
+  for (const auto& s : sprites)
+    md << "| `" << s.name << "` | " << s.width << "x" << s.height << " | " << s.shows << " |\n";
   if (!md) {
     std::cerr << "lanesplit_uiart: cannot write " << readme << "\n";
     return 1;
@@ -89,8 +90,9 @@ int main(int argc, char** argv) {
   cat << "{\n  \"entries\": [\n";
   for (size_t i = 0; i < sprites.size(); ++i) {
     const auto& s = sprites[i];
-    cat << "    {\n      \"address\": \"ui/art/" << s.name << "\",\n      \"type\": \"Texture\",\n      \"file\": \"ui/art/"
-        << s.name << ".png\"\n    }" << (i + 1 < sprites.size() ? "," : "") << "\n";
+    cat << "    {\n      \"address\": \"ui/art/" << s.name
+        << "\",\n      \"type\": \"Texture\",\n      \"file\": \"ui/art/" << s.name << ".png\"\n    }"
+        << (i + 1 < sprites.size() ? "," : "") << "\n";
   }
   cat << "  ]\n}\n";
   if (!cat) {

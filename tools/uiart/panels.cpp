@@ -10,7 +10,8 @@ UIART_SPRITE(panel, 96, 96, "rounded navy panel, 9-slice source: borders 32 px e
   cairo_fill(cr);
 }
 
-UIART_SPRITE(panel_dialog, 1120, 640, "rounded navy dialog panel with a thin light rim (store, rate-us, failure dialogs)") {
+UIART_SPRITE(panel_dialog, 1120, 640,
+             "rounded navy dialog panel with a thin light rim (store, rate-us, failure dialogs)") {
   RoundedRect(cr, 1, 1, w - 2, h - 2, kRadius);
   Set(cr, kNavy);
   cairo_fill_preserve(cr);
@@ -31,14 +32,16 @@ UIART_SPRITE(veil, 16, 512, "full-screen veil: navy from 55% alpha at the top to
   cairo_fill(cr);
 }
 
-UIART_SPRITE(selection_highlight, 504, 152, "lime outline around a 480x128 button (keyboard/gamepad selection), 12 px margin") {
+UIART_SPRITE(selection_highlight, 504, 152,
+             "lime outline around a 480x128 button (keyboard/gamepad selection), 12 px margin") {
   RoundedRect(cr, 4, 4, w - 8, h - 8, kRadius + 8);
   cairo_set_line_width(cr, kStroke);
   Set(cr, kLime);
   cairo_stroke(cr);
 }
 
-UIART_SPRITE(selection_highlight_round, 152, 152, "lime ring around a 128x128 round button (keyboard/gamepad selection)") {
+UIART_SPRITE(selection_highlight_round, 152, 152,
+             "lime ring around a 128x128 round button (keyboard/gamepad selection)") {
   Circle(cr, w / 2.0, h / 2.0, w / 2.0 - 4);
   cairo_set_line_width(cr, kStroke);
   Set(cr, kLime);

@@ -32,12 +32,10 @@ struct Registrar {
 #define UIART_CONCAT2(a, b) a##b
 #define UIART_CONCAT(a, b) UIART_CONCAT2(a, b)
 // UIART_SPRITE(name, width, height, "what it shows") { ...paint with cr, w, h... }
-#define UIART_SPRITE(name, width, height, shows)                                                   \
-  static void UIART_CONCAT(Paint_, name)(cairo_t * cr, int w, int h);                            \
-  static const ::uiart::Registrar UIART_CONCAT(reg_, name){#name, width, height, shows,           \
-                                                           &UIART_CONCAT(Paint_, name)};           \
-  static void UIART_CONCAT(Paint_, name)([[maybe_unused]] cairo_t * cr, [[maybe_unused]] int w,    \
-                                         [[maybe_unused]] int h)
+#define UIART_SPRITE(name, width, height, shows)                                                                      \
+  static void UIART_CONCAT(Paint_, name)(cairo_t * cr, int w, int h);                                                 \
+  static const ::uiart::Registrar UIART_CONCAT(reg_, name){#name, width, height, shows, &UIART_CONCAT(Paint_, name)}; \
+  static void UIART_CONCAT(Paint_, name)([[maybe_unused]] cairo_t * cr, [[maybe_unused]] int w, [[maybe_unused]] int h)
 
 // The palette: dark translucent navy panels, a lime accent, white glyphs.
 struct Rgba {

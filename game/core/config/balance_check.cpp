@@ -16,7 +16,8 @@ namespace game {
 
 namespace {
 
-const std::vector<std::string> kObjectives = {"timeTrial", "checkpoints", "overtaking", "comboChain", "bonus", "league"};
+const std::vector<std::string> kObjectives = {"timeTrial",  "checkpoints", "overtaking",
+                                              "comboChain", "bonus",       "league"};
 
 bool Known(const std::string& objective) {
   return std::find(kObjectives.begin(), kObjectives.end(), objective) != kObjectives.end();
@@ -107,7 +108,8 @@ class Checker {
       if (diff)
         for (auto& t : diff->daytime)
           if (!env->FindTimeSettings(t))
-            Problem(name + ": environment '" + e + "' has no time of day '" + t + "' (difficulty '" + diff->difficultyID + "')");
+            Problem(name + ": environment '" + e + "' has no time of day '" + t + "' (difficulty '" +
+                    diff->difficultyID + "')");
     }
   }
 
@@ -147,7 +149,8 @@ class Checker {
     if (r.difficulties.empty()) Problem("there are no difficulties (tab difficulty_export)");
     for (auto& [id, d] : r.difficulties) {
       std::string name = "difficulty '" + id + "'";
-      if (d.trafficDensity.empty() || d.trafficDensity.size() > 2) Problem(name + ": needs one or two traffic densities");
+      if (d.trafficDensity.empty() || d.trafficDensity.size() > 2)
+        Problem(name + ": needs one or two traffic densities");
       for (float x : d.trafficDensity)
         if (x < 0.f) Problem(name + ": a traffic density is negative");
       if (d.trafficMinSpeed > d.trafficMaxSpeed) Problem(name + ": traffic speeds are not in order");
@@ -169,11 +172,14 @@ class Checker {
     if (z.garage_export.empty()) Problem("there are no vehicles (tab garage_export)");
     std::set<std::string> rowIds, itemIds;
     for (auto& row : z.garage_export)
-      if (!rowIds.insert(row.motorbikeId).second) Problem("vehicle '" + row.motorbikeId + "' appears twice in garage_export");
+      if (!rowIds.insert(row.motorbikeId).second)
+        Problem("vehicle '" + row.motorbikeId + "' appears twice in garage_export");
     if (v_.garage) {
       for (auto& item : v_.garage->vehicles) {
-        if (!itemIds.insert(item.vehicleID).second) Problem("vehicle '" + item.vehicleID + "' appears twice in the garage configuration");
-        if (!rowIds.count(item.vehicleID)) Problem("vehicle '" + item.vehicleID + "' has a garage item but no garage_export row");
+        if (!itemIds.insert(item.vehicleID).second)
+          Problem("vehicle '" + item.vehicleID + "' appears twice in the garage configuration");
+        if (!rowIds.count(item.vehicleID))
+          Problem("vehicle '" + item.vehicleID + "' has a garage item but no garage_export row");
         const auto& s = item.vehicleData.soundData;
         if (s.engineSfx.size() != s.rpms.size())
           Problem("vehicle '" + item.vehicleID + "' has " + std::to_string(s.engineSfx.size()) + " engine sounds for " +
@@ -187,7 +193,8 @@ class Checker {
       Problem("no garage configuration");
     }
     for (auto& id : rowIds)
-      if (!itemIds.count(id)) Problem("vehicle '" + id + "' has a garage_export row but no garage item (it is left out)");
+      if (!itemIds.count(id))
+        Problem("vehicle '" + id + "' has a garage_export row but no garage item (it is left out)");
 
     std::set<std::string> upgradeIds;
     if (v_.upgrades)
@@ -217,15 +224,18 @@ class Checker {
         Problem("booster '" + b->GetBoosterType() + "' has no visual entry");
     }
     if (!starter) Problem("no enabled vehicle unlocks at level 0");
-    if (!v_.boosters) Problem("no booster configuration");
-    else if (v_.boosters->boosters.empty()) Problem("the booster configuration lists no booster");
+    if (!v_.boosters)
+      Problem("no booster configuration");
+    else if (v_.boosters->boosters.empty())
+      Problem("the booster configuration lists no booster");
   }
 
   void CheckUnlocksAndModes() {
     const Zanthar& z = *v_.data;
     for (auto& u : z.environment_unlock) {
       const auto* env = Env(u.environmentId);
-      if (!env) Problem("environment unlock: environment '" + u.environmentId + "' does not exist");
+      if (!env)
+        Problem("environment unlock: environment '" + u.environmentId + "' does not exist");
       else if (!env->FindTimeSettings(u.time))
         Problem("environment unlock: environment '" + u.environmentId + "' has no time of day '" + u.time + "'");
       if (u.levelUnlock < 0 || size_t(u.levelUnlock) >= v_.records->levels.size())
@@ -234,7 +244,8 @@ class Checker {
     }
     for (size_t i = 1; i < z.environment_unlock.size(); ++i)
       if (z.environment_unlock[i].levelUnlock < z.environment_unlock[i - 1].levelUnlock)
-        Problem("environment unlocks are not in rising level order (row " + std::to_string(BalanceParse::SheetRow(i)) + ")");
+        Problem("environment unlocks are not in rising level order (row " + std::to_string(BalanceParse::SheetRow(i)) +
+                ")");
     if (!z.league_mode_cfg.empty()) {
       const auto& league = z.league_mode_cfg.front();
       if (league.bonusDistanceAmount == 0) Problem("league_mode_cfg: bonusDistanceAmount is 0");
@@ -246,8 +257,10 @@ class Checker {
     if (!z.gamemodes_cfg.empty()) {
       const auto& g = z.gamemodes_cfg.front();
       int n = int(v_.records->levels.size());
-      if (g.eliteUnlockLevel < 0 || g.eliteUnlockLevel >= n) Problem("gamemodes_cfg: eliteUnlockLevel is not a career level");
-      if (g.leagueUnlockLevel < 0 || g.leagueUnlockLevel >= n) Problem("gamemodes_cfg: leagueUnlockLevel is not a career level");
+      if (g.eliteUnlockLevel < 0 || g.eliteUnlockLevel >= n)
+        Problem("gamemodes_cfg: eliteUnlockLevel is not a career level");
+      if (g.leagueUnlockLevel < 0 || g.leagueUnlockLevel >= n)
+        Problem("gamemodes_cfg: leagueUnlockLevel is not a career level");
     }
   }
 

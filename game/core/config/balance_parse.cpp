@@ -80,7 +80,8 @@ std::optional<float> ParseDecimal(std::string_view text) {
   if (!StripPlus(v)) return std::nullopt;
   // Only plain decimal notation with an optional exponent: no "inf", "nan" or hex.
   for (char c : v)
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == 'e' || c == 'E')) return std::nullopt;
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == 'e' || c == 'E'))
+      return std::nullopt;
   float value = 0.f;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
   if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value)) return std::nullopt;
@@ -235,7 +236,8 @@ BalanceRecords ParseBalance(const Zanthar& data) {
   r.ftueLevel = ToLevelData(data.FirstRow(data.FTUE_level_data, "FTUE_level_data"));
   r.ftueConfig = data.FirstRow(data.FTUE_cfg, "FTUE_cfg");
   for (size_t i = 0; i < data.difficulty_export.size(); ++i) {
-    DifficultyData d = ToDifficultyData(data.difficulty_export[i], CellLocation{asset, "difficulty_export", SheetRow(i), ""});
+    DifficultyData d =
+        ToDifficultyData(data.difficulty_export[i], CellLocation{asset, "difficulty_export", SheetRow(i), ""});
     std::string id = d.difficultyID;
     r.difficulties.InsertOrAssign(id, std::move(d));
   }

@@ -47,7 +47,7 @@ class Zanthar;
 struct CellLocation {
   std::string asset;  // the data asset's address
   std::string tab;
-  int row = 0;        // spreadsheet row: header 1, first data row 2
+  int row = 0;  // spreadsheet row: header 1, first data row 2
   std::string column;
 };
 

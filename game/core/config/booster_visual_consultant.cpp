@@ -7,11 +7,15 @@ namespace game {
 
 const engine::SpriteRef& BoosterVisualData::GetSprite(BoosterIconContext context) const {
   switch (context) {
-    case BoosterIconContext::Pause: return spritePause;
-    case BoosterIconContext::ActionPhase: return spriteActionPhase;
-    case BoosterIconContext::Thumbnail: return spriteThumbnail;
+    case BoosterIconContext::Pause:
+      return spritePause;
+    case BoosterIconContext::ActionPhase:
+      return spriteActionPhase;
+    case BoosterIconContext::Thumbnail:
+      return spriteThumbnail;
     case BoosterIconContext::Garage:
-    default: return spriteGarage;
+    default:
+      return spriteGarage;
   }
 }
 

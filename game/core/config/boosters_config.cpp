@@ -23,11 +23,14 @@ struct Kind {
 
 const std::map<std::string, Kind>& Kinds() {
   static const std::map<std::string, Kind> kinds = {
-      {"BoosterNitro", {[] { return std::make_shared<BoosterNitroData>(); }, [] { return engine::Reflect::Of<BoosterNitroData>(); }}},
+      {"BoosterNitro",
+       {[] { return std::make_shared<BoosterNitroData>(); }, [] { return engine::Reflect::Of<BoosterNitroData>(); }}},
       {"BoosterBulletTime",
-       {[] { return std::make_shared<BoosterBulletTimeData>(); }, [] { return engine::Reflect::Of<BoosterBulletTimeData>(); }}},
+       {[] { return std::make_shared<BoosterBulletTimeData>(); },
+        [] { return engine::Reflect::Of<BoosterBulletTimeData>(); }}},
       {"BoosterGhostMode",
-       {[] { return std::make_shared<BoosterGhostModeData>(); }, [] { return engine::Reflect::Of<BoosterGhostModeData>(); }}},
+       {[] { return std::make_shared<BoosterGhostModeData>(); },
+        [] { return engine::Reflect::Of<BoosterGhostModeData>(); }}},
   };
   return kinds;
 }
@@ -44,7 +47,9 @@ void ReadBoosters(BoostersConfig& config, const engine::Json& j, engine::LoadCon
       continue;
     }
     if (!e.is_object() || !e.contains("type") || !e["type"].is_string())
-      ctx.Fail("a booster is {\"type\": \"BoosterNitro\" | \"BoosterBulletTime\" | \"BoosterGhostMode\", \"fields\": {...}}");
+      ctx.Fail(
+          "a booster is {\"type\": \"BoosterNitro\" | \"BoosterBulletTime\" | \"BoosterGhostMode\", \"fields\": "
+          "{...}}");
     for (auto it = e.begin(); it != e.end(); ++it)
       if (it.key() != "type" && it.key() != "fields") ctx.Fail("unknown booster member '" + it.key() + "'");
     std::string type = e["type"].get<std::string>();

@@ -42,9 +42,9 @@ class BoosterData {
 class BoosterNitroData : public BoosterData {
  public:
   std::string GetBoosterType() const override { return "BoosterNitro"; }
-  float boosterMultiplier = 3.f;                 // engine torque factor
+  float boosterMultiplier = 3.f;  // engine torque factor
   float riderLateralMovementMultiplier = 1.1f;
-  float extraFovIncrease = 30.f;                 // degrees at the peak
+  float extraFovIncrease = 30.f;  // degrees at the peak
   float fovBoostDuration = 0.6f;
   float fovCooldownDuration = 3.f;
   float fovCancelDuration = 1.5f;
@@ -54,8 +54,8 @@ class BoosterNitroData : public BoosterData {
 class BoosterBulletTimeData : public BoosterData {
  public:
   std::string GetBoosterType() const override { return "BoosterBulletTime"; }
-  float generalTimeMod = 0.1f;   // the world's time scale while active
-  float riderTimeModee = 0.3f;   // the rider's time factor while active
+  float generalTimeMod = 0.1f;  // the world's time scale while active
+  float riderTimeModee = 0.3f;  // the rider's time factor while active
   float riderLateralMovementMultiplier = 1.1f;
   float pitchModifier = 0.5f;    // mixer "MusicPitch" and "SoundPitch"
   float volumeModifier = -10.f;  // mixer "Music" and "Sound", dB

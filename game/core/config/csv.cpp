@@ -93,13 +93,16 @@ std::optional<std::vector<CsvRecord>> ParseCsv(std::string_view text, std::strin
 }
 
 std::string CsvQuote(std::string_view cell) {
-  bool quote = cell.find_first_of(",\"\r\n") != std::string_view::npos ||
-               (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ' || cell.front() == '\t' || cell.back() == '\t'));
+  bool quote =
+      cell.find_first_of(",\"\r\n") != std::string_view::npos ||
+      (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ' || cell.front() == '\t' || cell.back() == '\t'));
   if (!quote) return std::string(cell);
   std::string out = "\"";
   for (char c : cell) {
-    if (c == '"') out += "\"\"";
-    else out.push_back(c);
+    if (c == '"')
+      out += "\"\"";
+    else
+      out.push_back(c);
   }
   out += "\"";
   return out;

@@ -15,8 +15,9 @@ bool EnvironmentConfig::Rebuild() {
   InsertionOrderedMap<EnvironmentData> rebuilt;
   for (auto& element : environments) {
     if (!rebuilt.TryAdd(element.environmentId, element.environmentData)) {
-      engine::Log::Error("[ENVIRONMENT] EnvironmentConfig{0}: environment id '{1}' appears twice; the environments were not rebuilt",
-                         address.empty() ? std::string() : " '" + address + "'", element.environmentId);
+      engine::Log::Error(
+          "[ENVIRONMENT] EnvironmentConfig{0}: environment id '{1}' appears twice; the environments were not rebuilt",
+          address.empty() ? std::string() : " '" + address + "'", element.environmentId);
       return false;
     }
   }

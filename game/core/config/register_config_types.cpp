@@ -60,7 +60,9 @@ void RegisterGarageTypes() {
 void RegisterEnvironmentTypes() {
   using engine::Reflect;
   using L = EnvironmentConfig::LightmapTextures;
-  Reflect::Struct<L>("EnvironmentConfig.LightmapTextures").Field("lightmap", &L::lightmap).Field("shadowmask", &L::shadowmask);
+  Reflect::Struct<L>("EnvironmentConfig.LightmapTextures")
+      .Field("lightmap", &L::lightmap)
+      .Field("shadowmask", &L::shadowmask);
   using T = EnvironmentConfig::TimeSettings;
   Reflect::Struct<T>("EnvironmentConfig.TimeSettings")
       .Field("timeOfDay", &T::timeOfDay)

@@ -40,8 +40,10 @@ VehicleInfo::VehicleInfo(std::string vehicleId, const Upgrade* upgrade)
   torques_ = upgrade->torques;
   size_t n = std::min({upgradeCosts_.size(), topSpeedPerUpgrade_.size(), torques_.size()});
   if (n != upgradeCosts_.size() || n != topSpeedPerUpgrade_.size() || n != torques_.size()) {
-    engine::Log::Error("[GARAGE] Error: upgrade tables of vehicle [{0}] differ in length (costs {1}, speeds {2}, torques {3}); using {4} levels",
-                       id_, upgradeCosts_.size(), topSpeedPerUpgrade_.size(), torques_.size(), n);
+    engine::Log::Error(
+        "[GARAGE] Error: upgrade tables of vehicle [{0}] differ in length (costs {1}, speeds {2}, torques {3}); using "
+        "{4} levels",
+        id_, upgradeCosts_.size(), topSpeedPerUpgrade_.size(), torques_.size(), n);
     upgradeCosts_.resize(n);
     topSpeedPerUpgrade_.resize(n);
     torques_.resize(n);

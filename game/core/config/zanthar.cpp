@@ -58,7 +58,9 @@ struct Column {
 
 template <class Row, class M>
 Column<Row> Col(const char* name, M Row::*member) {
-  return {name, [member](Row& r, std::string_view cell, std::string& problem) { return ParseCell(cell, r.*member, problem); }};
+  return {name, [member](Row& r, std::string_view cell, std::string& problem) {
+            return ParseCell(cell, r.*member, problem);
+          }};
 }
 
 template <class Row>
@@ -67,88 +69,89 @@ const std::vector<Column<Row>>& Columns();
 template <>
 const std::vector<Column<GameSetupControl>>& Columns() {
   using R = GameSetupControl;
-  static const std::vector<Column<R>> c = {Col("adsEnabled", &R::adsEnabled), Col("firebaseEnabled", &R::firebaseEnabled),
-                                           Col("leagueModeOnly", &R::leagueModeOnly),
-                                           Col("currencyEnabled", &R::currencyEnabled),
-                                           Col("upgradesEnabled", &R::upgradesEnabled)};
+  static const std::vector<Column<R>> c = {
+      Col("adsEnabled", &R::adsEnabled), Col("firebaseEnabled", &R::firebaseEnabled),
+      Col("leagueModeOnly", &R::leagueModeOnly), Col("currencyEnabled", &R::currencyEnabled),
+      Col("upgradesEnabled", &R::upgradesEnabled)};
   return c;
 }
 
 template <>
 const std::vector<Column<RawLevelData>>& Columns() {
   using R = RawLevelData;
-  static const std::vector<Column<R>> c = {
-      Col("levelID", &R::levelID),         Col("levelLength", &R::levelLength),
-      Col("twoWays", &R::twoWays),         Col("environments", &R::environments),
-      Col("difficulty", &R::difficulty),   Col("timeToComplete", &R::timeToComplete),
-      Col("levelObjective", &R::levelObjective), Col("objectiveAmount", &R::objectiveAmount),
-      Col("levelRewards", &R::levelRewards)};
+  static const std::vector<Column<R>> c = {Col("levelID", &R::levelID),
+                                           Col("levelLength", &R::levelLength),
+                                           Col("twoWays", &R::twoWays),
+                                           Col("environments", &R::environments),
+                                           Col("difficulty", &R::difficulty),
+                                           Col("timeToComplete", &R::timeToComplete),
+                                           Col("levelObjective", &R::levelObjective),
+                                           Col("objectiveAmount", &R::objectiveAmount),
+                                           Col("levelRewards", &R::levelRewards)};
   return c;
 }
 
 template <>
 const std::vector<Column<RawDifficultyData>>& Columns() {
   using R = RawDifficultyData;
-  static const std::vector<Column<R>> c = {
-      Col("difficultyID", &R::difficultyID),
-      Col("traffic", &R::traffic),
-      Col("trafficDensity", &R::trafficDensity),
-      Col("interpolationTime", &R::interpolationTime),
-      Col("trafficMinSpeed", &R::trafficMinSpeed),
-      Col("trafficMaxSpeed", &R::trafficMaxSpeed),
-      Col("extraTime", &R::extraTime),
-      Col("weather", &R::weather),
-      Col("daytime", &R::daytime),
-      Col("changeLaneEnabled", &R::changeLaneEnabled),
-      Col("changeLaneMinDistance", &R::changeLaneMinDistance),
-      Col("changeLaneMaxDistance", &R::changeLaneMaxDistance),
-      Col("timeToChangeLane", &R::timeToChangeLane),
-      Col("changeLaneCooldown", &R::changeLaneCooldown)};
+  static const std::vector<Column<R>> c = {Col("difficultyID", &R::difficultyID),
+                                           Col("traffic", &R::traffic),
+                                           Col("trafficDensity", &R::trafficDensity),
+                                           Col("interpolationTime", &R::interpolationTime),
+                                           Col("trafficMinSpeed", &R::trafficMinSpeed),
+                                           Col("trafficMaxSpeed", &R::trafficMaxSpeed),
+                                           Col("extraTime", &R::extraTime),
+                                           Col("weather", &R::weather),
+                                           Col("daytime", &R::daytime),
+                                           Col("changeLaneEnabled", &R::changeLaneEnabled),
+                                           Col("changeLaneMinDistance", &R::changeLaneMinDistance),
+                                           Col("changeLaneMaxDistance", &R::changeLaneMaxDistance),
+                                           Col("timeToChangeLane", &R::timeToChangeLane),
+                                           Col("changeLaneCooldown", &R::changeLaneCooldown)};
   return c;
 }
 
 template <>
 const std::vector<Column<GarageData>>& Columns() {
   using R = GarageData;
-  static const std::vector<Column<R>> c = {Col("motorbikeId", &R::motorbikeId), Col("name", &R::name),
-                                           Col("powerUp", &R::powerUp),         Col("levelUnlock", &R::levelUnlock),
-                                           Col("priceSc", &R::priceSc),         Col("vrPurchasable", &R::vrPurchasable)};
+  static const std::vector<Column<R>> c = {
+      Col("motorbikeId", &R::motorbikeId), Col("name", &R::name),       Col("powerUp", &R::powerUp),
+      Col("levelUnlock", &R::levelUnlock), Col("priceSc", &R::priceSc), Col("vrPurchasable", &R::vrPurchasable)};
   return c;
 }
 
 template <>
 const std::vector<Column<RawActionPhaseConfig>>& Columns() {
   using R = RawActionPhaseConfig;
-  static const std::vector<Column<R>> c = {
-      Col("initialSpeed", &R::initialSpeed),
-      Col("crashThreshold", &R::crashThreshold),
-      Col("hitsBeforeGhostMode", &R::hitsBeforeGhostMode),
-      Col("ghostModeDuration", &R::ghostModeDuration),
-      Col("timeToRespawn", &R::timeToRespawn),
-      Col("crashSpeedReduction", &R::crashSpeedReduction),
-      Col("continueBaseCost", &R::continueBaseCost),
-      Col("continueCostMultiplier", &R::continueCostMultiplier),
-      Col("spinwheelValues", &R::spinwheelValues),
-      Col("continueExtraTime", &R::continueExtraTime),
-      Col("spinwheelMinAmount", &R::spinwheelMinAmount),
-      Col("bonusOvertake", &R::bonusOvertake),
-      Col("bonusDistanceCurrency", &R::bonusDistanceCurrency),
-      Col("bonusDistanceAmount", &R::bonusDistanceAmount),
-      Col("bonusPowerUpsUsed", &R::bonusPowerUpsUsed),
-      Col("continueRewardMax", &R::continueRewardMax),
-      Col("nextBikeFeature", &R::nextBikeFeature),
-      Col("nextMapFeature", &R::nextMapFeature),
-      Col("bonusLevelCount", &R::bonusLevelCount)};
+  static const std::vector<Column<R>> c = {Col("initialSpeed", &R::initialSpeed),
+                                           Col("crashThreshold", &R::crashThreshold),
+                                           Col("hitsBeforeGhostMode", &R::hitsBeforeGhostMode),
+                                           Col("ghostModeDuration", &R::ghostModeDuration),
+                                           Col("timeToRespawn", &R::timeToRespawn),
+                                           Col("crashSpeedReduction", &R::crashSpeedReduction),
+                                           Col("continueBaseCost", &R::continueBaseCost),
+                                           Col("continueCostMultiplier", &R::continueCostMultiplier),
+                                           Col("spinwheelValues", &R::spinwheelValues),
+                                           Col("continueExtraTime", &R::continueExtraTime),
+                                           Col("spinwheelMinAmount", &R::spinwheelMinAmount),
+                                           Col("bonusOvertake", &R::bonusOvertake),
+                                           Col("bonusDistanceCurrency", &R::bonusDistanceCurrency),
+                                           Col("bonusDistanceAmount", &R::bonusDistanceAmount),
+                                           Col("bonusPowerUpsUsed", &R::bonusPowerUpsUsed),
+                                           Col("continueRewardMax", &R::continueRewardMax),
+                                           Col("nextBikeFeature", &R::nextBikeFeature),
+                                           Col("nextMapFeature", &R::nextMapFeature),
+                                           Col("bonusLevelCount", &R::bonusLevelCount)};
   return c;
 }
 
 template <>
 const std::vector<Column<AdControl>>& Columns() {
   using R = AdControl;
-  static const std::vector<Column<R>> c = {Col("adType", &R::adType), Col("interstitialEnabled", &R::interstitialEnabled),
-                                           Col("levelsBeforeItt", &R::levelsBeforeItt),
-                                           Col("bannerEnabled", &R::bannerEnabled),
-                                           Col("interstitialWhenPlay", &R::interstitialWhenPlay)};
+  static const std::vector<Column<R>> c = {
+      Col("adType", &R::adType), Col("interstitialEnabled", &R::interstitialEnabled),
+      Col("levelsBeforeItt", &R::levelsBeforeItt), Col("bannerEnabled", &R::bannerEnabled),
+      Col("interstitialWhenPlay", &R::interstitialWhenPlay)};
   return c;
 }
 
@@ -171,11 +174,10 @@ const std::vector<Column<RawUpgrade>>& Columns() {
 template <>
 const std::vector<Column<LeagueModeData>>& Columns() {
   using R = LeagueModeData;
-  static const std::vector<Column<R>> c = {Col("leagueModePointMultiplier", &R::leagueModePointMultiplier),
-                                           Col("boosterPoints", &R::boosterPoints),
-                                           Col("overtakePoints", &R::overtakePoints),
-                                           Col("bonusDistanceCurrency", &R::bonusDistanceCurrency),
-                                           Col("bonusDistanceAmount", &R::bonusDistanceAmount)};
+  static const std::vector<Column<R>> c = {
+      Col("leagueModePointMultiplier", &R::leagueModePointMultiplier), Col("boosterPoints", &R::boosterPoints),
+      Col("overtakePoints", &R::overtakePoints), Col("bonusDistanceCurrency", &R::bonusDistanceCurrency),
+      Col("bonusDistanceAmount", &R::bonusDistanceAmount)};
   return c;
 }
 
@@ -191,9 +193,10 @@ const std::vector<Column<GameModesData>>& Columns() {
 template <>
 const std::vector<Column<BonusModeData>>& Columns() {
   using R = BonusModeData;
-  static const std::vector<Column<R>> c = {Col("vrMultiplier", &R::vrMultiplier),   Col("environments", &R::environments),
-                                           Col("difficulty", &R::difficulty),       Col("levelObjective", &R::levelObjective),
-                                           Col("timeToComplete", &R::timeToComplete), Col("coinDensity", &R::coinDensity)};
+  static const std::vector<Column<R>> c = {
+      Col("vrMultiplier", &R::vrMultiplier),     Col("environments", &R::environments),
+      Col("difficulty", &R::difficulty),         Col("levelObjective", &R::levelObjective),
+      Col("timeToComplete", &R::timeToComplete), Col("coinDensity", &R::coinDensity)};
   return c;
 }
 
@@ -240,7 +243,8 @@ std::vector<Row> ReadRows(const std::vector<CsvRecord>& records, const std::stri
     byCell[i] = col;
   }
   for (auto& c : columns)
-    if (!seen.count(c.name)) throw BalanceDataError(CellLocation{asset, tab, 1, c.name}, "", "column missing from the header");
+    if (!seen.count(c.name))
+      throw BalanceDataError(CellLocation{asset, tab, 1, c.name}, "", "column missing from the header");
 
   std::vector<Row> rows;
   rows.reserve(records.size() - 1);
