@@ -60,7 +60,7 @@ void OdometerHUD::OnDestroy() { resetSubscription_.Reset(); }
 
 void OdometerHUD::OnGameReset() {
   if (lblSpeed) lblSpeed->text = numbers_[0];
-  if (lblGear) lblGear->text = "N";
+  if (lblGear) lblGear->text.assign(1, 'N');  // assign, not "N": GCC 12 sees a false -Wrestrict in it
   if (speedNeedle) speedNeedle->transform().localRotation = startSpeedRotation_;
   if (rpmNeedle) rpmNeedle->transform().localRotation = startRPMRotation_;
 }
