@@ -37,8 +37,9 @@ void UISystem::Update() {
 
 void UISystem::OnDestroy() {
   if (duplicate_) return;
+  // The screens it loaded end with their scene; the navigator only lets go of its handles.
   for (auto& h : opHandles)
-    if (h.IsValid()) h.Release();
+    if (h.IsValid()) h.ReleaseKeepingInstance();
   opHandles.clear();
   if (Instance() == this) Registered().reset();
 }

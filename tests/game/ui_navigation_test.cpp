@@ -81,7 +81,7 @@ class UINavHandOver : public UI::UIScreen<> {
  public:
   void EnterScreen() override {
     Note("enter HandOver");
-    UISystem::Instance()->SetScreen<UINavMenu>();
+    (void)UISystem::Instance()->SetScreen<UINavMenu>();
   }
   void Back() override {}
 };
@@ -219,15 +219,15 @@ TEST_F(NavigationTest, SwitchesByClassReuseTheCachedScreenAndIgnoreTheSameClass)
   EXPECT_TRUE(nav->SetScreen<UINavMenu>().IsCompleted());
   EXPECT_EQ(Take(), (Trace{"enter Menu", "change ->Menu"})) << "the same class again does nothing";
 
-  nav->SetScreen<UINavLeague>();
+  (void)nav->SetScreen<UINavLeague>();
   Take();
-  nav->SetScreen<UINavTimeUp>();
+  (void)nav->SetScreen<UINavTimeUp>();
   EXPECT_EQ(Take(), Trace{}) << "a base class of the current screen does nothing";
   EXPECT_EQ(nav->GetCurrentScreenStr(), "NavLeague");
 
   Step(1);
   EXPECT_EQ(Take(), Trace{}) << "a screen with no UpdateScreen override gets the empty one";
-  nav->SetScreen<UINavMenu>();
+  (void)nav->SetScreen<UINavMenu>();
   Take();
   Step(2);
   EXPECT_EQ(Take(), (Trace{"update Menu", "update Menu"}));
@@ -235,7 +235,7 @@ TEST_F(NavigationTest, SwitchesByClassReuseTheCachedScreenAndIgnoreTheSameClass)
 }
 
 TEST_F(NavigationTest, ACachedDerivedScreenNeverServesItsBaseClass) {
-  nav->SetScreen<UINavMenu>();
+  (void)nav->SetScreen<UINavMenu>();
   auto* league = Placed<UINavLeague>("League");
   auto task = nav->SetScreen<UINavTimeUp>();
   EXPECT_FALSE(task.IsCompleted()) << "UINavTimeUp is loaded from its address";
@@ -250,14 +250,14 @@ TEST_F(NavigationTest, ACachedDerivedScreenNeverServesItsBaseClass) {
   EXPECT_EQ(nav->LoadedScreenCount(), 13u);
   EXPECT_EQ(nav->LoadHandleCount(), 1u);
 
-  nav->SetScreen<UINavMenu>();
+  (void)nav->SetScreen<UINavMenu>();
   EXPECT_TRUE(nav->SetScreen<UINavTimeUp>().IsCompleted()) << "cached now";
   EXPECT_EQ(nav->CurrentScreen(), loaded);
   EXPECT_EQ(nav->LoadHandleCount(), 1u);
 }
 
 TEST_F(NavigationTest, ASwitchByClassDuringALoadIsDroppedAndLogged) {
-  nav->SetScreen<UINavMenu>();
+  (void)nav->SetScreen<UINavMenu>();
   auto loading = nav->SetScreen<UINavGarage>("bike-1");
   auto dropped = nav->SetScreen<UINavLeague>();
   EXPECT_TRUE(dropped.IsCompleted());
@@ -268,14 +268,14 @@ TEST_F(NavigationTest, ASwitchByClassDuringALoadIsDroppedAndLogged) {
   ASSERT_TRUE(StepUntil([&] { return loading.IsCompleted(); }, 10));
   EXPECT_EQ(nav->GetCurrentScreenStr(), "NavGarage") << "the loaded screen replaces what is current then";
   EXPECT_FALSE(nav->IsLoading());
-  nav->SetScreen<UINavLeague>();
+  (void)nav->SetScreen<UINavLeague>();
   EXPECT_EQ(nav->GetCurrentScreenStr(), "NavLeague");
   EXPECT_EQ(Take(), (Trace{"enter Menu", "change ->Menu", "exit Menu", "enter Store", "change Menu>Store",
                            "enter Garage bike-1", "change Store>Garage", "enter League", "change Garage>League"}));
 }
 
 TEST_F(NavigationTest, LoadFailuresAndMissingEntries) {
-  nav->SetScreen<UINavMenu>();
+  (void)nav->SetScreen<UINavMenu>();
   engine::Content::SetTestFailure("screens/timeup", true);
   auto failed = nav->SetScreen<UINavTimeUp>();
   ASSERT_TRUE(StepUntil([&] { return failed.IsCompleted(); }, 10));
@@ -305,7 +305,7 @@ TEST_F(NavigationTest, LoadFailuresAndMissingEntries) {
   // No catalogue: cached screens still switch, loads fail with a message.
   catalog->Destroy();
   EXPECT_EQ(UI::UICatalog::Instance(), nullptr);
-  nav->SetScreen<UINavLeague>();
+  (void)nav->SetScreen<UINavLeague>();
   EXPECT_EQ(nav->GetCurrentScreenStr(), "NavLeague");
   EXPECT_TRUE(nav->SetScreen<UINavGarage>("x").IsCompleted());
   EXPECT_TRUE(log.Contains("UICatalog not found!"));
@@ -343,7 +343,7 @@ TEST_F(NavigationTest, PopUpsKeepTheirBackgroundsVisibleUntilAFullScreen) {
   EXPECT_EQ(nav->PopUpBackgroundCount(), 3u);
   Step(1);
   EXPECT_EQ(Take().back(), "update P1") << "screens under a pop-up get no frame call";
-  nav->SetScreen<UINavLeague>();
+  (void)nav->SetScreen<UINavLeague>();
   EXPECT_FALSE(menu->gameObject()->activeSelf());
   EXPECT_FALSE(p1->gameObject()->activeSelf());
   EXPECT_FALSE(p2->gameObject()->activeSelf());
@@ -355,7 +355,7 @@ TEST_F(NavigationTest, FullScreensSwitchTheCamerasAndPopUpsLeaveThem) {
   EXPECT_FALSE(camera->enabled());
   nav->SetScreen(Placed<UINavPopUp>("P1"));
   EXPECT_FALSE(camera->enabled()) << "pop-ups never change the cameras";
-  nav->SetScreen<UINavMenu>();
+  (void)nav->SetScreen<UINavMenu>();
   EXPECT_TRUE(camera->enabled());
   EXPECT_EQ(Take().front(), "enter Unlock 3 yes");
 }
@@ -363,9 +363,9 @@ TEST_F(NavigationTest, FullScreensSwitchTheCamerasAndPopUpsLeaveThem) {
 TEST_F(NavigationTest, EveryEntryShapeGetsItsParametersAndBackAction) {
   int backs = 0;
   auto back = [&backs] { ++backs; };
-  nav->SetScreen<UINavUnlock>(7, false);
+  (void)nav->SetScreen<UINavUnlock>(7, false);
   nav->SetScreen(Placed<UINavThree>("Three"), 1, 2, std::string("!"));
-  nav->SetScreen<UINavStore>(back);
+  (void)nav->SetScreen<UINavStore>(back);
   nav->SetScreen(Placed<UINavRetry>("Retry"), UI::BackAction([] { Note("retry"); }), back);
   nav->SetScreen(Placed<UINavBackTwo>("BackTwo"), 3, 4, back);
   nav->SetScreen(Placed<UINavBackThree>("BackThree"), 1, 2, 3, nullptr);
@@ -383,7 +383,7 @@ TEST_F(NavigationTest, EveryEntryShapeGetsItsParametersAndBackAction) {
 
 TEST_F(NavigationTest, EmptyScreensAndTheSameInstance) {
   auto* p1 = Placed<UINavPopUp>("P1");
-  nav->SetScreen<UINavMenu>();
+  (void)nav->SetScreen<UINavMenu>();
   nav->SetScreen(p1);
   Take();
   nav->SetScreen(p1);
@@ -398,7 +398,7 @@ TEST_F(NavigationTest, EmptyScreensAndTheSameInstance) {
 }
 
 TEST_F(NavigationTest, ASwitchInsideAnEntryRaisesEachEventOnceInOrder) {
-  nav->SetScreen<UINavLeague>();
+  (void)nav->SetScreen<UINavLeague>();
   Take();
   nav->SetScreen(Placed<UINavHandOver>("HandOver"));
   EXPECT_EQ(Take(), (Trace{"enter HandOver", "change League>HandOver", "enter Menu", "change HandOver>Menu"}));
@@ -411,9 +411,34 @@ TEST_F(NavigationTest, ErrorsInExitAndEntryAreLoggedAndTheSwitchGoesOn) {
   nav->SetScreen(Placed<UINavFaulty>("Faulty"));
   EXPECT_TRUE(log.Contains("[UI SYSTEM] Error entering screen: UINavFaulty - no entry"));
   EXPECT_EQ(nav->GetCurrentScreenStr(), "NavFaulty");
-  nav->SetScreen<UINavMenu>();
+  (void)nav->SetScreen<UINavMenu>();
   EXPECT_TRUE(log.Contains("[UI SYSTEM] Error exiting screen: UINavFaulty - no exit"));
   EXPECT_EQ(Take(), (Trace{"change ->Faulty", "enter Menu", "change Faulty>Menu"}));
+}
+
+// The navigator only lets go of its handles when it goes: the screens it loaded, like the ones
+// placed under it, end with their scene (here: the container they were loaded into).
+TEST_F(NavigationTest, DestroyingTheNavigatorLeavesTheLoadedScreensToTheirScene) {
+  auto* container = engine::GameObject::Create("Container");
+  nav->screensParent = container->AddComponent<engine::RectTransform>();
+  auto task = nav->SetScreen<UINavTimeUp>();
+  ASSERT_TRUE(StepUntil([&] { return task.IsCompleted(); }, 10));
+  ASSERT_FALSE(task.IsFaulted());
+  engine::Ref<UI::BaseUIScreen> loaded(nav->CurrentScreen());
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->transform().parent(), &container->transform());
+  ASSERT_EQ(nav->LoadHandleCount(), 1u);
+
+  engine::World::Destroy(root);
+  Step(2);
+  EXPECT_EQ(UISystem::Instance(), nullptr);
+  ASSERT_TRUE(loaded) << "the navigator destroyed a screen it loaded";
+  EXPECT_EQ(loaded->transform().parent(), &container->transform());
+  EXPECT_FALSE(log.Mentions("Release of an invalid content handle"));
+
+  engine::World::Destroy(container);
+  Step();
+  EXPECT_FALSE(loaded) << "the screen outlived its scene";
 }
 
 TEST_F(NavigationTest, ASecondNavigatorDestroysItselfAndTheFirstStays) {
