@@ -161,7 +161,7 @@ TEST_F(UiLayoutTest, CanvasGroupsMultiplyAlphaAndGateInteractionUnlessCut) {
 
   // The walk used for drawing and ray casts agrees.
   for (const UiElement& e : UiTree::Collect())
-    if (e.go == c->gameObject()) EXPECT_FLOAT_EQ(e.group.alpha, 0.5f);
+    if (e.go == c->gameObject()) { EXPECT_FLOAT_EQ(e.group.alpha, 0.5f); }
 }
 
 TEST_F(UiLayoutTest, DrawOrderIsCanvasOrderThenSiblingOrderParentsFirst) {

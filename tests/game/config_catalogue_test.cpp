@@ -206,7 +206,7 @@ TEST_F(ConfigAssets, BoosterMatchingUsesTheLowerCaseTypeKeyAsASubstring) {
     const BoosterData* b = nullptr;
     bool found = config->TryGetBooster(c.id, b);
     EXPECT_EQ(found, c.type != nullptr) << c.id;
-    if (c.type && b) EXPECT_EQ(b->GetBoosterType(), c.type) << c.id;
+    if (c.type && b) { EXPECT_EQ(b->GetBoosterType(), c.type) << c.id; }
   }
   auto* nitro = dynamic_cast<const BoosterNitroData*>(config->TryGetBooster("BoosterNitro"));
   ASSERT_NE(nitro, nullptr);

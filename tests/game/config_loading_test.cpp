@@ -237,7 +237,7 @@ TEST_F(ConfigLoading, DestroyedWhileLoadingNeitherCrashesNorReportsSuccess) {
   Step();
   engine::World::DestroyImmediate(config->gameObject());
   StepUntil([&] { return task.IsCompleted(); }, 20);
-  if (task.IsCompleted()) EXPECT_TRUE(task.IsFaulted());
+  if (task.IsCompleted()) { EXPECT_TRUE(task.IsFaulted()); }
 }
 
 // Bad cells in a copy of the shipped content, through the real loader.

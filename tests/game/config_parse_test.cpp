@@ -42,7 +42,7 @@ TEST(ConfigParseRules, Decimals) {
   for (auto& c : cases) {
     auto v = ParseDecimal(c.text);
     ASSERT_EQ(v.has_value(), c.value.has_value()) << "\"" << c.text << "\"";
-    if (v) EXPECT_FLOAT_EQ(*v, *c.value) << "\"" << c.text << "\"";
+    if (v) { EXPECT_FLOAT_EQ(*v, *c.value) << "\"" << c.text << "\""; }
   }
 }
 

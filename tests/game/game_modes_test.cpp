@@ -101,7 +101,7 @@ TEST_F(GameModes, CheckpointWorkedExampleAsATimeTable) {
     EXPECT_EQ(mode.trStartAndEndGoal->activeSelf(), r.finishShown);
     EXPECT_EQ(mode.Win(), r.win);
     EXPECT_FALSE(mode.Lose());
-    if (r.value == 1) EXPECT_EQ(mode.distanceTrigger->transform().position().z, 2000.f);
+    if (r.value == 1) { EXPECT_EQ(mode.distanceTrigger->transform().position().z, 2000.f); }
     if (r.value == 2) {
       EXPECT_EQ(mode.trStartAndEndGoal->transform().position().z, 3000.f);
       EXPECT_EQ(mode.GetDistanceToGoal(), 1000);

@@ -104,7 +104,7 @@ TEST_F(ScreenTransitionTest, TransitionTable) {
     EXPECT_EQ(s->gameObject()->activeSelf(), c.active);
     EXPECT_EQ(s->CanvasGroup()->interactable, c.interactable);
     EXPECT_EQ(s->Animation()->player().CurrentClip(), c.playing);
-    if (c.active) EXPECT_NEAR(s->CanvasGroup()->alpha, c.alpha, 1e-4f);
+    if (c.active) { EXPECT_NEAR(s->CanvasGroup()->alpha, c.alpha, 1e-4f); }
     EXPECT_EQ(s->EnterWatcherRunning(), c.enterWatcher);
     EXPECT_EQ(s->ExitWatcherRunning(), c.exitWatcher);
     engine::World::Destroy(s->transform().parent()->gameObject());
