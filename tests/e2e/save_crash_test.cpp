@@ -1,5 +1,6 @@
 // Saves survive crashes, and a headless run leaves a readable save file.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,20 @@ TEST(SaveCrash, AKilledSaveLoopAlwaysLeavesTheLastOrTheNextSave) {
       SaveForever(fds[1]);
     }
     ::close(fds[1]);
+    int32_t lastReported = before;
+    int32_t value = 0;
+    // Every other round waits for the child's first completed save before its random wait, so
+    // those kills land inside the save loop however busy the machine is; the other rounds may
+    // also kill it before its first save.
+    if (round % 2 == 1) {
+      pollfd ready{fds[0], POLLIN, 0};
+      if (::poll(&ready, 1, 120000) != 1 || ::read(fds[0], &value, sizeof value) != sizeof value) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        FAIL() << "the child completed no save";
+      }
+      lastReported = value;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
@@ -79,8 +94,6 @@ TEST(SaveCrash, AKilledSaveLoopAlwaysLeavesTheLastOrTheNextSave) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself";
     ++kills;
 
-    int32_t lastReported = before;
-    int32_t value = 0;
     while (::read(fds[0], &value, sizeof value) == sizeof value) lastReported = value;
     ::close(fds[0]);
 
