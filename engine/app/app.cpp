@@ -30,6 +30,8 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/sdl_feed.h"
 #include "engine/ui/ui_draw.h"
+#include "engine/app/desktop_window.h"
+#include "engine/app/engine_types.h"
 
 namespace engine {
 
@@ -97,7 +99,8 @@ bool LockDataFolder(const std::string& folder) {
 std::string UsageText(const std::string& program) {
   const std::string indent(program.size() + 8, ' ');
   return "usage: " + program + " [--headless] [--frames N] [--data-dir DIR] [--content-dir DIR]\n" + indent +
-         "[--size WxH] [--no-vsync] [--screenshot FILE.png] [--screenshot-frame N]\n";
+         "[--size WxH] [--fullscreen] [--no-vsync] [--screenshot FILE.png] [--screenshot-frame N]\n" + indent +
+         "[--help]\n";
 }
 
 bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
@@ -110,12 +113,16 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
       }
       return argv[++i];
     };
-    if (a == "--headless") {
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      return true;
+    } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--frames" || a == "--screenshot-frame") {
       const char* v = next("a number");
       int64_t n = 0;
-      if (!v || !ParseInt(v, n) || n < 0) {
+      // Frames count from 1, so a screenshot of frame 0 would never be taken.
+      if (!v || !ParseInt(v, n) || n < (a == "--frames" ? 0 : 1)) {
         if (error.empty()) error = a + " needs a number of frames";
         return false;
       }
@@ -148,6 +155,8 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
       o.height = h;
     } else if (a == "--no-vsync") {
       o.vsync = false;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
     } else {
       error = "unknown argument: " + a;
       return false;
@@ -307,15 +316,20 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
     wo.width = gOptions.width;
     wo.height = gOptions.height;
     wo.vsync = gOptions.vsync;
+    wo.fullscreen = desktop::StartsFullscreen(gOptions);
+    if (!gOptions.windowIcon.empty()) wo.iconPath = gOptions.contentDir + "/" + gOptions.windowIcon;
     if (!window.Open(wo)) {
+      if (window.NoDisplay()) Log::Error(desktop::NoDisplayMessage());
       Fail("the window could not be opened");
       Shutdown();
       return 1;
     }
+    if (gOptions.fullscreen) desktop::RememberFullscreen(true);
     window.SetFocusListener([](bool focus) { World::ApplicationFocus(focus); });
     window.SetClearColor(kClearColor[0], kClearColor[1], kClearColor[2]);
     UiFonts::LoadIntoImGui();
     window.SetEventListener([&window](const SDL_Event& e) {
+      if (desktop::HandleEvent(window, e)) return;
       Input::HandleSdlEvent(e);
       FeedUiFromSdl(e, window.DrawableWidth(), window.DrawableHeight());
     });

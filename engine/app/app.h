@@ -51,7 +51,11 @@ struct AppOptions {
   int height = 720;
   bool vsync = true;
   std::string screenshotPath;    // written after the last frame (or screenshotFrame)
-  int64_t screenshotFrame = -1;  // -1: the last frame
+  int64_t screenshotFrame = -1;  // -1: the last frame; frames count from 1
+  bool help = false;             // --help / -h: print the usage and exit 0
+  bool fullscreen = false;       // start in desktop full screen (see desktop_window.h)
+  // The window's icon, a PNG relative to the content folder; empty: none.
+  std::string windowIcon;
 };
 
 // Parses the command line into `options` (leaving its name fields as they are). False with

@@ -396,8 +396,8 @@ AsyncHandle<Ref<GameObject>> Content::InstantiateAsync(const std::string& key, T
     if (parentRef) go->transform().SetParent(&parentRef->transform(), instantiateInWorldSpace);
     if (go->activeInHierarchy()) World::Activate(go);
     out = go;
-    raw->onRelease = [out] {
-      if (out) World::Destroy(out.get());
+    raw->onRelease = [out, raw] {
+      if (out && !raw->keepInstance) World::Destroy(out.get());
     };
     return true;
   };

@@ -13,8 +13,10 @@
 // running, then Succeeded or Failed), the result and the error, and gives a task to await.
 // Handles count references: a successful asset load adds one to the asset's count, Release
 // takes it away, and the cache lets the asset go at zero (other holders of the shared pointer
-// keep it alive). Releasing an instantiate handle destroys the instance. Releasing twice, or
-// releasing an invalid handle, does nothing but log a warning.
+// keep it alive). Releasing an instantiate handle destroys the instance, unless it is released
+// with ReleaseKeepingInstance: the instance then stays where it is and ends with its scene or its
+// parent, like any object. Releasing twice, or releasing an invalid handle, does nothing but log
+// a warning.
 //
 // Tests can delay an address by some frames or make it fail.
 #include <functional>
@@ -46,6 +48,7 @@ struct AsyncOpBase {
   AsyncStatus status = AsyncStatus::None;
   std::string error;
   bool released = false;
+  bool keepInstance = false;  // the release leaves an instance it made in its scene
   std::string key;
   int64_t readyFrame = 0;
   std::function<void()> onRelease;
@@ -109,6 +112,11 @@ class AsyncHandle {
       op_->completed.push_back(std::move(f));
   }
   void Release();
+  // Release, leaving the instance an instantiate made in its scene (other handles: Release).
+  void ReleaseKeepingInstance() {
+    if (op_) op_->keepInstance = true;
+    Release();
+  }
 
  private:
   std::shared_ptr<detail::AsyncOp<T>> op_;

@@ -59,7 +59,7 @@ struct Builder {
       if (!Content::TemplateDocument(j["instance"].get<std::string>(), doc, file, error)) ctx.Fail(error);
       LoadContext inner(file);
       inner.loadAssets = ctx.loadAssets;
-      Builder b{inner};
+      Builder b(inner);
       b.depth = depth;
       if (!doc.contains("objects") || !doc["objects"].is_array() || doc["objects"].size() != 1)
         ctx.Fail("an instanced template must have exactly one root object");
@@ -151,7 +151,7 @@ struct Builder {
 std::vector<GameObject*> Templates::Instantiate(const Json& doc, const std::string& file, Transform* parent,
                                                 bool activate) {
   LoadContext ctx(file);
-  Builder b{ctx};
+  Builder b(ctx);
   std::vector<GameObject*> roots;
   // Objects built under a parent are held out of the life cycle through a temporary holder:
   // the parent may be active, and nothing may Awake before all fields are filled.

@@ -62,6 +62,26 @@ void PinGlDriver() {
       nullptr);
 }
 
+// SDL's video drivers that show nothing on any screen.
+bool DrawsOffScreen(const char* driver) {
+  return driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+// Whether SDL_VIDEODRIVER (one name or a comma-separated list) names `driver`.
+bool Requested(const char* driver) {
+  const char* env = SDL_getenv("SDL_VIDEODRIVER");
+  if (env == nullptr || driver == nullptr) return false;
+  std::string list = env;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 void DrainGlErrors() {
   for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
   }
@@ -91,12 +111,20 @@ bool Window::Open(const WindowOptions& options) {
   closeRequested_ = false;
   inFrame_ = false;
   warnedUnbalancedFrame_ = false;
+  noDisplay_ = false;
 
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log::Error("[WINDOW] could not start SDL video: {0}", SDL_GetError());
+    noDisplay_ = true;
     return false;
   }
   videoInitialised_ = true;
+  if (const char* driver = SDL_GetCurrentVideoDriver(); DrawsOffScreen(driver) && !Requested(driver)) {
+    Log::Error("[WINDOW] there is no display: SDL offers only its '{0}' video driver, which shows nothing", driver);
+    noDisplay_ = true;
+    Close();
+    return false;
+  }
 
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) {
@@ -123,8 +151,9 @@ bool Window::Open(const WindowOptions& options) {
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  window_ =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             width, height, flags);
   if (window_ == nullptr && wantMsaa) {
     Log::Warning("[WINDOW] no {0}x multisampled window ({1}); opening without multisampling", options.msaaSamples,
                  SDL_GetError());
@@ -138,6 +167,8 @@ bool Window::Open(const WindowOptions& options) {
     Close();
     return false;
   }
+
+  if (!options.iconPath.empty()) SetIcon(options.iconPath);
 
   gl_ = SDL_GL_CreateContext(window_);
   if (gl_ == nullptr) {
@@ -191,6 +222,37 @@ bool Window::Open(const WindowOptions& options) {
 
   Log::Info("[WINDOW] opened {0}x{1} (drawable {2}x{3})", width, height, DrawableWidth(), DrawableHeight());
   return true;
+}
+
+void Window::SetIcon(const std::string& pngPath) {
+  Image icon;
+  if (!LoadPng(pngPath, icon) || icon.width <= 0 || icon.height <= 0 || (icon.channels != 3 && icon.channels != 4)) {
+    Log::Warning("[WINDOW] no window icon: {0} is missing or not an RGB(A) PNG", pngPath);
+    return;
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      icon.pixels.data(), icon.width, icon.height, icon.channels * 8, icon.width * icon.channels,
+      icon.channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+  if (surface == nullptr) {
+    Log::Warning("[WINDOW] no window icon from {0}: {1}", pngPath, SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
+  SDL_FreeSurface(surface);
+}
+
+bool Window::SetFullscreen(bool fullscreen) {
+  if (!IsOpen()) return false;
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning("[WINDOW] could not turn full screen {0}: {1}", fullscreen ? "on" : "off", SDL_GetError());
+    return false;
+  }
+  Log::Info("[WINDOW] full screen {0}", fullscreen ? "on" : "off");
+  return true;
+}
+
+bool Window::IsFullscreen() const {
+  return IsOpen() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 void Window::LoadFont() {

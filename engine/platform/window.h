@@ -6,6 +6,16 @@
 // UI and the developer tools draw through. It knows nothing of the game: the frame loop drives
 // it and reads its events through the listeners.
 //
+// A display. A window is only opened where someone can see it: when SDL can offer nothing but a
+// video driver that draws off screen ("offscreen", "dummy"), Open fails (NoDisplay() then tells
+// why), unless SDL_VIDEODRIVER names that driver, which is how a user asks for it. A failed start
+// of SDL's video (no driver at all) counts as no display too.
+//
+// Full screen is the desktop's: the window covers its display at the desktop's own resolution
+// (WindowOptions::fullscreen at Open, SetFullscreen later); the windowed size is kept for the way
+// back. The icon is a PNG (RGBA or RGB) handed to the window manager at Open; a missing or
+// unreadable icon is a warning, never a failure.
+//
 // Life cycle. Open creates, in order, SDL's video subsystem, the window, the GL context and the
 // ImGui context with its SDL2 and OpenGL3 backends and the UI font (DejaVu Sans; ImGui's own
 // font, with a warning, when that file is missing or unreadable). Any failure logs one clear
@@ -46,11 +56,13 @@ struct ImGuiContext;
 namespace engine {
 
 struct WindowOptions {
-  std::string title;               // the program's (the frame loop passes AppOptions::windowTitle)
+  std::string title;  // the program's (the frame loop passes AppOptions::windowTitle)
   int width = 1280, height = 720;  // window size in screen coordinates; non-positive: default
   bool vsync = true;
   int msaaSamples = 0;  // 0 or 1: no multisampling; falls back to none if the driver refuses
   bool resizable = true;
+  bool fullscreen = false;  // desktop full screen from the start
+  std::string iconPath;     // PNG; empty: no icon
 };
 
 class Window {
@@ -66,6 +78,12 @@ class Window {
   // Tears down ImGui, the GL context, the window and SDL's video subsystem. Idempotent.
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
+  // The last Open failed because there is no display to show a window on (see above).
+  bool NoDisplay() const { return noDisplay_; }
+
+  // Desktop full screen on or off; false (logged) when SDL refuses.
+  bool SetFullscreen(bool fullscreen);
+  bool IsFullscreen() const;
 
   // Polls all pending events (see above). False once the window was asked to close.
   bool PumpEvents();
@@ -92,6 +110,7 @@ class Window {
  private:
   void LoadFont();
   void RenderUi();
+  void SetIcon(const std::string& pngPath);
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
@@ -102,6 +121,7 @@ class Window {
   bool inFrame_ = false;
   bool uiRendered_ = false;  // this frame's ImGui output is already drawn
   bool closeRequested_ = false;
+  bool noDisplay_ = false;
   bool warnedUnbalancedFrame_ = false;
   float clear_[3] = {0.f, 0.f, 0.f};
   std::function<void(const SDL_Event&)> eventListener_;

@@ -11,6 +11,7 @@
 #include "game/race/game_category.h"
 #include "game/race/gameplay_input_controller.h"
 #include "game/race/vehicle_physics.h"
+#include "game/race/vehicle_references.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/traffic_vehicle.h"
 
@@ -179,6 +180,7 @@ engine::Task<void> PlayerController::SelectActualVehicle() {
   }
   if (vehicleHandle_.IsValid()) vehicleHandle_.Release();  // destroys the model
   playerGraphics_.reset();
+  riderGraphics_.reset();
   playerRenderers_.clear();
   playerHUDs_.clear();
   if (info->gameplayPrefabRef.RuntimeKeyIsValid()) {
@@ -187,7 +189,7 @@ engine::Task<void> PlayerController::SelectActualVehicle() {
     co_await vehicleHandle_.AsTask();
     if (auto model = vehicleHandle_.Result(); model && vehicleHandle_.Status() == engine::AsyncStatus::Succeeded) {
       playerGraphics_ = model.get();
-      model->transform().localPosition = glm::vec3(0.f);
+      riderGraphics_ = InstallVehicleModel(*model, riderReference.RuntimeKeyIsValid() ? riderReference.Key() : "");
       std::vector<engine::Renderer*> renderers;
       model->GetComponentsInChildren<engine::Renderer>(renderers, true);
       for (auto* r : renderers) playerRenderers_.emplace_back(r);

@@ -95,6 +95,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   float invulnerableTimeAfterResurrect = 5.f;
   engine::Ref<engine::BoxCollider> safetyCollider;
   engine::Ref<engine::GameObject> projectionSource;
+  // The rider seated on every vehicle model (InstallVehicleModel).
+  PrefabRef riderReference;
   AudioClipRef clipOvertakeSfx;
   AudioClipRef clipCrashSfx;
 
@@ -121,6 +123,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   // ------------------------------------------------------------------ reading
   engine::BoxCollider* PlayerCollider() const { return playerCollider_.get(); }
   engine::GameObject* PlayerGraphics() const { return playerGraphics_.get(); }
+  // The rider on the current model (null without one).
+  engine::GameObject* RiderGraphics() const { return riderGraphics_.get(); }
   VehiclePhysics* Physics() const { return physics_.get(); }
   bool IsInvulnerable() const { return blinkInvulnerable_ || invulnerabilityCounter_ > 0; }
   int InvulnerabilityCounter() const { return invulnerabilityCounter_; }
@@ -194,6 +198,7 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::Ref<VehiclePhysics> physics_;
   engine::Ref<GameplayInputController> inputController_;
   engine::Ref<engine::GameObject> playerGraphics_;
+  engine::Ref<engine::GameObject> riderGraphics_;
   engine::AsyncHandle<engine::Ref<engine::GameObject>> vehicleHandle_;
   std::vector<engine::Ref<engine::Renderer>> playerRenderers_;
   std::vector<engine::Ref<engine::Canvas>> playerHUDs_;

@@ -1,11 +1,13 @@
 #include "game/race/register_rig_types.h"
 
 #include "engine/core/reflect.h"
+#include "engine/render/particles.h"
 #include "game/core/game_config.h"
 #include "game/core/progression_data.h"
 #include "game/race/game_category.h"
 #include "game/race/manager_gameplay.h"
 #include "game/race/player_controller.h"
+#include "game/race/vehicle_references.h"
 
 namespace game {
 
@@ -28,6 +30,16 @@ void RegisterRigTypes() {
       .Field("bonusCoinReference", &M::bonusCoinReference)
       .Field("clipScreenChangeSfx", &M::clipScreenChangeSfx)
       .Field("worldCamera", &M::worldCamera);
+
+  using V = VehicleReferences;
+  Reflect::Component<V>("VehicleReferences")
+      .Field("relativePosition", &V::relativePosition)
+      .Field("riderSeat", &V::riderSeat)
+      .Field("handlebarGraphics", &V::handlebarGraphics)
+      .Field("leftSparks", &V::leftSparks)
+      .Field("rightSparks", &V::rightSparks)
+      .Field("phonePivot", &V::phonePivot)
+      .Field("wheels", &V::wheels);
   using P = PlayerController;
   Reflect::Component<P>("PlayerController")
       .Field("playerData", &P::playerData)
@@ -37,6 +49,7 @@ void RegisterRigTypes() {
       .Field("invulnerableTimeAfterResurrect", &P::invulnerableTimeAfterResurrect)
       .Field("safetyCollider", &P::safetyCollider)
       .Field("projectionSource", &P::projectionSource)
+      .Field("riderReference", &P::riderReference)
       .Field("clipOvertakeSfx", &P::clipOvertakeSfx)
       .Field("clipCrashSfx", &P::clipCrashSfx);
   // Before the catalogue is loaded there is nothing to check against.

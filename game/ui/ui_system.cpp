@@ -28,8 +28,9 @@ void UISystem::Update() {
 
 void UISystem::OnDestroy() {
   if (duplicate_) return;
+  // The screens it loaded end with their scene; the navigator only lets go of its handles.
   for (auto& h : opHandles_)
-    if (h.IsValid()) h.Release();
+    if (h.IsValid()) h.ReleaseKeepingInstance();
   opHandles_.clear();
   if (instance_.get() == this) instance_.reset();
 }

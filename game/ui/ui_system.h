@@ -33,7 +33,8 @@
 //
 // Every frame the current screen's UpdateScreen() runs; screens under a pop-up get no call.
 // A second navigator destroys its own object; the registered one stays. When the navigator is
-// destroyed it releases its load handles, which destroys the screens it instantiated.
+// destroyed it only releases its load handles: the screens it instantiated stay where they are
+// and end with their scene (or their parent), like the screens placed under it.
 //
 // Main thread only. The template data: "screensParent" (a RectTransform), "offCameras" (a list of
 // {"ref": "Path"} to objects with a Camera), "uiCatalog" (the catalogue's address, which keeps it

@@ -5,6 +5,7 @@
 #include "engine/core/color.h"
 #include "engine/core/reflect.h"
 #include "game/world/manager_traffic.h"
+#include "game/world/road_view.h"
 #include "game/world/track.h"
 #include "game/world/traffic_vehicle.h"
 #include "game/world/world_generator.h"
@@ -43,6 +44,7 @@ void RegisterWorldTypes() {
       .Field("forwardDecals", &Track::forwardDecals)
       .Field("twoWayDecals", &Track::twoWayDecals);
   Reflect::Component<WorldGenerator>("WorldGenerator").Field("target", &WorldGenerator::target);
+  Reflect::Component<RoadView>("RoadView");
   Reflect::Component<TrafficVehicle>("TrafficVehicle")
       .Field("wheels", &TrafficVehicle::wheels)
       .Field("leftBlinker", &TrafficVehicle::leftBlinker)

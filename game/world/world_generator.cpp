@@ -60,8 +60,7 @@ engine::Task<bool> WorldGenerator::Init() {
     co_return false;
   }
   // Starts from empty pools; anything an earlier Init built is given back first.
-  for (size_t i = activeTracks_.size(); i-- > 0;) ReturnTrack(activeTracks_[i].get());
-  activeTracks_.clear();
+  ClearRoad();
   std::vector<std::string> loaded;
   for (auto& [id, pools] : environments_) loaded.push_back(id);
   for (auto& id : loaded) ReleaseEnvironment(id);
@@ -85,8 +84,7 @@ engine::Task<bool> WorldGenerator::ResetWorldGenerator() {
   }
   FlagGuard guard(this, resetting_);
 
-  for (size_t i = activeTracks_.size(); i-- > 0;) ReturnTrack(activeTracks_[i].get());
-  activeTracks_.clear();
+  ClearRoad();
 
   const LevelData* level = WorldLinks::Get().LevelDataOrNull();
   EnvironmentBorders::RoadEnvironments road;
@@ -118,11 +116,52 @@ engine::Task<bool> WorldGenerator::ResetWorldGenerator() {
       co_return false;
     }
   }
-  if (!SpawnInitialTracks(currentEnvironment_)) {
-    for (size_t i = activeTracks_.size(); i-- > 0;) ReturnTrack(activeTracks_[i].get());
+  // The run-up is drawn first, so the standard draws alternate along the road as they are laid.
+  const std::vector<Track*> runUp = DrawRunUp(currentEnvironment_);
+  const bool laid = SpawnInitialTracks(currentEnvironment_);
+  LayRunUp(runUp);
+  if (!laid) {
+    ClearRoad();
     co_return false;
   }
+  RoadReadyChanged.Raise(true);
   co_return true;
+}
+
+void WorldGenerator::ClearRoad() {
+  const bool had = !activeTracks_.empty();
+  for (size_t i = activeTracks_.size(); i-- > 0;) ReturnTrack(activeTracks_[i].get());
+  activeTracks_.clear();
+  if (had) RoadReadyChanged.Raise(false);
+}
+
+std::vector<Track*> WorldGenerator::DrawRunUp(const std::string& environmentId) {
+  std::vector<Track*> pieces;
+  auto it = environments_.find(environmentId);
+  if (it == environments_.end()) return pieces;
+  float length = 0.f;
+  while (length < kRoadBehind) {
+    Track* piece = DrawStandard(it->second, environmentId);
+    if (!piece) break;
+    pieces.push_back(piece);
+    length += piece->GetForwardSize();
+  }
+  return pieces;
+}
+
+void WorldGenerator::LayRunUp(const std::vector<Track*>& pieces) {
+  // Chained backwards: each piece ends where the one laid before it starts, the first at the origin.
+  glm::vec3 start(0.f);
+  for (Track* piece : pieces) {
+    if (activeTracks_.empty()) {
+      ReturnTrack(piece);  // no road to run up to
+      continue;
+    }
+    start -= piece->GetEndPoint() - piece->GetStartPoint();
+    piece->transform().SetPosition(start);
+    piece->gameObject()->SetActive(true);
+    activeTracks_.insert(activeTracks_.begin(), engine::Ref<Track>(piece));
+  }
 }
 
 void WorldGenerator::ReleaseEnvironment(const std::string& id) {
@@ -295,6 +334,10 @@ Track* WorldGenerator::GetRandomTrack(const std::string& environmentId) {
       }
     }
   }
+  return DrawStandard(pools, environmentId);
+}
+
+Track* WorldGenerator::DrawStandard(EnvironmentPools& pools, const std::string& environmentId) {
   if (pools.standard.empty()) {
     engine::Log::Error("[WORLD] No track pools found for environment {0}", environmentId);
     return nullptr;
@@ -365,7 +408,7 @@ void WorldGenerator::SpawnAsTargetMoves() {
   float z = target->transform().position().z;
   if (activeTracks_.back()->GetEndPoint().z - z < kRoadAhead) SpawnTrack(currentEnvironment_);
   Track* rear = activeTracks_.front().get();
-  if (activeTracks_.size() > 1 && rear->GetForwardSize() < z - rear->GetStartPoint().z) ReturnTrack(rear);
+  if (activeTracks_.size() > 1 && rear->GetForwardSize() + kRoadBehind < z - rear->GetStartPoint().z) ReturnTrack(rear);
 }
 
 }  // namespace game

@@ -3,7 +3,8 @@
 //
 // WorldGenerator chains road pieces (Track) along +z ahead of the rider (`target`): it keeps at
 // least 550 m of road ahead, adds at most one piece per frame while the race runs, and returns
-// the rearmost piece to its pool once the rider has passed it. Pieces come from the pools of the
+// the rearmost piece to its pool once the rider is more than 30 m past its end, so the chase
+// camera behind the rider never looks past the end of the road. Pieces come from the pools of the
 // current environment:
 //   - the first piece of the road is a random starting piece (when the environment has one);
 //   - a transition piece of the environment being left is placed where the next piece would cross
@@ -11,6 +12,12 @@
 //   - otherwise a standard piece from a random non-empty queue whose index differs from the last
 //     standard draw (one index shared by all environments); a lone queue may repeat. When only
 //     the last queue has a piece, the step waits for a later frame.
+// Every reset lays the road from the origin (its first piece starts there) and, behind it, a
+// run-up of standard pieces of the same environment ending at the origin and reaching at least
+// 30 m back, drawn before the road ahead: the start line is seen with road, dressing and ground
+// behind the rider, whichever start it is (first race, retry, next level, new environments).
+// RoadReady() tells whether a road is laid; RoadReadyChanged is raised when that changes (empty
+// at a reset's start, laid at its successful end), so what shows the road can wait for it.
 // Pools are built by a reset (ResetWorldGenerator): environments the level does not list are
 // released (templates, instances), listed ones already loaded are only re-initialised (new
 // lightmap offsets and game category), new ones wait for their content packs and then load their
@@ -26,6 +33,7 @@
 #include <vector>
 
 #include "engine/core/content.h"
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "game/core/config/content_refs.h"
@@ -40,6 +48,9 @@ class WorldGenerator : public engine::Component {
   static WorldGenerator* Instance() { return instance_; }
 
   static constexpr float kRoadAhead = 550.f;
+  // Road kept behind the rider: the run-up behind the start, and the margin before a passed piece
+  // goes back to its pool.
+  static constexpr float kRoadBehind = 30.f;
   static constexpr int kStandardInstances = 2;
 
   // The rider; the traffic uses it as the player position too.
@@ -62,6 +73,10 @@ class WorldGenerator : public engine::Component {
   // Inactive pieces of an environment, all pools together (tests and tools).
   int PooledCount(const std::string& id) const;
   bool Resetting() const { return resetting_; }
+  // A road is laid (from the end of a successful reset until the next reset starts).
+  bool RoadReady() const { return !activeTracks_.empty(); }
+  // Raised with RoadReady() each time it changes.
+  engine::Event<bool> RoadReadyChanged;
 
  protected:
   void Awake() override;
@@ -90,6 +105,10 @@ class WorldGenerator : public engine::Component {
   bool SpawnTrack(const std::string& environmentId);
   void SpawnAsTargetMoves();
   Track* GetRandomTrack(const std::string& environmentId);
+  Track* DrawStandard(EnvironmentPools& pools, const std::string& environmentId);
+  std::vector<Track*> DrawRunUp(const std::string& environmentId);
+  void LayRunUp(const std::vector<Track*>& pieces);
+  void ClearRoad();
   void ReturnTrack(Track* track);
 
   std::map<std::string, EnvironmentPools> environments_;

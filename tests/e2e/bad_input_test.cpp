@@ -255,7 +255,7 @@ TEST(BadInput, BrokenContentStopsTheGameWithOneClearLastLineOrRunsOn) {
 TEST(BadInput, AFolderTheGameCannotUseOrThatAnotherCopyHoldsIsLeftUntouched) {
   std::map<std::string, std::string> held;
   engine::FileLock lock;
-  const std::string usage = "[--size WxH]";
+  const std::string usage = "[--help]";  // the usage text ends with it
   const std::vector<Case> cases = {
       {"a data folder that can be neither read nor written",
        [](const TempDir& data, const TempDir&) {

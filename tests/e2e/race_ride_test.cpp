@@ -68,12 +68,18 @@ TEST_F(RaceBoot, RidesWinAdvanceTheCareerAndATimeOutLoses) {
   StartRaceAsTheMenuDoes();
   kb.Press("w");
   const float firstEnd = world->ActiveTracks().back()->GetEndPoint().z;
-  Track* firstPiece = world->ActiveTracks().front().get();
+  // The starting piece at the origin (behind it lies the run-up, a standard piece that may come
+  // round again later in the race).
+  Track* firstPiece = nullptr;
+  for (auto& t : world->ActiveTracks())
+    if (t->GetStartPoint().z == 0.f) firstPiece = t.get();
+  ASSERT_TRUE(firstPiece);
   onFrame_ = countTraffic;
   ASSERT_TRUE(RideToTheEnd()) << "the race did not end";
   EXPECT_TRUE(manager->CurrentGameMode()->Win());
   EXPECT_GT(world->ActiveTracks().back()->GetEndPoint().z, firstEnd + 500.f) << "road pieces are appended";
   EXPECT_NE(world->ActiveTracks().front().get(), firstPiece) << "the rear piece was recycled";
+  EXPECT_GT(world->ActiveTracks().front()->GetStartPoint().z, 0.f) << "the run-up was recycled";
   EXPECT_TRUE(progression->FtueCompleted());
   EXPECT_EQ(progression->LevelIndex(), 0) << "the tutorial keeps the career index";
   EXPECT_FALSE(progression->Dirty()) << "the win was saved";

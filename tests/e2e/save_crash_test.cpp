@@ -1,5 +1,6 @@
 // Saves survive crashes, and a headless run leaves a readable save file.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -421,6 +421,31 @@ TEST_F(NavigationTest, ErrorsInExitAndEntryAreLoggedAndTheSwitchGoesOn) {
   EXPECT_EQ(Take(), (Trace{"change ->Faulty", "enter Menu", "change Faulty>Menu"}));
 }
 
+// The navigator only lets go of its handles when it goes: the screens it loaded, like the ones
+// placed under it, end with their scene (here: the container they were loaded into).
+TEST_F(NavigationTest, DestroyingTheNavigatorLeavesTheLoadedScreensToTheirScene) {
+  auto* container = engine::GameObject::Create("Container");
+  nav_->screensParent = container->AddComponent<engine::RectTransform>();
+  auto task = nav_->SetScreen<UINavTimeUp>();
+  ASSERT_TRUE(StepUntil([&] { return task.IsCompleted(); }, 10));
+  ASSERT_FALSE(task.IsFaulted());
+  engine::Ref<UI::BaseUIScreen> loaded(nav_->CurrentScreen());
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->transform().parent(), &container->transform());
+  ASSERT_EQ(nav_->LoadHandleCount(), 1u);
+
+  engine::World::Destroy(root_);
+  Step(2);
+  EXPECT_EQ(UISystem::Instance(), nullptr);
+  ASSERT_TRUE(loaded) << "the navigator destroyed a screen it loaded";
+  EXPECT_EQ(loaded->transform().parent(), &container->transform());
+  EXPECT_FALSE(log_.Mentions("Release of an invalid content handle"));
+
+  engine::World::Destroy(container);
+  Step();
+  EXPECT_FALSE(loaded) << "the screen outlived its scene";
+}
+
 TEST_F(NavigationTest, ASecondNavigatorDestroysItselfAndTheFirstStays) {
   auto roots = engine::Templates::Instantiate(engine::Json::parse(R"({"objects": [{"name": "Second",
     "components": [{"type": "UISystem"}], "children": [)" + ScreenJson("Other", "UINavMenu") +

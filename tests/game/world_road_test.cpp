@@ -2,6 +2,7 @@
 // lightmap offsets, and resets that cannot build a road.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -105,10 +106,12 @@ class WorldRoadTest : public EngineFixture {
       rider_->transform().SetPosition({0.f, 0.f, z});
       Step();
       Record();
-      // Always 550 m ahead (a frame's spawn keeps up with 10 m per frame) and one chain.
+      // Always 550 m ahead (a frame's spawn keeps up with 10 m per frame) and one chain, and
+      // always 30 m behind: the chase camera never sees the road's rear end.
       if (keepsAhead) {
         ASSERT_GE(gen_->ActiveTracks().back()->GetEndPoint().z - z, WorldGenerator::kRoadAhead - 10.f - 250.f);
       }
+      ASSERT_LE(gen_->ActiveTracks().front()->GetStartPoint().z, z - WorldGenerator::kRoadBehind) << "at " << z;
     }
     std::optional<float> lastEnd;
     for (auto& [k, p] : road_) {
@@ -162,8 +165,9 @@ TEST_F(WorldRoadTest, EnvironmentsAndBorders) {
     EXPECT_EQ(gen_->CurrentEnvironment(), envs[size_t(index)]);
     Ride(5200.f);
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(road_.begin()->second.kind, Track::PoolKind::Starting);
-    EXPECT_FLOAT_EQ(road_.begin()->second.start, 0.f);
+    ASSERT_TRUE(road_.count(0)) << "no piece starts at the origin";
+    EXPECT_EQ(road_.at(0).kind, Track::PoolKind::Starting);
+    EXPECT_LE(road_.begin()->second.start, -WorldGenerator::kRoadBehind) << "the run-up behind the start";
     int transitions = 0;
     for (auto& [k, p] : road_) {
       EXPECT_EQ(p.environment, EnvironmentBorders::EnvironmentAt(envs, index)) << "piece at " << p.start;
@@ -236,6 +240,48 @@ TEST_F(WorldRoadTest, ResetReusesAndReleasesPools) {
   EXPECT_EQ(engine::Content::RefCount("env/suburbs/start"), 1);
   Step();  // destroyed pieces go at the end of the frame
   for (auto* t : engine::World::FindObjectsOfType<Track>(true)) EXPECT_NE(t->poolEnvironment, "a");
+}
+
+// Every start (the first, a retry of the same level, a next level, another environment) lays a
+// run-up of the start's environment behind the origin; the road is reported empty while a reset
+// rebuilds it and laid once it is done.
+TEST_F(WorldRoadTest, EveryStartHasRoadBehindTheRider) {
+  std::vector<bool> ready;
+  auto subscription = gen_->RoadReadyChanged.Subscribe([&](bool r) {
+    ready.push_back(r);
+    EXPECT_EQ(r, gen_->RoadReady());
+  });
+  const std::vector<std::vector<std::string>> starts = {{"a"}, {"a"}, {"a", "b"}, {"c"}, {"still", "a"}};
+  for (const auto& list : starts) {
+    SCOPED_TRACE(list.front() + " / " + std::to_string(list.size()));
+    rider_->transform().SetPosition({0.f, 0.f, 0.f});
+    gameplay_ = false;
+    ready.clear();
+    road_.clear();
+    ASSERT_TRUE(Reset(list));
+    EXPECT_EQ(ready, first_ ? std::vector<bool>{true} : (std::vector<bool>{false, true}));
+    first_ = false;
+    const auto& tracks = gen_->ActiveTracks();
+    auto origin = std::find_if(tracks.begin(), tracks.end(), [](auto& t) { return t->GetStartPoint().z == 0.f; });
+    ASSERT_NE(origin, tracks.end());
+    EXPECT_EQ((*origin)->poolKind, Track::PoolKind::Starting);
+    ASSERT_NE(origin, tracks.begin()) << "nothing behind the start";
+    for (auto t = tracks.begin(); t != origin; ++t) {
+      EXPECT_EQ((*t)->poolKind, Track::PoolKind::Standard);
+      EXPECT_EQ((*t)->poolEnvironment, gen_->CurrentEnvironment());
+      EXPECT_TRUE((*t)->gameObject()->activeSelf());
+      EXPECT_NEAR((*t)->GetEndPoint().z, (*std::next(t))->GetStartPoint().z, 1e-3f);
+    }
+    EXPECT_LE(tracks.front()->GetStartPoint().z, -WorldGenerator::kRoadBehind);
+    // Riding on: the run-up goes back to its pool only once it is 30 m behind the rider.
+    Ride(400.f);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_GE(tracks.front()->GetStartPoint().z, 0.f) << "the run-up went back";
+  }
+  ready.clear();
+  EXPECT_FALSE(Reset({"nowhere"}));
+  EXPECT_EQ(ready, std::vector<bool>{false}) << "a failed reset leaves no road";
+  EXPECT_FALSE(gen_->RoadReady());
 }
 
 // Two-way levels show the two-way markings on the pieces put on the road.

@@ -224,7 +224,14 @@ int RunWithDisplay(const std::string& display, const std::vector<std::string>& a
     if (found.empty()) return 127;
     args[0] = found;
   }
-  std::vector<std::string> overrides = {"DISPLAY=" + display};
+  // A process with a display runs the GL driver, whose threads are alive at exit, when the leak
+  // checker of sanitizer builds stops the world to scan it; the two do not mix (the checker's
+  // tracer can crash after the test has passed). Such a process does no leak check: the same
+  // game code is leak-checked by the headless tests.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> overrides = {"DISPLAY=" + display,
+                                        std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                                            "detect_leaks=0"};
   overrides.insert(overrides.end(), options.env.begin(), options.env.end());
   std::vector<std::string> env = BuildEnv(overrides);
   std::vector<char*> cargv = CStrings(args);

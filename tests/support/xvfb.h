@@ -12,7 +12,7 @@
 // when Xvfb is not installed, and fail when it is installed but does not start.
 //
 // RunWithDisplay runs a command (argv[0] looked up in PATH unless it has a slash) with that
-// DISPLAY, waits for it and returns its exit code: 128 + signal if a signal ended it, 127 if it
+// DISPLAY and without leak checking (see docs/DESIGN.md), waits for it and returns its exit code: 128 + signal if a signal ended it, 127 if it
 // could not be started, -1 if it outlived the timeout (it is then killed).
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The shipped 3D content on a real GL context under Xvfb: for every environment a stretch of road
 // built from its real road-piece templates (through engine::Content), lit as the race lights it
 // (the configuration's time settings, the baked lightmaps and shadow masks, the sky dome, the
-// LUT), with traffic vehicles and a bike with its rider, seen from the chase camera. Each
-// screenshot is checked where a person would look: the sky above the road, the empty lane next
-// to the bike, the red car ahead, the rider's helmet. Screenshots are kept in
-// <build>/artifacts/visual/.
+// LUT), with traffic vehicles and a bike with its rider seated as the race seats it, seen from
+// the chase camera. Each screenshot is checked where a person would look: the sky above the
+// road, the empty lane next to the bike, the red car ahead, the rider's helmet. Screenshots are
+// kept in <build>/artifacts/visual/.
 //
 // A second test, without a display, loads every catalog entry the 3D content adds and checks the
 // parts that game code finds by name (wheels, handlebar, sparks, phone pivot, blinkers, paint).
@@ -23,8 +23,10 @@
 #include "engine/core/object.h"
 #include "engine/platform/image.h"
 #include "engine/platform/window.h"
+#include "engine/render/particles.h"
 #include "engine/render/render_system.h"
 #include "game/core/config/environment_config.h"
+#include "game/race/vehicle_references.h"
 #include "game/register_types.h"
 #include "game/world/track.h"
 #include "game/world/traffic_vehicle.h"
@@ -287,13 +289,14 @@ TEST_F(EnvironmentsVisualTest, EveryEnvironmentShowsSkyRoadTrafficAndTheBike) {
       }
     }
 
-    // The bike with its rider in lane 1, and the chase camera behind it.
-    GameObject* bike = Content::InstantiateNow(std::string("vehicle/") + shot.bike + "/model");
+    // The bike with its rider in lane 1, installed on a rig as the race installs it, and the
+    // chase camera behind it.
+    GameObject* rig = GameObject::Create("Rig");
+    rig->transform().SetPosition({laneX(1), 0, 0});
+    GameObject* bike = Content::InstantiateNow(std::string("vehicle/") + shot.bike + "/model", &rig->transform());
     ASSERT_TRUE(bike);
-    bike->transform().SetPosition({laneX(1), 0, 0});
-    GameObject* rider = Content::InstantiateNow("model/rider");
-    ASSERT_TRUE(rider);
-    rider->transform().SetPosition({laneX(1), 0, 0});
+    GameObject* rider = InstallVehicleModel(*bike, "model/rider");
+    ASSERT_TRUE(rider) << "no rider on " << shot.bike;
 
     GameObject* camGo = GameObject::Create("WorldCamera");
     camGo->tag = "MainCamera";
@@ -357,7 +360,7 @@ TEST_F(EnvironmentsVisualTest, EveryEnvironmentShowsSkyRoadTrafficAndTheBike) {
     EXPECT_GT(car.r, car.b * 3 / 2 + 10) << "red car " << car;
 
     // The rider's yellow helmet above the bike.
-    Px helmet = At(im, ScreenOf(*cam, bike->transform().position() + glm::vec3(0, 1.6f, 0.f), im));
+    Px helmet = At(im, ScreenOf(*cam, rider->transform().TransformPoint({0.f, 1.58f, 0.02f}), im));
     EXPECT_GT(helmet.r, helmet.b + 40) << "helmet " << helmet;
     EXPECT_GT(helmet.g, helmet.b + 25) << "helmet " << helmet;
 
@@ -427,11 +430,22 @@ TEST_F(ContentModels, EveryEntryLoadsAndModelsHaveTheirNamedParts) {
     // The sparks sit on their own side, the wheels on the centre line front and back.
     EXPECT_LT(Child(model, "Sparks_Left")->transform().localPosition.x, 0.f);
     EXPECT_GT(Child(model, "Sparks_Right")->transform().localPosition.x, 0.f);
-    EXPECT_GT(Child(model, "Wheel_Front")->transform().localPosition.z,
-              Child(model, "Wheel_Rear")->transform().localPosition.z);
+    EXPECT_GT(Child(model, "Wheel_Front")->transform().localPosition.z, Child(model, "Wheel_Rear")->transform().localPosition.z);
+    // What the rider and the effects find through the model's references.
+    auto* refs = model->GetComponent<VehicleReferences>();
+    ASSERT_TRUE(refs) << "no VehicleReferences";
+    EXPECT_EQ(refs->riderSeat.get(), Child(model, "RiderSeat"));
+    EXPECT_EQ(refs->handlebarGraphics.get(), Child(model, "Handlebar"));
+    EXPECT_EQ(refs->phonePivot.get(), Child(model, "Handlebar/PhonePivot"));
+    ASSERT_TRUE(refs->leftSparks && refs->rightSparks);
+    EXPECT_EQ(refs->leftSparks->gameObject(), Child(model, "Sparks_Left"));
+    ASSERT_EQ(refs->wheels.size(), 2u);
+    EXPECT_EQ(refs->wheels[0].get(), Child(model, "Wheel_Front"));
+    EXPECT_EQ(refs->wheels[1].get(), Child(model, "Wheel_Rear"));
     GameObject* garage = Content::InstantiateNow(std::string("vehicle/") + id + "/garage");
-    for (const char* part : {"Body", "Handlebar", "Wheel_Front", "Wheel_Rear"})
-      EXPECT_TRUE(Draws(Child(garage, part))) << part;
+    for (const char* part : {"Body", "Handlebar", "Wheel_Front", "Wheel_Rear"}) EXPECT_TRUE(Draws(Child(garage, part))) << part;
+    auto* garageRefs = garage->GetComponent<VehicleReferences>();
+    ASSERT_TRUE(garageRefs && garageRefs->riderSeat) << "the garage model has no seat for the rider";
   }
 
   for (const char* kind : kTraffic) {

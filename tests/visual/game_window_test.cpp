@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/platform/image.h"
 #include "tests/support/engine_fixture.h"
@@ -60,6 +61,28 @@ TEST_F(GameWindowTest, TheMainSceneShowsTheRiderOnTheRoad) {
       ++samples;
     }
   EXPECT_GT(grey, samples * 7 / 10) << "the road is not where the chase camera should show it";
+
+  // Below the horizon (the chase camera looks 10 degrees down with a 60 degree field of view:
+  // row 250 of 720) nothing is the clear colour: road, dressing, ground and sky run on behind
+  // the rider and out to the horizon. Neither the camera's background nor the window's backdrop.
+  const int horizon = int(360.f - 360.f * std::tan(10.f * 3.14159265f / 180.f) / std::tan(30.f * 3.14159265f / 180.f));
+  int clear = 0;
+  for (int y = horizon + 3; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const uint8_t* p = px(x, y);
+      auto near = [&](int r, int g, int b) { return std::abs(p[0] - r) <= 3 && std::abs(p[1] - g) <= 3 && std::abs(p[2] - b) <= 3; };
+      clear += near(48, 77, 120) || near(20, 28, 46);
+    }
+  EXPECT_EQ(clear, 0) << "pixels of the clear colour below the horizon";
+
+  // The rider's yellow helmet above the bike, in the middle of the picture.
+  int helmet = 0;
+  for (int y = img.height * 38 / 100; y < img.height * 54 / 100; ++y)
+    for (int x = img.width * 46 / 100; x < img.width * 54 / 100; ++x) {
+      const uint8_t* p = px(x, y);
+      helmet += p[0] > p[2] + 60 && p[1] > p[2] + 40;
+    }
+  EXPECT_GT(helmet, 30) << "no rider on the bike";
 }
 
 }  // namespace

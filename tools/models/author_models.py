@@ -816,6 +816,14 @@ def make_traffic():
 # ----------------------------------------------------------------------------------------------
 # Bikes
 # ----------------------------------------------------------------------------------------------
+RIDER_SEAT_Y = 0.88     # the rider template's hips rest on a seat top at this height
+
+
+def seat_top(bid):
+    style, _, _, r, _, _ = BIKES[bid]
+    return r + (0.38 if style == "cruiser" else 0.58 if style == "scrambler" else 0.5) + 0.05
+
+
 BIKES = {
     # id: style, main colour, accent, wheel radius, wheelbase, tyre width
     "rookie": ("commuter", "#D83A2E", "#F4F4F0", 0.30, 1.30, 0.12),
@@ -839,7 +847,7 @@ def bike_meshes(bid):
     sport = style == "sport"
     low = style == "cruiser"
     tall = style == "scrambler"
-    seat_y = y0 + (0.38 if low else 0.5 if not tall else 0.58)
+    seat_y = seat_top(bid) - 0.05
     # Frame, engine, swingarm, forks.
     body.append(P("Cube", [0, y0 + 0.05, 0.02], [0.36, 0.36, 0.46], dark))
     body.append(P("Cube", [0.0, y0 - 0.12, 0.12], [0.3, 0.14, 0.3], "#3A3B3E"))
@@ -965,7 +973,17 @@ def make_bikes():
                         "maxParticles": 80, "looping": True, "playOnAwake": False}}], layer="Player", rot=[-20, 180, 0]))
                 kids.append(child("Shadow", [0, 0.02, 0], renderer("mesh/shadow_quad", M["shadow"]), layer="Player",
                                   scale=[0.8, 1, wb + 0.9]))
-            doc = {"objects": [child(rootname, [0, 0, 0], layer="Player", children=kids)]}
+            # The rider template sits with its hips on a seat top 0.88 m up; each bike lifts or lowers it
+            # to its own seat.
+            kids.append(child("RiderSeat", [0, round(seat_top(bid) - RIDER_SEAT_Y, 3), 0], layer="Player"))
+            ref = lambda path: {"ref": rootname + "/" + path}
+            fields = {"relativePosition": [0, 0, 0], "riderSeat": ref("RiderSeat"), "handlebarGraphics": ref("Handlebar"),
+                      "wheels": [ref("Wheel_Front"), ref("Wheel_Rear")]}
+            if kind == "model":
+                fields.update({"leftSparks": ref("Sparks_Left"), "rightSparks": ref("Sparks_Right"),
+                               "phonePivot": ref("Handlebar/PhonePivot")})
+            doc = {"objects": [child(rootname, [0, 0, 0], [{"type": "VehicleReferences", "fields": fields}],
+                                     layer="Player", children=kids)]}
             write_json("models/vehicles/%s/%s.json" % (bid, kind), doc)
             add_entry("vehicle/%s/%s" % (bid, kind), "Template", "models/vehicles/%s/%s.json" % (bid, kind))
 
