@@ -8,6 +8,7 @@
 #include "game/core/internet_connection_utility.h"
 #include "game/core/manager_initialization.h"
 #include "game/core/manager_save.h"
+#include "game/devtools/register_devtools_types.h"
 #include "game/race/register_input_types.h"
 #include "game/race/register_marker_types.h"
 #include "game/race/register_race_types.h"
@@ -59,6 +60,7 @@ void RegisterGameTypes() {
   game::RegisterCommonScreenTypes();
   RegisterRaceScreenTypes();
   RegisterEndOfRaceTypes();
+  RegisterDevToolsTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
 }

@@ -100,7 +100,7 @@ std::string UsageText(const std::string& program) {
   const std::string indent(program.size() + 8, ' ');
   return "usage: " + program + " [--headless] [--frames N] [--data-dir DIR] [--content-dir DIR]\n" + indent +
          "[--size WxH] [--fullscreen] [--no-vsync] [--screenshot FILE.png] [--screenshot-frame N]\n" + indent +
-         "[--help]\n";
+         "[--dev-tools] [--help]\n";
 }
 
 bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
@@ -157,6 +157,8 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
       o.vsync = false;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--dev-tools") {
+      o.devTools = true;
     } else {
       error = "unknown argument: " + a;
       return false;

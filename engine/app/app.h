@@ -54,6 +54,7 @@ struct AppOptions {
   int64_t screenshotFrame = -1;  // -1: the last frame; frames count from 1
   bool help = false;             // --help / -h: print the usage and exit 0
   bool fullscreen = false;       // start in desktop full screen (see desktop_window.h)
+  bool devTools = false;         // --dev-tools: the development tools, whatever the settings say
   // The window's icon, a PNG relative to the content folder; empty: none.
   std::string windowIcon;
 };

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+// Registers the development tools' components.
+void RegisterDevToolsTypes();
+
+}  // namespace game
