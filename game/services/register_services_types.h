@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+// Registers the platform services' managers.
+void RegisterServicesTypes();
+
+}  // namespace game

@@ -1,0 +1,241 @@
+// Analytics: the manager's queue and late-send rule, the null marker, the conversions for the
+// second service, the user properties' texts, the start-up rules; the stand-in services' files
+// (typed, ordered JSON lines, rotated by size) written from several threads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine/core/object.h"
+#include "engine/platform/files.h"
+#include "engine/platform/settings.h"
+#include "game/services/manager_analytics.h"
+#include "sdk/analytics_services.h"
+#include "sdk/json_lines_sink.h"
+#include "tests/support/engine_fixture.h"
+
+using namespace game;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::vector<Json> ReadLines(const std::string& path) {
+  std::vector<Json> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+  return out;
+}
+
+class AnalyticsTest : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    StartEngine();
+    engine::Settings::Main().Set("analytics.dependencyCheckMs", 5);
+  }
+  void TearDown() override {
+    ManagerAnalytics::links = {};
+    EngineFixture::TearDown();
+  }
+  // A manager on its own object, started (both services on unless told otherwise).
+  ManagerAnalytics* Make(bool init = true, bool serviceB = true) {
+    ManagerAnalytics::links.firebaseEnabled = [serviceB] { return serviceB; };
+    auto* m = engine::GameObject::Create("Analytics")->AddComponent<ManagerAnalytics>();
+    if (init) Start(m);
+    return m;
+  }
+  void Start(ManagerAnalytics* m) {
+    bool called = false, success = false;
+    auto sub = m->InitSuccess.Subscribe([&](ManagerBase*) { success = true; });
+    m->Init([&] { called = true; });
+    // Service B's check answers on its own thread, in real time.
+    for (int i = 0; i < 2000 && !called; ++i) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(called);
+    EXPECT_TRUE(success) << "InitSuccess follows the callback";
+  }
+  static const Json* Param(const sdk::RecordedEvent& e, const std::string& name) {
+    for (const Json& p : e.params)
+      if (p["name"] == name) return &p;
+    return nullptr;
+  }
+};
+
+TEST_F(AnalyticsTest, QueuedEventsGoOutInOrderOnePerFrameMarkedLate) {
+  ManagerAnalytics* m = Make(false);
+  for (int i = 0; i < 3; ++i) m->LogEvent("early_" + std::to_string(i), AnalyticsParams{});
+  EXPECT_EQ(m->QueuedEvents(), 3u) << "nothing is ready before Init";
+  Start(m);
+  ASSERT_TRUE(m->amplitudeReady());
+  ASSERT_TRUE(m->firebaseReady());
+  // Two more while the backlog drains: behind it, also late.
+  m->LogEvent("later_0", AnalyticsParams{});
+  m->LogEvent("later_1", AnalyticsParams{});
+  ASSERT_TRUE(StepUntil([&] { return m->QueuedEvents() == 0; }, 20));
+  Step(2);
+  m->LogEvent("on_time", AnalyticsParams{});
+  for (sdk::AnalyticsRecorder* events :
+       {static_cast<sdk::AnalyticsRecorder*>(m->serviceA()), static_cast<sdk::AnalyticsRecorder*>(m->serviceB())}) {
+    auto sent = events->Events();
+    ASSERT_EQ(sent.size(), 6u);
+    const char* order[] = {"early_0", "early_1", "early_2", "later_0", "later_1", "on_time"};
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(sent[i].name, order[i]);
+      const Json* late = Param(sent[i], "late_send");
+      ASSERT_NE(late, nullptr) << order[i];
+      const bool expectLate = i < 5;
+      if (events == static_cast<sdk::AnalyticsRecorder*>(m->serviceA())) {
+        EXPECT_EQ((*late)["value"], expectLate) << order[i];
+      } else {
+        EXPECT_EQ((*late)["value"], expectLate ? "true" : "false") << "service B takes bools as text";
+      }
+    }
+  }
+}
+
+TEST_F(AnalyticsTest, NullMarkersBareEventsAndTypesForEachService) {
+  ManagerAnalytics* m = Make();
+  AnalyticsParams p;
+  p.InsertOrAssign("level_id", std::string("career_01"));
+  p.InsertOrAssign("objective", std::monostate{});
+  p.InsertOrAssign("empty", std::string());
+  p.InsertOrAssign("won", true);
+  p.InsertOrAssign("coins", int32_t(250));
+  p.InsertOrAssign("micros", int64_t(1) << 40);
+  p.InsertOrAssign("time_passed", 12.5f);
+  p.InsertOrAssign("mode", AnalyticsEnum{"Career"});
+  m->LogEvent("end_game", &p);
+  EXPECT_EQ(std::get<std::string>(*p.Find("objective")), "QORN_NONE") << "the caller's map is changed in place";
+  EXPECT_TRUE(p.Contains("late_send"));
+  m->LogEvent("bare");
+
+  auto a = m->serviceA()->Events(), b = m->serviceB()->Events();
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  struct Case {
+    const char* name;
+    const char* typeA;
+    Json valueA;
+    const char* typeB;
+    Json valueB;
+  } cases[] = {
+      {"level_id", "string", "career_01", "string", "career_01"},
+      {"objective", "string", "QORN_NONE", "string", "QORN_NONE"},
+      {"empty", "string", "", "string", ""},
+      {"won", "bool", true, "string", "true"},
+      {"coins", "int32", 250, "int64", 250},
+      {"micros", "int64", int64_t(1) << 40, "int64", int64_t(1) << 40},
+      {"time_passed", "float", 12.5, "double", 12.5},
+      {"mode", "string", "Career", "string", "Career"},
+      {"late_send", "bool", false, "string", "false"},
+  };
+  ASSERT_EQ(a[0].params.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(a[0].params[i]["name"], c.name) << "in the sender's order";
+    EXPECT_EQ(a[0].params[i]["type"], c.typeA) << c.name;
+    EXPECT_EQ(a[0].params[i]["value"], c.valueA) << c.name;
+    EXPECT_EQ(b[0].params[i]["name"], c.name);
+    EXPECT_EQ(b[0].params[i]["type"], c.typeB) << c.name;
+    EXPECT_EQ(b[0].params[i]["value"], c.valueB) << c.name;
+  }
+  EXPECT_TRUE(a[1].params.empty()) << "an event without a map has no parameters, no late_send";
+  EXPECT_TRUE(b[1].params.empty());
+
+  // The 22 user properties: typed at A, text at B (bools as "True"/"False").
+  Json ua = a[0].user, ub = b[0].user;
+  EXPECT_EQ(ua.size(), 22u);
+  EXPECT_EQ(ub.size(), 22u);
+  EXPECT_EQ(ua["ftue_completed"]["type"], "bool");
+  EXPECT_EQ(ub["ftue_completed"]["value"], "False");
+  EXPECT_EQ(ua["fps"]["value"], -2.0) << "no quality manager: missing figures";
+  EXPECT_EQ(ub["fps"]["value"], "-2");
+  EXPECT_EQ(ub["performance_bottleneck"]["value"], "QORN_NONE");
+  EXPECT_EQ(ub["warning_level"]["value"], "QORN_NONE");
+  EXPECT_EQ(ub["selected_controls"]["value"], "Arrows");
+  EXPECT_EQ(ua["total_memory"]["type"], "int32");
+
+  // Both files hold the same events, one typed line each.
+  m->serviceA()->Flush();
+  m->serviceB()->Flush();
+  auto linesA = ReadLines(engine::DataFolder::Join("analytics/service_a.jsonl"));
+  auto linesB = ReadLines(engine::DataFolder::Join("analytics/service_b.jsonl"));
+  ASSERT_EQ(linesA.size(), 2u);
+  ASSERT_EQ(linesB.size(), 2u);
+  EXPECT_EQ(linesA[0]["event"], "end_game");
+  EXPECT_EQ(linesA[0]["params"], a[0].params);
+  EXPECT_EQ(linesB[0]["user"]["ftue_completed"]["value"], "False");
+}
+
+TEST_F(AnalyticsTest, StartUpWithoutAKeyOrWithAFailedCheck) {
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* status;
+    bool a, b;
+    const char* log;
+  } cases[] = {
+      {"no key", "  ", "Available", false, true, "[ANALYTICS] Amplitude API key not set"},
+      {"a malformed key", "NOT-A-KEY", "Available", false, true, "not 32 lower-case hexadecimal digits"},
+      {"a failed dependency check", "0123456789abcdef0123456789abcdef", "UnavailableMissing", true, false,
+       "Service B's dependencies are not available"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Settings::Main().Set("analytics.apiKey", c.key);
+    engine::Settings::Main().Set("analytics.dependencyStatus", c.status);
+    ManagerAnalytics* m = Make();
+    EXPECT_EQ(m->amplitudeReady(), c.a);
+    EXPECT_EQ(m->firebaseReady(), c.b);
+    EXPECT_TRUE(log_.Contains(c.log));
+    for (const std::string& line : log_.Lines())
+      EXPECT_EQ(line.find("NOT-A-KEY"), std::string::npos) << "the key is never logged";
+    engine::World::DestroyImmediate(m->gameObject());
+  }
+  // Neither service: every event waits, and is never sent.
+  engine::Settings::Main().Set("analytics.apiKey", "");
+  ManagerAnalytics* m = Make(true, false);
+  m->LogEvent("waits", AnalyticsParams{});
+  Step(5);
+  EXPECT_EQ(m->QueuedEvents(), 1u);
+}
+
+TEST(AnalyticsRules, SystemMemoryBlock) {
+  for (auto [mb, block] : {std::pair{100, 256}, {200, 256}, {256, 256}, {512, 512}, {513, 1024}, {3000, 3072}})
+    EXPECT_EQ(ManagerAnalytics::GetSystemMemoryBlock(mb), block) << mb;
+}
+
+// Lines from many threads all land, whole, and the file rotates by size keeping its old copies.
+TEST(AnalyticsFiles, LinesFromThreadsLandWholeAndRotate) {
+  testing_support::TempDir dir;
+  const std::string path = dir.Join("events.jsonl");
+  constexpr int kThreads = 6, kEach = 500;
+  {
+    sdk::JsonLinesSink sink(path, 16 * 1024, 2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) sink.Write(Json{{"thread", t}, {"i", i}, {"pad", std::string(40, 'x')}}.dump());
+      });
+    for (auto& th : threads) th.join();
+    sink.Flush();
+    EXPECT_EQ(sink.Dropped(), 0u);
+  }
+  size_t lines = 0;
+  for (const std::string& f : {path, path + ".1", path + ".2"}) {
+    ASSERT_TRUE(fs::exists(f)) << f;
+    EXPECT_LE(fs::file_size(f), 16u * 1024) << f;
+    lines += ReadLines(f).size();  // each line parses
+  }
+  EXPECT_FALSE(fs::exists(path + ".3")) << "two old copies are kept";
+  EXPECT_LT(lines, size_t(kThreads * kEach)) << "the oldest lines went with the third rotation";
+  EXPECT_GT(lines, 0u);
+}
+
+}  // namespace
