@@ -88,9 +88,38 @@ void ManagerSave::Init(std::function<void()> callback) {
 }
 
 void ManagerSave::CheckCloudData(std::optional<CloudData> cloud) {
-  // The merge of a cloud copy belongs to the cloud save; without one there is nothing to merge
-  // and nothing to upload.
-  (void)cloud;
+  if (!cloud) {
+    // Not signed in, or the read failed: nothing is merged, and nothing may go up until a merge
+    // has seen the cloud copy (a later coin must not overwrite a richer copy it never read).
+    uploadsBlocked_ = true;
+    FinishInit();
+    return;
+  }
+  uploadsBlocked_ = false;
+  auto local = GetData<ProgressionData>();
+  if (local) {
+    ProgressionData fromCloud;
+    fromCloud.name = local->name;
+    if (auto text = cloud->GetValueFromKey(local->name)) (void)fromCloud.FromJson(*text);
+    const int cv = fromCloud.GetAmountOfOwnedVehicles(), lv = local->GetAmountOfOwnedVehicles();
+    const bool cloudWins =
+        cv > lv || (cv == lv && fromCloud.LevelIndex() > local->LevelIndex()) ||
+        (cv == lv && fromCloud.LevelIndex() == local->LevelIndex() && fromCloud.Currency() > local->Currency());
+    if (cloudWins) {
+      Log::Info("[CLOUD] The cloud copy is further on: it replaces the local records.");
+      cloudData_ = std::move(*cloud);
+      const size_t count = std::min(size_t(dataCount_), saveDatas.size());
+      for (size_t i = 0; i < count; ++i) {
+        if (!saveDatas[i]) continue;
+        saveDatas[i]->LoadFromCloudData(cloudData_);
+        // Written here too, so a start without the cloud finds the same progress.
+        saveDatas[i]->SetDirty(true);
+      }
+      SaveGame(false);
+    } else if (cloudController_) {
+      cloudController_->SaveGame(cloudData_);
+    }
+  }
   FinishInit();
 }
 
@@ -111,7 +140,13 @@ void ManagerSave::SaveGame(bool saveToCloud) {
     anyDirty = true;
     record->Save(cloudData_);
   }
-  if (anyDirty && saveToCloud && cloudController_) cloudController_->SaveGame(cloudData_);
+  if (!anyDirty || !saveToCloud || !cloudController_) return;
+  if (uploadsBlocked_) {
+    if (!uploadBlockSaid_) Log::Info("[CLOUD] The cloud copy was not read this run: progress is saved here only.");
+    uploadBlockSaid_ = true;
+    return;
+  }
+  cloudController_->SaveGame(cloudData_);
 }
 
 void ManagerSave::Update() {

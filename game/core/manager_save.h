@@ -15,6 +15,11 @@
 //   - SaveGame(saveToCloud) writes every dirty record (see SaveData::Save) and, when at least
 //     one was dirty and saveToCloud is true, uploads the whole payload. Nothing dirty: nothing is
 //     written and nothing uploaded.
+//   - The merge at start (CheckCloudData): the cloud copy wins when it owns more vehicles, or as
+//     many with a higher level index, or as many and the same level with more currency; then it
+//     replaces every record, which is written locally at once. Otherwise the local payload goes
+//     up. When there is no cloud copy to look at (not signed in, a failed read), nothing goes up
+//     for the rest of the run: a poorer copy never overwrites a richer one it has not seen.
 //   - Every currency change of the progression record saves with the upload, at once, also when
 //     the amount did not change. Quitting the application saves without the upload.
 //   - One instance: a second manager destroys its own object.
@@ -117,6 +122,8 @@ class ManagerSave : public ManagerBase {
   std::function<void()> initCompleteCallback_;
   engine::Subscription currencySubscription_;
   bool recordsLoaded_ = false;
+  bool uploadsBlocked_ = false;
+  bool uploadBlockSaid_ = false;
   int testWritesPerFrame_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +27,8 @@ namespace {
 // A cloud controller that counts uploads and answers the read at once or when told.
 struct FakeCloud {
   bool answerAtOnce = true;
+  // What the read answers: nothing (signed out, a failed read) or the store's payload.
+  std::optional<CloudData> answer;
   int reads = 0;
   std::vector<std::string> uploads;  // payload JSON of each upload
   std::function<void(std::optional<CloudData>)> pending;
@@ -37,7 +41,7 @@ class FakeCloudController : public ICloudController {
   void ReadSavedGame(std::function<void(std::optional<CloudData>)> callback) override {
     ++state_.reads;
     if (state_.answerAtOnce)
-      callback(std::nullopt);
+      callback(state_.answer);
     else
       state_.pending = std::move(callback);
   }
@@ -92,6 +96,15 @@ class ManagerSaveTest : public ::testing::Test {
     return manager;
   }
 
+  // Started against a store that answered without a saved game: the local copy goes up once.
+  ManagerSave* StartedWithEmptyCloud() {
+    cloud_.answer = CloudData();
+    ManagerSave* manager = Started();
+    EXPECT_EQ(cloud_.uploads.size(), 1u) << "the local copy goes up to an empty store";
+    cloud_.uploads.clear();
+    return manager;
+  }
+
   bool FileExists(const std::string& name) const { return fs::exists(data_.Join("KT1_0/" + name + ".sav")); }
 
   TempDir data_;
@@ -137,7 +150,7 @@ TEST_F(ManagerSaveTest, TheCompletionCallbackWaitsForTheCloudRead) {
 
 TEST_F(ManagerSaveTest, SaveGameWritesDirtyRecordsAndUploadsOnlyWhenAsked) {
   UseFakeCloud();
-  ManagerSave* manager = Started();
+  ManagerSave* manager = StartedWithEmptyCloud();
   struct Case {
     const char* name;
     bool dirtyTest;
@@ -170,7 +183,7 @@ TEST_F(ManagerSaveTest, SaveGameWritesDirtyRecordsAndUploadsOnlyWhenAsked) {
 
 TEST_F(ManagerSaveTest, EveryCurrencyChangeSavesAndUploadsAtOnce) {
   UseFakeCloud();
-  Started();
+  StartedWithEmptyCloud();
   progression_->SetCurrency(0);  // unchanged amount: still saved and uploaded
   EXPECT_TRUE(FileExists("progression"));
   EXPECT_FALSE(progression_->Dirty());
@@ -205,7 +218,7 @@ TEST_F(ManagerSaveTest, WithoutACloudStoreThePlayerIsSignedOut) {
 
 TEST_F(ManagerSaveTest, ASecondInitReportsAgainWithoutReloading) {
   UseFakeCloud();
-  ManagerSave* manager = Started();
+  ManagerSave* manager = StartedWithEmptyCloud();
   test_->SetTestInt(9);  // in memory only
   int again = 0;
   manager->Init([&] { ++again; });
@@ -216,6 +229,80 @@ TEST_F(ManagerSaveTest, ASecondInitReportsAgainWithoutReloading) {
   EXPECT_EQ(cloud_.reads, 1);
   progression_->SetCurrency(1);
   EXPECT_EQ(cloud_.uploads.size(), 1u);  // one subscription, not one per Init
+}
+
+// The merge at start: which copy wins, what goes up, and that the callback comes once.
+TEST_F(ManagerSaveTest, TheCloudMergeKeepsTheCopyThatIsFurtherOn) {
+  struct Copy {
+    int vehicles, level, currency;
+  };
+  struct Case {
+    const char* name;
+    std::optional<Copy> cloud;  // none: no cloud copy could be read
+    Copy local;
+    bool cloudWins;
+    size_t startUploads;
+  } cases[] = {
+      {"more vehicles in the cloud, less of the rest", Copy{3, 1, 10}, {2, 5, 900}, true, 0},
+      {"everything equal", Copy{2, 4, 100}, {2, 4, 100}, false, 1},
+      {"lower cloud level, more cloud currency", Copy{2, 3, 900}, {2, 4, 100}, false, 1},
+      {"higher cloud level", Copy{2, 5, 0}, {2, 4, 100}, true, 0},
+      {"same level, more cloud currency", Copy{2, 4, 101}, {2, 4, 100}, true, 0},
+      {"no cloud copy", std::nullopt, {2, 4, 100}, false, 0},
+  };
+  auto json = [](const Copy& c) {
+    nlohmann::json j = {{"levelIndex", c.level}, {"currency", c.currency}};
+    for (int i = 0; i < c.vehicles; ++i) {
+      j["ownedVehicleIDs"].push_back("moto_0" + std::to_string(i + 1));
+      j["vehicleUpgradeIndexes"].push_back(0);
+    }
+    return j.dump();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::World::Clear();
+    fs::remove_all(data_.Join("KT1_0"));
+    cloud_ = {};
+    UseFakeCloud();
+    // The local copy, on disk.
+    {
+      ProgressionData local;
+      local.name = "progression";
+      CloudData scratch;
+      local.Init(scratch);
+      ASSERT_TRUE(local.FromJson(json(c.local)));
+      local.SetDirty(true);
+      ASSERT_TRUE(local.Save(scratch));
+    }
+    if (c.cloud) {
+      CloudData payload;
+      payload.AddValue("progression", json(*c.cloud));
+      cloud_.answer = payload;
+    }
+    progression_ = std::make_shared<ProgressionData>();
+    progression_->name = "progression";
+    callbacks_ = 0;
+    ManagerSave* manager = Started();
+    EXPECT_EQ(callbacks_, 1);
+    const Copy& winner = c.cloudWins ? *c.cloud : c.local;
+    EXPECT_EQ(progression_->GetAmountOfOwnedVehicles(), winner.vehicles);
+    EXPECT_EQ(progression_->LevelIndex(), winner.level);
+    EXPECT_EQ(progression_->Currency(), winner.currency);
+    EXPECT_EQ(cloud_.uploads.size(), c.startUploads);
+    if (c.cloudWins) {
+      // Written here as well: a later start without the cloud finds the same progress.
+      ProgressionData reloaded;
+      reloaded.name = "progression";
+      CloudData scratch;
+      reloaded.Init(scratch);
+      EXPECT_EQ(reloaded.LevelIndex(), winner.level);
+      EXPECT_EQ(reloaded.GetAmountOfOwnedVehicles(), winner.vehicles);
+    }
+    // After a read that found nothing, a coin does not overwrite the copy it never saw.
+    progression_->SetCurrency(progression_->Currency() + 1);
+    EXPECT_EQ(cloud_.uploads.size(), c.startUploads + (c.cloud ? 1u : 0u));
+    (void)manager;
+  }
 }
 
 TEST_F(ManagerSaveTest, ASecondManagerRemovesItself) {
