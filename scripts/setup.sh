@@ -9,6 +9,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libstb-dev fonts-dejavu-core libcairo2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri ca-certificates
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -169,6 +169,11 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
     error = "--screenshot needs a window; it cannot be used with --headless";
     return false;
   }
+  if (o.screenshotFrame >= 0 && o.screenshotPath.empty()) {
+    // The frame says when to take a picture; without a file there is none to take.
+    error = "--screenshot-frame needs --screenshot FILE";
+    return false;
+  }
   if (o.contentDir.empty()) o.contentDir = ENGINE_DEFAULT_CONTENT_DIR;
   return true;
 }

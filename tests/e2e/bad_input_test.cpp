@@ -316,6 +316,14 @@ TEST(BadInput, AFolderTheGameCannotUseOrThatAnotherCopyHoldsIsLeftUntouched) {
          NoSaveWritten(data);
          EXPECT_FALSE(fs::exists("shot.png"));
        }},
+      {"a screenshot frame without a screenshot",
+       nullptr,
+       {"--headless", "--screenshot-frame", "3"},
+       false,
+       2,
+       "--screenshot-frame needs --screenshot FILE",
+       usage,
+       NoSaveWritten},
   };
   RunTable(cases);
 }

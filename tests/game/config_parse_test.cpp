@@ -248,6 +248,7 @@ TEST(ConfigCsv, QuotedCellsLineEndsAndErrors) {
   EXPECT_EQ(CsvQuote("0,2;0,6"), "\"0,2;0,6\"");
   EXPECT_EQ(CsvQuote("plain"), "plain");
   EXPECT_EQ(CsvQuote("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(CsvQuote("\xEF\xBB\xBFx"), "\"\xEF\xBB\xBFx\"");
 }
 
 // The tab reader over a real folder: a copy of the shipped base data with one file changed.

@@ -93,8 +93,10 @@ std::optional<std::vector<CsvRecord>> ParseCsv(std::string_view text, std::strin
 }
 
 std::string CsvQuote(std::string_view cell) {
+  // A cell that starts with a byte-order mark is quoted too: as a file's first cell the reader
+  // would drop its mark as the file's own.
   bool quote =
-      cell.find_first_of(",\"\r\n") != std::string_view::npos ||
+      cell.find_first_of(",\"\r\n") != std::string_view::npos || cell.substr(0, 3) == "\xEF\xBB\xBF" ||
       (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ' || cell.front() == '\t' || cell.back() == '\t'));
   if (!quote) return std::string(cell);
   std::string out = "\"";

@@ -22,7 +22,7 @@ struct CsvRecord {
 std::optional<std::vector<CsvRecord>> ParseCsv(std::string_view text, std::string& error);
 
 // One cell as written in CSV: quoted when it holds a comma, a quote, a line break or leading or
-// trailing white space.
+// trailing white space, or starts with a byte-order mark.
 std::string CsvQuote(std::string_view cell);
 
 }  // namespace game
