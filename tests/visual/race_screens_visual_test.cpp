@@ -44,26 +44,26 @@ class RaceScreensVisual : public testsupport::XvfbTest {
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    data.Write("settings.json", testing_support::OfflineSettingsJson());
+    data_.Write("settings.json", testing_support::OfflineSettingsJson());
     WindowOptions wo;
     wo.vsync = false;
     wo.width = 1280;
     wo.height = 720;
-    ASSERT_TRUE(window.Open(wo));
+    ASSERT_TRUE(window_.Open(wo));
     ASSERT_TRUE(UiFonts::LoadIntoImGui());
     AppOptions o;
-    o.dataDir = data.path();
+    o.dataDir = data_.path();
     o.contentDir = testing_support::RepoContentDir();
     ASSERT_TRUE(App::Startup(o, RegisterGameTypes));
-    started = true;
+    started_ = true;
     RenderSystem::Init();
     ASSERT_TRUE(RenderSystem::HasGL());
   }
   void TearDown() override {
-    if (started) App::Shutdown();
+    if (started_) App::Shutdown();
     RenderSystem::Shutdown();
     UiTextures::Clear();
-    window.Close();
+    window_.Close();
     Canvas::SetScreenSize(1920, 1080);
     Settings::Main().Clear();
     Time::Reset();
@@ -82,17 +82,17 @@ class RaceScreensVisual : public testsupport::XvfbTest {
   // renderer's caches), and the second one's screenshot.
   Image Shot(const std::string& name) {
     Step();
-    window.BeginFrame();
+    window_.BeginFrame();
     RenderSystem::RenderFrame();
     UiRenderer::DrawWithImGui();
-    window.EndFrame();
+    window_.EndFrame();
     Step();
-    window.BeginFrame();
+    window_.BeginFrame();
     RenderSystem::RenderFrame();
     UiRenderer::DrawWithImGui();
     const std::string path = testsupport::ArtifactsDir("visual") + "/" + name;
-    EXPECT_TRUE(window.SaveScreenshot(path));
-    window.EndFrame();
+    EXPECT_TRUE(window_.SaveScreenshot(path));
+    window_.EndFrame();
     std::printf("screenshot: %s\n", path.c_str());
     Image img;
     EXPECT_TRUE(LoadPng(path, img)) << path;
@@ -123,9 +123,9 @@ class RaceScreensVisual : public testsupport::XvfbTest {
   static bool Navy(int r, int g, int b) { return r < 50 && g < 60 && b < 80 && b > r; }
   static int Area(const UiRect& r) { return int(r.width() * r.height()); }
 
-  testing_support::TempDir data;
-  Window window;
-  bool started = false;
+  testing_support::TempDir data_;
+  Window window_;
+  bool started_ = false;
 };
 
 TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons) {
