@@ -175,6 +175,8 @@ class UiTree {
  public:
   // Every active element of every active root canvas, in draw order.
   static std::vector<UiElement> Collect();
+  // The same into `out` (cleared first), reusing its storage.
+  static void Collect(std::vector<UiElement>& out);
 };
 
 struct UiRaycastHit {

@@ -379,9 +379,8 @@ struct RecordingPainter : UiPainter {
   std::vector<Poly> polys;
   std::vector<std::string> texts;
   int clips = 0;
-  void Polygon(const std::vector<glm::vec2>& p, const std::vector<glm::vec2>&, const Color& c,
-               const UiTexture*) override {
-    polys.push_back({p, c});
+  void Polygon(std::span<const glm::vec2> p, std::span<const glm::vec2>, const Color& c, const UiTexture*) override {
+    polys.push_back({{p.begin(), p.end()}, c});
   }
   void Text(const std::string& s, glm::vec2, float, bool, const Color&) override { texts.push_back(s); }
   void PushClip(const UiRect&) override { ++clips; }
