@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui_navigation_input.h"
 
 namespace engine {
 
@@ -131,6 +133,10 @@ void EventSystem::Start() {
 }
 
 void EventSystem::Update() {
+  if (current() == this) {
+    if (!navigation_) navigation_ = std::make_shared<UiNavigationInput>();
+    navigation_->Poll(*this, Time::realtimeSinceStartup());
+  }
   // Elements that move under a resting mouse still get enter and exit.
   auto it = pointers_.find(UiInput::kMouse);
   if (it != pointers_.end()) UpdateHover(it->second, UiRaycast::Raycast(it->second.position));

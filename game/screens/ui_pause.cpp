@@ -107,8 +107,6 @@ void UIPause::UpdateScreen() {
   for (engine::Button* b : buttons)
     if (engine::Transform* h = b->transform().Find("Highlight"))
       SetActive(h->gameObject(), b->gameObject() == selected);
-  GameplayInputController* input = GameplayInputController::Instance();
-  if (input && input->Cancel()) Button_Resume();
 }
 
 void UIPause::Back() {
