@@ -98,7 +98,7 @@ bool StepUntil(const std::function<bool()>& done, int frames) {
 class CountingPainter : public engine::UiPainter {
  public:
   long long items = 0;
-  void Polygon(const std::vector<glm::vec2>&, const std::vector<glm::vec2>&, const engine::Color&,
+  void Polygon(std::span<const glm::vec2>, std::span<const glm::vec2>, const engine::Color&,
                const engine::UiTexture*) override {
     ++items;
   }
@@ -170,7 +170,15 @@ int main(int argc, char** argv) {
     engine::Canvas::SetScreenSize(1280, 720);
     CountingPainter painter;
     kb.Press("w");
-    StepUntil([] { return false; }, 20 * 60);  // warm-up: pools and buffers reach their size
+    // Warm-up: pools and buffers reach their size, the HUD's draw walk included (headless frames
+    // do not draw).
+    StepUntil(
+        [&] {
+          engine::UiRenderer::Draw(painter);
+          return false;
+        },
+        20 * 60);
+    painter.items = 0;
 
     std::vector<double> micros;
     micros.reserve(size_t(frames));

@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui_navigation_input.h"
 
 namespace engine {
 
@@ -49,34 +51,55 @@ void Walk(GameObject* go, GroupState group, bool clipped, UiRect clip, int depth
 }  // namespace
 
 std::vector<UiElement> UiTree::Collect() {
-  std::vector<Canvas*> roots;
-  for (Canvas* c : World::FindObjectsOfType<Canvas>())
-    if (c->isRootCanvas() && c->GetComponent<RectTransform>()) roots.push_back(c);
-  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) {
-    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-    return a->gameObject()->InstanceId() < b->gameObject()->InstanceId();
-  });
   std::vector<UiElement> out;
-  for (Canvas* c : roots) Walk(c->gameObject(), GroupState{}, false, UiRect{}, 0, out);
+  Collect(out);
   return out;
 }
 
+void UiTree::Collect(std::vector<UiElement>& out) {
+  out.clear();
+  // Kept from call to call; the walk below never collects again.
+  static std::vector<Canvas*> roots;
+  roots.clear();
+  for (Canvas* c : Canvas::All())
+    if (c->IsAlive() && c->isActiveAndEnabled() && c->isRootCanvas() && c->GetComponent<RectTransform>())
+      roots.push_back(c);
+  // A total order (sorting order, then creation), so an unstable sort gives the one result.
+  std::sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->gameObject()->InstanceId() < b->gameObject()->InstanceId();
+  });
+  for (Canvas* c : roots) Walk(c->gameObject(), GroupState{}, false, UiRect{}, 0, out);
+}
+
+namespace {
+bool Hits(const UiElement& e, glm::vec2 screen) {
+  if (!e.graphic || !e.graphic->raycastTarget || !e.group.blocksRaycasts) return false;
+  if (e.clipped && !e.clip.Contains(screen)) return false;
+  return e.graphic->HitTest(screen, e);
+}
+// The walk's buffer for ray casts, kept from call to call (the hover test runs every frame).
+std::vector<UiElement>& RaycastElements() {
+  static std::vector<UiElement> elements;
+  return elements;
+}
+}  // namespace
+
 std::vector<UiRaycastHit> UiRaycast::RaycastAll(glm::vec2 screen) {
   std::vector<UiRaycastHit> hits;
-  const std::vector<UiElement> all = UiTree::Collect();
-  for (size_t i = all.size(); i-- > 0;) {
-    const UiElement& e = all[i];
-    if (!e.graphic || !e.graphic->raycastTarget || !e.group.blocksRaycasts) continue;
-    if (e.clipped && !e.clip.Contains(screen)) continue;
-    if (!e.graphic->HitTest(screen, e)) continue;
-    hits.push_back({e.go, e.graphic});
-  }
+  std::vector<UiElement>& all = RaycastElements();
+  UiTree::Collect(all);
+  for (size_t i = all.size(); i-- > 0;)
+    if (Hits(all[i], screen)) hits.push_back({all[i].go, all[i].graphic});
   return hits;
 }
 
 GameObject* UiRaycast::Raycast(glm::vec2 screen) {
-  auto hits = RaycastAll(screen);
-  return hits.empty() ? nullptr : hits.front().go;
+  std::vector<UiElement>& all = RaycastElements();
+  UiTree::Collect(all);
+  for (size_t i = all.size(); i-- > 0;)
+    if (Hits(all[i], screen)) return all[i].go;
+  return nullptr;
 }
 
 // ------------------------------------------------------------------ event system
@@ -110,6 +133,10 @@ void EventSystem::Start() {
 }
 
 void EventSystem::Update() {
+  if (current() == this) {
+    if (!navigation_) navigation_ = std::make_shared<UiNavigationInput>();
+    navigation_->Poll(*this, Time::realtimeSinceStartup());
+  }
   // Elements that move under a resting mouse still get enter and exit.
   auto it = pointers_.find(UiInput::kMouse);
   if (it != pointers_.end()) UpdateHover(it->second, UiRaycast::Raycast(it->second.position));
@@ -149,6 +176,14 @@ bool EventSystem::IsPointerOverGameObject(int id) const {
 }
 
 void EventSystem::UpdateHover(PointerEventData& p, GameObject* over) {
+  // Nothing moved under the pointer (the usual frame): the same chain is hovered already.
+  if (over == p.pointerEnter.get()) {
+    size_t k = 0;
+    bool same = true;
+    for (Transform* t = over ? &over->transform() : nullptr; t && same; t = t->parent(), ++k)
+      same = k < p.hovered.size() && p.hovered[k].get() == t->gameObject();
+    if (same && k == p.hovered.size()) return;
+  }
   std::vector<GameObject*> chain;
   for (Transform* t = over ? &over->transform() : nullptr; t; t = t->parent()) chain.push_back(t->gameObject());
   std::vector<Ref<GameObject>> old = p.hovered;

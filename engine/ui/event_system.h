@@ -18,6 +18,8 @@
 //               release; when the drag handler is another object than the pressed one (a
 //               button inside a scroll view), the press gets its up at once and never clicks;
 //   scroll      the nearest scroll handler under the pointer.
+// Keys and gamepads: the current EventSystem polls every keyboard and gamepad once a frame for
+// navigate, submit and cancel (ui_navigation_input.h).
 // Selection: one selected object at a time (SetSelectedGameObject raises deselect on the old
 // and select on the new). A press on something that is not the selected selectable clears the
 // selection. Navigate raises move on the selected object (Selectables pick their neighbour);
@@ -32,6 +34,7 @@
 // references, so a destroyed object simply stops receiving. Main thread only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,8 @@
 #include "engine/ui/graphic.h"
 
 namespace engine {
+
+class UiNavigationInput;
 
 enum class PointerButton { Left, Right, Middle };
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
@@ -175,6 +180,8 @@ class UiTree {
  public:
   // Every active element of every active root canvas, in draw order.
   static std::vector<UiElement> Collect();
+  // The same into `out` (cleared first), reusing its storage.
+  static void Collect(std::vector<UiElement>& out);
 };
 
 struct UiRaycastHit {
@@ -232,6 +239,8 @@ class EventSystem : public Component {
   Ref<GameObject> selected_;
   bool selecting_ = false;
   std::map<int, PointerEventData> pointers_;
+  // The keyboards' and gamepads' navigation, polled every frame (ui_navigation_input.h).
+  std::shared_ptr<UiNavigationInput> navigation_;
 };
 
 // Pointer and action input for the UI (screen pixels, y down).

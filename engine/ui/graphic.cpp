@@ -1,6 +1,7 @@
 #include "engine/ui/graphic.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace engine {
@@ -112,17 +113,20 @@ namespace {
 // Normalised rect point (y up) to screen pixels within `r` (y down).
 glm::vec2 ToScreen(const UiRect& r, glm::vec2 n) { return {r.xMin + n.x * r.width(), r.yMax - n.y * r.height()}; }
 
-void DrawNormalised(UiPainter& painter, const UiRect& r, const std::vector<glm::vec2>& poly, const Color& c,
+void DrawNormalised(UiPainter& painter, const UiRect& r, std::span<const glm::vec2> poly, const Color& c,
                     const UiTexture* tex, glm::vec4 uv) {
-  std::vector<glm::vec2> pts, uvs;
-  pts.reserve(poly.size());
-  uvs.reserve(poly.size());
+  // Scratch buffers kept from frame to frame (drawing runs on the main thread).
+  static std::vector<glm::vec2> pts, uvs;
+  pts.clear();
+  uvs.clear();
   for (glm::vec2 n : poly) {
     pts.push_back(ToScreen(r, n));
     uvs.push_back({uv.x + (uv.z - uv.x) * n.x, uv.w + (uv.y - uv.w) * n.y});
   }
   painter.Polygon(pts, uvs, c, tex);
 }
+
+constexpr std::array<glm::vec2, 4> kUnitQuad{glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)};
 
 }  // namespace
 
@@ -142,7 +146,19 @@ void UiImage::Draw(UiPainter& painter, const UiElement& e) const {
     }
   }
   if (type == Type::Simple) {
-    DrawNormalised(painter, r, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, c, textured ? &tex : nullptr, uv);
+    DrawNormalised(painter, r, kUnitQuad, c, textured ? &tex : nullptr, uv);
+    return;
+  }
+  if (fillMethod == FillMethod::Horizontal || fillMethod == FillMethod::Vertical) {
+    // The one quad FillPolygons gives for these, without building it on the heap.
+    if (!(fillAmount > 0.f)) return;
+    const float a = std::min(fillAmount, 1.f);
+    const bool fromStart = (((fillOrigin % 4) + 4) % 4) % 2 == 0;
+    const float lo = fromStart ? 0.f : 1.f - a, hi = fromStart ? a : 1.f;
+    const bool h = fillMethod == FillMethod::Horizontal;
+    const float x0 = h ? lo : 0.f, x1 = h ? hi : 1.f, y0 = h ? 0.f : lo, y1 = h ? 1.f : hi;
+    const std::array<glm::vec2, 4> quad{glm::vec2(x0, y0), glm::vec2(x1, y0), glm::vec2(x1, y1), glm::vec2(x0, y1)};
+    DrawNormalised(painter, r, quad, c, textured ? &tex : nullptr, uv);
     return;
   }
   for (const auto& poly : FillPolygons(fillMethod, fillOrigin, fillAmount, fillClockwise))
@@ -154,7 +170,7 @@ void RawImage::Draw(UiPainter& painter, const UiElement& e) const {
   if (c.a <= 0.f) return;
   // uvRect is given with v up (0 at the bottom), as render textures are stored.
   const glm::vec4 uv{uvRect.x, 1.f - (uvRect.y + uvRect.w), uvRect.x + uvRect.z, 1.f - uvRect.y};
-  DrawNormalised(painter, e.screen, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, c, texture.valid() ? &texture : nullptr, uv);
+  DrawNormalised(painter, e.screen, kUnitQuad, c, texture.valid() ? &texture : nullptr, uv);
 }
 
 // ------------------------------------------------------------------ text
@@ -244,9 +260,50 @@ std::string Text::LinkAt(glm::vec2 screen) const {
   return {};
 }
 
+const TextLayout& Text::DrawLayout() const {
+  const RectTransform* rt = GetComponent<RectTransform>();
+  const UiRect r = rt ? rt->rect() : UiRect{};
+  LayoutCache& k = cache_;
+  if (k.valid && k.text == text && k.fontSize == fontSize && k.fontStyle == fontStyle && k.alignment == alignment &&
+      k.richText == richText && k.wrap == wrap && k.lineSpacing == lineSpacing && k.autoSize == autoSize &&
+      k.fontSizeMin == fontSizeMin && k.fontSizeMax == fontSizeMax && k.width == r.width() && k.height == r.height() &&
+      k.color == color)
+    return k.layout;
+  bool done = false;
+  if (!autoSize) {
+    TextStyle style;
+    style.color = color;
+    style.size = fontSize;
+    style.bold = fontStyle == FontStyle::Bold;
+    TextLayoutOptions o;
+    o.boxWidth = r.width();
+    o.boxHeight = r.height();
+    o.wrap = wrap;
+    o.lineSpacing = lineSpacing;
+    o.alignment = alignment;
+    done = LayoutPlainLine(text, style, richText, o, k.layout);
+  }
+  if (!done) k.layout = Layout();
+  k.valid = true;
+  k.text.assign(text);
+  k.fontSize = fontSize;
+  k.fontStyle = fontStyle;
+  k.alignment = alignment;
+  k.richText = richText;
+  k.wrap = wrap;
+  k.lineSpacing = lineSpacing;
+  k.autoSize = autoSize;
+  k.fontSizeMin = fontSizeMin;
+  k.fontSizeMax = fontSizeMax;
+  k.width = r.width();
+  k.height = r.height();
+  k.color = color;
+  return k.layout;
+}
+
 void Text::Draw(UiPainter& painter, const UiElement& e) const {
   if (text.empty()) return;
-  const TextLayout layout = Layout();
+  const TextLayout& layout = DrawLayout();
   const float alpha = tint.a * e.group.alpha;
   for (const TextLine& line : layout.lines) {
     for (const TextPiece& p : line.pieces) {

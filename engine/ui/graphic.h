@@ -7,7 +7,11 @@
 // drawn alpha is color.a * tint.a * the canvas groups' alpha.
 //
 // Drawing goes through a UiPainter in screen pixels (y down), so the same code draws with ImGui
-// in the window and into a recording painter in headless tests.
+// in the window and into a recording painter in headless tests. Drawing allocates nothing in a
+// steady frame: polygons go through scratch buffers, and a Text keeps its last layout and lays
+// out again only when its text, size, box or style changed (a plain one-line text, such as a
+// changing number, is laid out again in place, reusing the layout's storage). Radial fills
+// still build their polygons each time they are drawn.
 //
 // UiImage ("Image" in templates; engine::Image is the pixel block of image.h): a sprite (or a plain colour without one)
 // filling the rectangle, or with type Filled a part of it: Horizontal / Vertical (fillOrigin 0 = left or bottom, 1 =
@@ -16,6 +20,7 @@
 // sprite's aspect ratio, centred. RawImage: any texture (a render texture) with a uvRect (x, y, w, h in 0..1). Text:
 // rich text (see text_layout.h) laid out in the rectangle; sizes are canvas units.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +45,8 @@ class UiPainter {
  public:
   virtual ~UiPainter() = default;
   // A convex polygon (a fan from the first point) in screen pixels; without a texture, solid.
-  virtual void Polygon(const std::vector<glm::vec2>& points, const std::vector<glm::vec2>& uvs, const Color& color,
+  // The points and uvs are only read during the call (callers pass scratch buffers).
+  virtual void Polygon(std::span<const glm::vec2> points, std::span<const glm::vec2> uvs, const Color& color,
                        const UiTexture* texture) = 0;
   // One run of text with its glyph box's top-left at `topLeft`.
   virtual void Text(const std::string& utf8, glm::vec2 topLeft, float pixelSize, bool bold, const Color& color) = 0;
@@ -135,6 +141,21 @@ class Text : public Graphic {
 
  private:
   TextRuns Runs(float size) const;
+  // The layout Draw uses, laid out again only when something it depends on changed.
+  const TextLayout& DrawLayout() const;
+
+  struct LayoutCache {
+    bool valid = false;
+    std::string text;
+    float fontSize = 0.f, fontSizeMin = 0.f, fontSizeMax = 0.f, lineSpacing = 0.f;
+    float width = 0.f, height = 0.f;
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    bool richText = false, wrap = false, autoSize = false;
+    Color color;
+    TextLayout layout;
+  };
+  mutable LayoutCache cache_;
 };
 
 }  // namespace engine

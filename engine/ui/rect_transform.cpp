@@ -27,6 +27,17 @@ float Canvas::ScaleFactor() const {
   return std::exp2(lw + (lh - lw) * m);
 }
 
+namespace {
+std::vector<Canvas*>& CanvasRegistry() {
+  static std::vector<Canvas*> all;
+  return all;
+}
+}  // namespace
+
+Canvas::Canvas() { CanvasRegistry().push_back(this); }
+Canvas::~Canvas() { std::erase(CanvasRegistry(), this); }
+const std::vector<Canvas*>& Canvas::All() { return CanvasRegistry(); }
+
 bool Canvas::isRootCanvas() const {
   const Transform* p = transform().parent();
   return !p || !p->gameObject()->GetComponent<RectTransform>();

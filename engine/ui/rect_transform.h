@@ -102,6 +102,14 @@ class Canvas : public Component {
 
   static void SetScreenSize(int width, int height);
   static glm::ivec2 ScreenSize();
+
+  Canvas();
+  ~Canvas() override;
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  // Every canvas that exists, active or not, in creation order (the UI walk reads it instead of
+  // searching every component of the world).
+  static const std::vector<Canvas*>& All();
 };
 
 class CanvasGroup : public Component {

@@ -45,32 +45,7 @@ void FeedUiFromSdl(const SDL_Event& e, int w, int h) {
       UiInput::TextInput(e.text.text);
       break;
     case SDL_KEYDOWN:
-      switch (e.key.keysym.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-          UiInput::Submit();
-          break;
-        case SDLK_ESCAPE:
-          UiInput::Cancel();
-          break;
-        case SDLK_BACKSPACE:
-          UiInput::Backspace();
-          break;
-        case SDLK_UP:
-          UiInput::Navigate(MoveDirection::Up);
-          break;
-        case SDLK_DOWN:
-          UiInput::Navigate(MoveDirection::Down);
-          break;
-        case SDLK_LEFT:
-          UiInput::Navigate(MoveDirection::Left);
-          break;
-        case SDLK_RIGHT:
-          UiInput::Navigate(MoveDirection::Right);
-          break;
-        default:
-          break;
-      }
+      if (e.key.keysym.sym == SDLK_BACKSPACE) UiInput::Backspace();
       break;
     default:
       break;

@@ -236,6 +236,9 @@ struct FontFile {
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
     if (ascent - descent > 0) ascentRatio = float(ascent) / float(ascent - descent);
     ok = true;
+    // The advances of Latin and Latin-1 up front, so measuring what the game writes (digits,
+    // a changing timer) never grows the table while a race runs.
+    for (uint32_t cp = 0x20; cp <= 0xFF; ++cp) Advance(cp);
   }
 
   float Advance(uint32_t cp) {
@@ -404,6 +407,43 @@ TextLayout LayoutText(const TextRuns& runs, const TextLayoutOptions& o) {
     }
   }
   return out;
+}
+
+bool LayoutPlainLine(const std::string& text, const TextStyle& style, bool richText, const TextLayoutOptions& o,
+                     TextLayout& out) {
+  if (text.empty() || text.back() == ' ') return false;
+  for (char c : text)
+    if (c == '\n' || c == '\r' || (richText && c == '<')) return false;
+  // Summed glyph by glyph, as LayoutText does, so both agree to the last bit.
+  float width = 0.f;
+  for (size_t i = 0; i < text.size();) width += UiFontMetrics::Advance(NextCodepoint(text, i), style.bold) * style.size;
+  const bool wrap = o.wrap && o.boxWidth > 0.f;
+  if (wrap && width > o.boxWidth + 1e-3f) return false;
+
+  out.lines.resize(1);
+  TextLine& line = out.lines.front();
+  line.pieces.resize(1);
+  TextPiece& piece = line.pieces.front();
+  piece.text.assign(text);
+  piece.x = 0.f;
+  piece.width = width;
+  piece.top = 0.f;
+  piece.style = style;
+  line.top = 0.f;
+  line.height = style.size * o.lineSpacing;
+  line.width = width;
+  out.width = width;
+  out.height = line.height;
+  out.overflowed = o.boxHeight > 0.f && out.height > o.boxHeight + 1e-3f;
+
+  const int a = int(o.alignment);
+  const float hx = float(a % 3) * 0.5f, vy = float(a / 3) * 0.5f;
+  const float dy = (o.boxHeight - out.height) * vy;
+  const float dx = (o.boxWidth - line.width) * hx;
+  line.top += dy;
+  piece.x += dx;
+  piece.top += dy;
+  return true;
 }
 
 }  // namespace engine

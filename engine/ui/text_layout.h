@@ -103,6 +103,13 @@ struct TextLayoutOptions {
 
 TextLayout LayoutText(const TextRuns& runs, const TextLayoutOptions& options);
 
+// Lays out a text of one style that fits on one line (no tags, no line break, no trailing
+// space, and within the box width when wrapping) into `out`, reusing its storage: the same
+// result as LayoutText, without allocating once `out` has held a line of that length. False,
+// with `out` untouched, when the text is not such a text.
+bool LayoutPlainLine(const std::string& text, const TextStyle& style, bool richText, const TextLayoutOptions& options,
+                     TextLayout& out);
+
 // UTF-8 decoding: the next code point at `i` (advancing it); U+FFFD for a bad byte.
 uint32_t NextCodepoint(const std::string& s, size_t& i);
 

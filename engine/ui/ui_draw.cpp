@@ -23,7 +23,10 @@ namespace engine {
 // ------------------------------------------------------------------ renderer
 
 void UiRenderer::Draw(UiPainter& painter) {
-  for (const UiElement& e : UiTree::Collect()) {
+  // Kept from frame to frame, so a steady frame walks the trees without allocating.
+  static std::vector<UiElement> elements;
+  UiTree::Collect(elements);
+  for (const UiElement& e : elements) {
     if (!e.graphic || e.group.alpha <= 0.f) continue;
     if (e.clipped) {
       if (e.clip.width() <= 0.f || e.clip.height() <= 0.f) continue;
@@ -121,7 +124,7 @@ ImU32 ToImColor(const Color& c) {
 }
 }  // namespace
 
-void ImGuiUiPainter::Polygon(const std::vector<glm::vec2>& pts, const std::vector<glm::vec2>& uvs, const Color& color,
+void ImGuiUiPainter::Polygon(std::span<const glm::vec2> pts, std::span<const glm::vec2> uvs, const Color& color,
                              const UiTexture* texture) {
   if (pts.size() < 3 || uvs.size() != pts.size()) return;
   const ImU32 col = ToImColor(color);

@@ -59,7 +59,7 @@ class UiTextures {
 class ImGuiUiPainter : public UiPainter {
  public:
   explicit ImGuiUiPainter(ImDrawList* list) : list_(list) {}
-  void Polygon(const std::vector<glm::vec2>& points, const std::vector<glm::vec2>& uvs, const Color& color,
+  void Polygon(std::span<const glm::vec2> points, std::span<const glm::vec2> uvs, const Color& color,
                const UiTexture* texture) override;
   void Text(const std::string& utf8, glm::vec2 topLeft, float pixelSize, bool bold, const Color& color) override;
   void PushClip(const UiRect& r) override;

@@ -1,7 +1,9 @@
 #include "game/race/odometer_hud.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -101,9 +103,8 @@ glm::vec2 Polar(glm::vec2 c, float r, float angleDeg) {
 
 void Disc(engine::UiPainter& painter, glm::vec2 c, float r, const engine::Color& color) {
   constexpr int kSides = 48;
-  std::vector<glm::vec2> pts;
-  pts.reserve(kSides);
-  for (int i = 0; i < kSides; ++i) pts.push_back(Polar(c, r, 360.f * float(i) / kSides));
+  std::array<glm::vec2, kSides> pts;
+  for (int i = 0; i < kSides; ++i) pts[size_t(i)] = Polar(c, r, 360.f * float(i) / kSides);
   painter.Polygon(pts, {}, color, nullptr);
 }
 
@@ -113,17 +114,20 @@ void Spoke(engine::UiPainter& painter, glm::vec2 c, float r0, float r1, float an
   const glm::vec2 a = Polar(c, r0, angleDeg), b = Polar(c, r1, angleDeg);
   const glm::vec2 d = glm::normalize(b - a);
   const glm::vec2 n(-d.y * w * 0.5f, d.x * w * 0.5f);
-  painter.Polygon({a + n, b + n, b - n, a - n}, {}, color, nullptr);
+  const std::array<glm::vec2, 4> bar{a + n, b + n, b - n, a - n};
+  painter.Polygon(bar, {}, color, nullptr);
 }
 
-bool DrawSprite(engine::UiPainter& painter, const engine::SpriteRef& sprite, const std::vector<glm::vec2>& quad,
+bool DrawSprite(engine::UiPainter& painter, const engine::SpriteRef& sprite, std::span<const glm::vec2> quad,
                 const engine::Color& color) {
   if (!sprite.RuntimeKeyIsValid()) return false;
   engine::UiTexture tex;
   glm::vec4 uv;
   if (!painter.ResolveSprite(sprite, tex, uv)) return false;
   // quad: bottom-left, top-left, top-right, bottom-right of the picture.
-  painter.Polygon(quad, {{uv.x, uv.w}, {uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}}, color, &tex);
+  const std::array<glm::vec2, 4> uvs{glm::vec2(uv.x, uv.w), glm::vec2(uv.x, uv.y), glm::vec2(uv.z, uv.y),
+                                     glm::vec2(uv.z, uv.w)};
+  painter.Polygon(quad, uvs, color, &tex);
   return true;
 }
 
@@ -151,10 +155,10 @@ void GaugeNeedle::Draw(engine::UiPainter& painter, const engine::UiElement& e) c
   };
   const float x0 = -pivot.x * e.screen.width(), x1 = x0 + e.screen.width();
   const float y0 = -pivot.y * e.screen.height(), y1 = y0 + e.screen.height();
-  const std::vector<glm::vec2> quad = {turn(x0, y0), turn(x0, y1), turn(x1, y1), turn(x1, y0)};
+  const std::array<glm::vec2, 4> quad{turn(x0, y0), turn(x0, y1), turn(x1, y1), turn(x1, y0)};
   if (!DrawSprite(painter, sprite, quad, c)) {
     // A tapered bar with a round hub.
-    const std::vector<glm::vec2> bar = {turn(x0, y0), turn(x0 * 0.35f, y1), turn(x1 * 0.35f, y1), turn(x1, y0)};
+    const std::array<glm::vec2, 4> bar{turn(x0, y0), turn(x0 * 0.35f, y1), turn(x1 * 0.35f, y1), turn(x1, y0)};
     painter.Polygon(bar, {}, c, nullptr);
     Disc(painter, p, e.screen.width() * 1.1f, c);
   }
@@ -164,10 +168,8 @@ void GaugeDial::Draw(engine::UiPainter& painter, const engine::UiElement& e) con
   const engine::Color c = DrawColor(e);
   const glm::vec2 center = e.screen.center();
   const float r = std::min(e.screen.width(), e.screen.height()) * 0.5f;
-  const std::vector<glm::vec2> quad = {{e.screen.xMin, e.screen.yMax},
-                                       {e.screen.xMin, e.screen.yMin},
-                                       {e.screen.xMax, e.screen.yMin},
-                                       {e.screen.xMax, e.screen.yMax}};
+  const std::array<glm::vec2, 4> quad{glm::vec2(e.screen.xMin, e.screen.yMax), glm::vec2(e.screen.xMin, e.screen.yMin),
+                                      glm::vec2(e.screen.xMax, e.screen.yMin), glm::vec2(e.screen.xMax, e.screen.yMax)};
   if (DrawSprite(painter, sprite, quad, c)) return;
   if (c.a > 0.f) Disc(painter, center, r, c);
   const float alpha = tint.a * e.group.alpha;

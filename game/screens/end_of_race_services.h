@@ -2,7 +2,7 @@
 // What the end-of-race screens reach outside themselves, each through a link a test may replace.
 //
 // The outside managers (ads, analytics, audio, games services) are not built yet: every call
-// into them goes through a presence check that answers "absent" today, so an ad offer is never
+// into them goes through the presence checks of screen_hooks.h, which answer "absent" today, so an ad offer is never
 // shown, an interstitial is skipped, and no event or sound is sent. Nothing pretends to succeed.
 //
 // open: switches to one of the end-of-race destinations. Unset: the screen navigator for the
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "game/screens/end_of_race_rules.h"
+#include "game/screens/screen_hooks.h"
 
 namespace game {
 
@@ -37,11 +38,5 @@ struct EndOfRaceServices {
   bool StoreOffered() const { return bool(openStore); }
   void OpenRaceHud() const;
 };
-
-// Presence of the outside managers; none exists yet.
-inline bool AdsManagerExists() { return false; }
-inline bool AnalyticsManagerExists() { return false; }
-inline bool AudioManagerExists() { return false; }
-inline bool GamesServicesManagerExists() { return false; }
 
 }  // namespace game

@@ -52,7 +52,7 @@ std::string HudObjectiveText(const GameMode* mode) {
   return "Reach the finish line before time runs out";
 }
 
-PauseBoosterView PauseBoosterTable(bool hasBooster, float fill, bool active, bool adsEnabled) {
+PauseBoosterView PauseBoosterTable(bool hasBooster, float fill, bool active, bool adsOffered) {
   PauseBoosterView v;
   if (!hasBooster) {
     fill = 0.f;
@@ -63,9 +63,9 @@ PauseBoosterView PauseBoosterTable(bool hasBooster, float fill, bool active, boo
   const bool full = Approximately(fill, 1.f);
   v.slider = fill;
   v.percentage = std::to_string(int(std::floor(fill * 100.f))) + "%";
-  v.boxShown = adsEnabled;
-  v.fillShown = adsEnabled;
-  v.fillInteractable = adsEnabled && hasBooster && !full && !active;
+  v.boxShown = adsOffered;
+  v.fillShown = adsOffered;
+  v.fillInteractable = adsOffered && hasBooster && !full && !active;
   v.glowsShown = hasBooster && full;
   return v;
 }

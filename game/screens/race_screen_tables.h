@@ -29,13 +29,14 @@ std::string HudObjectiveText(const GameMode* mode);
 struct PauseBoosterView {
   float slider = 0.f;
   std::string percentage;  // floor(fill x 100) + "%"
-  bool boxShown = false;   // the booster-fill offer (ads on)
-  bool fillShown = false;  // the fill button (ads on)
+  bool boxShown = false;   // the booster-fill offer (a video can be offered)
+  bool fillShown = false;  // the fill button (a video can be offered)
   bool fillInteractable = false;
   bool glowsShown = false;  // the charge is full
 };
-// `hasBooster` false: an empty charge, nothing to fill.
-PauseBoosterView PauseBoosterTable(bool hasBooster, float fill, bool active, bool adsEnabled);
+// `hasBooster` false: an empty charge, nothing to fill. `adsOffered`: ads are on and there is an
+// ads manager to play the video.
+PauseBoosterView PauseBoosterTable(bool hasBooster, float fill, bool active, bool adsOffered);
 
 // The pause screen's objective and progress lines.
 struct PauseObjectiveView {

@@ -1,6 +1,8 @@
 #include "game/screens/register_race_screen_types.h"
 
+#include "engine/core/reflect.h"
 #include "engine/ui/handlers.h"
+#include "game/screens/hud_toasts.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_pause.h"
 #include "game/screens/ui_start_countdown.h"
@@ -29,7 +31,40 @@ void RegisterRaceScreenTypes() {
       .Field("clipCountdown", &UIGameplay::clipCountdown)
       .Field("clipCheckpointReachedSfx", &UIGameplay::clipCheckpointReachedSfx)
       .Field("clipCoinCollectedSfx", &UIGameplay::clipCoinCollectedSfx)
-      .Field("timeToFadeOutCrash", &UIGameplay::timeToFadeOutCrash);
+      .Field("timeToFadeOutCrash", &UIGameplay::timeToFadeOutCrash)
+      .Field("odometerSlot", &UIGameplay::odometerSlot)
+      .Field("objectiveSlot", &UIGameplay::objectiveSlot)
+      .Field("toastObjectives", &UIGameplay::toastObjectives)
+      .Field("minMaxScale", &UIGameplay::minMaxScale)
+      .Field("timeToScale", &UIGameplay::timeToScale)
+      .Field("timeToGoUp", &UIGameplay::timeToGoUp)
+      .Field("speed", &UIGameplay::speed)
+      .Field("timeToFadeOut", &UIGameplay::timeToFadeOut)
+      .Field("rtOvertakeAnimation", &UIGameplay::rtOvertakeAnimation)
+      .Field("txtOvertake", &UIGameplay::txtOvertake)
+      .Field("imgCoin", &UIGameplay::imgCoin)
+      .Field("colorScoreText", &UIGameplay::colorScoreText)
+      .Field("txtBoosterScore", &UIGameplay::txtBoosterScore);
+  engine::Reflect::Component<ToastComboChain>("ToastComboChain")
+      .Field("txtMultiplier", &ToastComboChain::txtMultiplier)
+      .Field("imgFill", &ToastComboChain::imgFill)
+      .Field("clipEnterToast", &ToastComboChain::clipEnterToast)
+      .Field("clipExitToast", &ToastComboChain::clipExitToast)
+      .Field("clipIncreseMultiplier", &ToastComboChain::clipIncreseMultiplier)
+      .Field("minMaxScale", &ToastComboChain::minMaxScale)
+      .Field("timeScalingUp", &ToastComboChain::timeScalingUp)
+      .Field("scalingUpEasing", &ToastComboChain::scalingUpEasing)
+      .Field("timeScalingDown", &ToastComboChain::timeScalingDown)
+      .Field("scalingDownEasing", &ToastComboChain::scalingDownEasing);
+  engine::Reflect::Component<ToastObjectives>("ToastObjectives")
+      .Field("txtGoal", &ToastObjectives::txtGoal)
+      .Field("txtCurrentValue", &ToastObjectives::txtCurrentValue)
+      .Field("target", &ToastObjectives::target)
+      .Field("minMaxScale", &ToastObjectives::minMaxScale)
+      .Field("timeScalingUp", &ToastObjectives::timeScalingUp)
+      .Field("scalingUpEasing", &ToastObjectives::scalingUpEasing)
+      .Field("timeScalingDown", &ToastObjectives::timeScalingDown)
+      .Field("scalingDownEasing", &ToastObjectives::scalingDownEasing);
   UiHandlers::Register("GoToPause", &UIGameplay::GoToPause);
   UiHandlers::Register("Button_ActivateBooster", &UIGameplay::Button_ActivateBooster);
   UiHandlers::Register("LeftArrowPress", &UIGameplay::LeftArrowPress);

@@ -1,8 +1,9 @@
 #pragma once
 // The screens' links to outside managers the game does not have yet (audio, ads, analytics,
-// games services). Sounds and mixer calls are one-line hooks that do nothing today. Analytics and
-// the in-app review are links that stay empty until their managers exist: an empty link means
-// "that manager does not exist", and the screens test for it before every call (tests fill them).
+// games services), and the one set of presence checks every screen asks before it calls them.
+// Sounds and mixer calls are one-line hooks that do nothing today. Analytics and the in-app
+// review are links that stay empty until their managers exist: an empty link means "that manager
+// does not exist" (tests fill them).
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -13,7 +14,28 @@
 
 namespace game {
 
+struct ScreenServices {
+  using Params = std::vector<std::pair<std::string, std::string>>;
+  // The analytics manager's event call. Empty: no analytics manager.
+  std::function<void(const std::string& name, const Params& params)> analyticsEvent;
+  // ManagerSocial::ShowInAppReview(completion): the completion runs once the review flow has
+  // been launched or has failed. Empty: no games-services manager.
+  std::function<void(std::function<void()> completion)> showInAppReview;
+
+  static ScreenServices& Get() {
+    static ScreenServices services;
+    return services;
+  }
+};
+
 namespace hooks {
+// Presence of the outside managers. This is the one place the screens ask; audio and ads do not
+// exist yet, analytics and games services exist once their links are filled.
+inline bool AudioManagerExists() { return false; }
+inline bool AdsManagerExists() { return false; }
+inline bool AnalyticsManagerExists() { return bool(ScreenServices::Get().analyticsEvent); }
+inline bool GamesServicesManagerExists() { return bool(ScreenServices::Get().showInAppReview); }
+
 // ManagerAudio::PlaySound, when there is an audio manager.
 inline void PlaySound(const AudioClipRef&) {}
 // ManagerAudio::PlayClickSfx / PlayClickErrorSfx, when the audio manager exists.
@@ -29,23 +51,12 @@ inline void PlayMusic(const AudioClipRef&) {}
 inline void SetMixerParameter(const char*, float) {}
 inline void RecoverMixerParameter(const char*) {}
 // ManagerAnalytics::LogEvent(name, parameters, force false), when there is an analytics manager.
-inline void LogEvent(const char*, std::initializer_list<std::pair<const char*, std::string>>) {}
-// Whether the ads manager exists (rewarded videos and their fallbacks start there).
-inline bool AdsManagerExists() { return false; }
+inline void LogEvent(const char* name, std::initializer_list<std::pair<const char*, std::string>> params) {
+  if (!AnalyticsManagerExists()) return;
+  ScreenServices::Params values;
+  for (const auto& [key, value] : params) values.emplace_back(key, value);
+  ScreenServices::Get().analyticsEvent(name, values);
+}
 }  // namespace hooks
-
-struct ScreenServices {
-  using Params = std::vector<std::pair<std::string, std::string>>;
-  // The analytics manager's event call. Empty: no analytics manager.
-  std::function<void(const std::string& name, const Params& params)> analyticsEvent;
-  // ManagerSocial::ShowInAppReview(completion): the completion runs once the review flow has
-  // been launched or has failed. Empty: no games-services manager.
-  std::function<void(std::function<void()> completion)> showInAppReview;
-
-  static ScreenServices& Get() {
-    static ScreenServices services;
-    return services;
-  }
-};
 
 }  // namespace game

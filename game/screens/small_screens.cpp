@@ -29,8 +29,7 @@ engine::Ease EaseNamed(const std::string& name, engine::Ease fallback) {
 }
 
 void Analytics(const std::string& name, const ScreenServices::Params& params) {
-  const auto send = ScreenServices::Get().analyticsEvent;
-  if (send) send(name, params);
+  if (hooks::AnalyticsManagerExists()) ScreenServices::Get().analyticsEvent(name, params);
 }
 
 }  // namespace
@@ -96,9 +95,8 @@ bool UIRateUs::Choose(const char* value) {
 void UIRateUs::Button_Accept() {
   if (!Choose("rate_us")) return;
   UI::BackAction back = backAction;
-  const auto review = ScreenServices::Get().showInAppReview;
-  if (review) {
-    review(std::move(back));
+  if (hooks::GamesServicesManagerExists()) {
+    ScreenServices::Get().showInAppReview(std::move(back));
   } else if (back) {
     back();
   }

@@ -39,7 +39,9 @@ UI::BaseUIScreen* UIBooster::ParentScreen() const {
 
 void UIBooster::Start() {
   const RaceData* data = RaceServices::Get().Data();
-  if (!data || !data->SetupControl().adsEnabled) {
+  // The fill is a rewarded video: without ads, or without an ads manager to play one, the
+  // button is hidden for good.
+  if (!data || !data->SetupControl().adsEnabled || !hooks::AdsManagerExists()) {
     SetActiveBoosterFillButton(false);
     return;
   }

@@ -11,7 +11,7 @@
 //     icon pulses between scale 1 and 1.1 at 300 degrees per second of real time;
 //   - the inner, glow and outer-glow images show exactly when the slider is full.
 // "Full" is a charge of 1 within a relative 1e-6. The fill-by-video button is hidden for good
-// where the game has no ads; its click does nothing while there is no ads manager. The video's
+// where the game has no ads or no ads manager. The video's
 // reward fills the booster, hides the button and shows the glows. When the booster fills during
 // a race the ready animation's object shows for its clip's length (real time).
 // The screen to return to after a failed ad is looked up when it is needed (the screen this

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/content.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "game/core/game_config.h"
@@ -13,6 +14,7 @@
 #include "game/race/player_controller.h"
 #include "game/race/vehicle_physics.h"
 #include "game/screens/race_booster.h"
+#include "game/screens/race_readings.h"
 #include "game/screens/screen_hooks.h"
 #include "game/screens/ui_pause.h"
 #include "game/ui/ui_system.h"
@@ -30,6 +32,37 @@ bool LeagueRace() {
 }
 void SetActive(engine::GameObject* go, bool on) {
   if (go && go->activeSelf() != on) go->SetActive(on);
+}
+bool BonusRace() {
+  ManagerGameplay* m = ManagerGameplay::Instance();
+  return m && m->CurrentGameCategory() && m->CurrentGameCategory()->IsBonus();
+}
+// A widget template made under `slot`, its root filling the slot's bottom middle (or its top
+// middle), scaled to fit the slot.
+template <class T>
+T* PlaceIn(engine::RectTransform* slot, const char* address, bool top) {
+  if (!slot) return nullptr;
+  engine::GameObject* go = engine::Content::InstantiateNow(address, &slot->transform());
+  if (!go) {
+    engine::Log::Error("[UI] The race HUD could not place {0}", address);
+    return nullptr;
+  }
+  auto* rt = go->GetComponent<engine::RectTransform>();
+  if (rt) {
+    const engine::UiRect box = slot->rect();
+    const glm::vec2 size = rt->sizeDelta;
+    float k = 1.f;
+    if (size.x > 0.f && size.y > 0.f) k = std::min(box.width() / size.x, box.height() / size.y);
+    const float y = top ? 1.f : 0.f;
+    rt->anchorMin = rt->anchorMax = {0.5f, y};
+    rt->pivot = {0.5f, y};
+    rt->anchoredPosition = {0.f, 0.f};
+    go->transform().localScale = glm::vec3(k, k, 1.f);
+  }
+  return go->GetComponent<T>();
+}
+void SetAlpha(engine::Graphic* g, float a) {
+  if (g) g->color.a = a;
 }
 }  // namespace
 
@@ -49,12 +82,72 @@ bool UIGameplay::IsCurrent() const {
   return ui && ui->CurrentScreen() == this;
 }
 
+void UIGameplay::PlaceWidgets() {
+  if (widgetsPlaced_) return;
+  widgetsPlaced_ = true;
+  odometer = PlaceIn<OdometerHUD>(odometerSlot.get(), "ui/odometer", false);
+  // What the layout puts in the slot (the unit under the digits) draws over the odometer.
+  if (odometer) odometer->transform().SetAsFirstSibling();
+  distanceVisualizer = PlaceIn<ObjectiveDistanceVisualizer>(objectiveSlot.get(), "ui/objective_panel", true);
+  bonusVisualizer = PlaceIn<ObjectiveDistanceVisualizer>(objectiveSlot.get(), "ui/objective_panel", true);
+  if (bonusVisualizer) bonusVisualizer->gameObject()->name = "BonusPanel";
+  if (!lblSpeed && odometer) lblSpeed = odometer->lblSpeed;
+}
+
+void UIGameplay::SetPopupTexts() {
+  // The points the race pays for what the pop-up shows.
+  const bool league = LeagueRace();
+  LeagueModeData leagueData;
+  if (GameConfig* config = GameConfig::Instance(); config && config->Initialized())
+    leagueData = config->GetLeagueModeData();
+  ManagerGameplay* manager = ManagerGameplay::Instance();
+  const auto* bonusLevel = manager ? dynamic_cast<const BonusLevelData*>(manager->CurrentLevelData()) : nullptr;
+  overtakeText_ = "+" + std::to_string(league ? leagueData.overtakePoints : ActionPhase().bonusOvertake);
+  coinText_ = "+" + std::to_string(bonusLevel ? bonusLevel->coinValue : 0);
+  boosterText_ = "+" + std::to_string(leagueData.boosterPoints);
+  if (txtBoosterScore) {
+    SetActive(txtBoosterScore->gameObject(), league);
+    txtBoosterScore->color = engine::Color(0.f, 0.f, 0.f, 0.f);
+    txtBoosterScore->text = boosterText_;
+  }
+  if (txtOvertake) {
+    txtOvertake->text = overtakeText_;
+    txtOvertake->color = engine::Color(1.f, 1.f, 1.f, 0.f);
+  }
+  if (imgCoin) imgCoin->color = engine::Color(1.f, 1.f, 1.f, 0.f);
+}
+
 void UIGameplay::EnterScreen(bool forceCompleteInAnimation) {
   ManagerGameplay* manager = ManagerGameplay::Instance();
   GameMode* mode = manager ? manager->CurrentGameMode() : nullptr;
 
+  PlaceWidgets();
+  // The HUD is driven, not navigated: nothing stays selected for Enter or Space to press.
+  if (engine::EventSystem* events = engine::EventSystem::current()) events->SetSelectedGameObject(nullptr);
+  if (rtOvertakeAnimation && !popupStartTaken_) {
+    popupStartTaken_ = true;
+    anchorStartPosOvertakeTxt = rtOvertakeAnimation->anchoredPosition;
+  }
+
   kmh_ = GameConfig::UnitSetToKMH();
   if (lbSpeedUnit) lbSpeedUnit->text = kmh_ ? "KMH" : "MPH";
+
+  SetPopupTexts();
+  const bool bonus = BonusRace();
+  if (bonusVisualizer) {
+    SetActive(bonusVisualizer->gameObject(), bonus);
+    if (bonus) bonusVisualizer->SetReference(mode);
+  }
+  if (distanceVisualizer) {
+    SetActive(distanceVisualizer->gameObject(), !bonus);
+    distanceVisualizer->SetReference(mode);
+  }
+  // The objective counter counts toward a goal: checkpoints, overtakes, combos.
+  if (toastObjectives) {
+    const bool counts =
+        dynamic_cast<Checkpoint*>(mode) || dynamic_cast<Overtakes*>(mode) || dynamic_cast<ComboChain*>(mode);
+    SetActive(toastObjectives.get(), counts);
+  }
 
   if (GameplayInputController::Instance()) GameplayInputController::Instance()->EnablePlayerInput();
 
@@ -68,8 +161,14 @@ void UIGameplay::EnterScreen(bool forceCompleteInAnimation) {
     subscriptions_ += VehiclePhysics::Instance()->VehicleCrash.Subscribe([this] { OnVehicleCrash(); });
   if (PlayerController::Instance())
     subscriptions_ += PlayerController::Instance()->onCheckpointReached.Subscribe([this] { CheckpointReached(); });
-  subscriptions_ +=
-      BonusCoin::CoinCollected.Subscribe([this](BonusCoin*, int) { hooks::PlaySound(clipCoinCollectedSfx); });
+  if (PlayerController::Instance()) {
+    subscriptions_ += PlayerController::Instance()->overtakeLeft.Subscribe([this] { OnOvertakeLeft(); });
+    subscriptions_ += PlayerController::Instance()->overtakeRight.Subscribe([this] { OnOvertakeRight(); });
+  }
+  subscriptions_ += BonusCoin::CoinCollected.Subscribe([this](BonusCoin*, int) { OnCollectCoin(); });
+  if (LeagueRace())
+    if (RaceBooster* booster = RaceBoosterLink::Current())
+      subscriptions_ += booster->OnActivate().Subscribe([this] { OnBoosterActivation(); });
 
   if (lbObjective) lbObjective->text = HudObjectiveText(mode);
 
@@ -196,6 +295,87 @@ void UIGameplay::BrakeRelease(const engine::PointerEventData&) { SetBrake(false)
 // ------------------------------------------------------------------ crashes
 
 void UIGameplay::CheckpointReached() { hooks::PlaySound(clipCheckpointReachedSfx); }
+
+// ------------------------------------------------------------------ score pop-ups
+
+bool UIGameplay::StartScorePopup(const std::string& text) {
+  if (!rtOvertakeAnimation || !txtOvertake) return false;
+  const int id = int(txtOvertake->InstanceId());
+  engine::Tweens::Kill(id);
+  engine::Ref<engine::RectTransform> holder = rtOvertakeAnimation;
+  engine::Ref<engine::Text> label = txtOvertake;
+  engine::Ref<engine::UiImage> coin = imgCoin;
+  holder->transform().localScale = glm::vec3(minMaxScale.x, minMaxScale.x, 1.f);
+  holder->anchoredPosition = anchorStartPosOvertakeTxt;
+  if (label->text != text) label->text = text;
+  if (LeagueRace()) {
+    label->color = colorScoreText;
+  } else {
+    label->color = engine::Color::White();
+    if (coin) coin->color = engine::Color::White();
+  }
+  engine::Sequence s = engine::NewSequence();
+  s.SetId(id);
+  const float peak = minMaxScale.y;
+  s.Append(engine::TweenFloat([holder] { return holder ? holder->transform().localScale.x : 1.f; },
+                              [holder](float v) {
+                                if (holder) holder->transform().localScale = glm::vec3(v, v, 1.f);
+                              },
+                              peak, timeToScale));
+  const float topY = anchorStartPosOvertakeTxt.y + timeToGoUp * speed;
+  s.Append(engine::TweenFloat([holder] { return holder ? holder->anchoredPosition.y : 0.f; },
+                              [holder](float v) {
+                                if (holder) holder->anchoredPosition.y = v;
+                              },
+                              topY, timeToGoUp));
+  s.Insert(timeToScale, engine::TweenFloat([label] { return label ? label->color.a : 0.f; },
+                                           [label](float a) { SetAlpha(label.get(), a); }, 0.f, timeToFadeOut));
+  if (coin)
+    s.Insert(timeToScale, engine::TweenFloat([coin] { return coin ? coin->color.a : 0.f; },
+                                             [coin](float a) { SetAlpha(coin.get(), a); }, 0.f, timeToFadeOut));
+  return true;
+}
+
+void UIGameplay::OnOvertakeLeft() {
+  if (StartScorePopup(overtakeText_))
+    rtOvertakeAnimation->anchoredPosition.x = -std::abs(rtOvertakeAnimation->anchoredPosition.x);
+}
+
+void UIGameplay::OnOvertakeRight() {
+  if (StartScorePopup(overtakeText_))
+    rtOvertakeAnimation->anchoredPosition.x = std::abs(rtOvertakeAnimation->anchoredPosition.x);
+}
+
+void UIGameplay::OnCollectCoin() {
+  if (StartScorePopup(coinText_)) rtOvertakeAnimation->anchoredPosition.x = 0.f;
+  hooks::PlaySound(clipCoinCollectedSfx);
+}
+
+void UIGameplay::OnBoosterActivation() {
+  if (!txtBoosterScore) return;
+  const int id = int(txtBoosterScore->InstanceId());
+  engine::Tweens::Kill(id);
+  engine::Ref<engine::Text> label = txtBoosterScore;
+  auto* rt = label->GetComponent<engine::RectTransform>();
+  if (!rt) return;
+  engine::Ref<engine::RectTransform> holder(rt);
+  holder->anchoredPosition = {0.f, 0.f};
+  label->color = colorScoreText;
+  engine::Sequence s = engine::NewSequence();
+  s.SetId(id);
+  s.Append(engine::TweenFloat([holder] { return holder ? holder->transform().localScale.x : 1.f; },
+                              [holder](float v) {
+                                if (holder) holder->transform().localScale = glm::vec3(v, v, 1.f);
+                              },
+                              minMaxScale.y, timeToScale));
+  s.Append(engine::TweenFloat([holder] { return holder ? holder->anchoredPosition.y : 0.f; },
+                              [holder](float v) {
+                                if (holder) holder->anchoredPosition.y = v;
+                              },
+                              anchorStartPosOvertakeTxt.y + timeToGoUp * speed, timeToGoUp));
+  s.Insert(timeToScale, engine::TweenFloat([label] { return label ? label->color.a : 0.f; },
+                                           [label](float a) { SetAlpha(label.get(), a); }, 0.f, timeToFadeOut));
+}
 
 void UIGameplay::OnVehicleCrash() {
   StopCrashReaction();

@@ -22,6 +22,22 @@
 //
 // Touch and mouse: the arrows' and pedals' pointer-down and pointer-up handlers (an EventTrigger
 // in the layout) set the input controller's arrow flags and the bike's pedal inputs.
+//
+// The race widgets: on its first entry the HUD places the odometer (ui/odometer) in its
+// odometerSlot, scaled to fit, and two objective panels (ui/objective_panel) in its
+// objectiveSlot: the distance panel, bound to the mode on every entry and shown outside bonus
+// levels, and the bonus panel, shown in bonus levels. The odometer's speed label is the HUD's
+// lblSpeed when the layout gives none. The objective toast (ToastObjectives) shows in the modes
+// that count toward a goal (checkpoints, overtakes, combos); the combo toast runs on its own.
+//
+// Score pop-ups: an overtake or a coin restarts the pop-up holder (rtOvertakeAnimation: the coin
+// icon and the "+n" text) from minMaxScale.x at its start position; it grows to minMaxScale.y in
+// timeToScale, then rises timeToGoUp x speed units in timeToGoUp while the text and icon fade out
+// over timeToFadeOut; an overtake shows it on the passed car's side, a coin in the middle. The
+// points shown are what the race pays: league overtakePoints, ActionPhase bonusOvertake
+// elsewhere (bonus levels too), and a coin's coinValue. In league the booster's activation pops
+// "+boosterPoints" (txtBoosterScore) the same way. The texts are set when the HUD is entered, so
+// a pop-up builds no string.
 #include <array>
 #include <string>
 #include <vector>
@@ -32,6 +48,8 @@
 #include "engine/core/routine.h"
 #include "engine/ui/ui.h"
 #include "game/core/config/content_refs.h"
+#include "game/race/odometer_hud.h"
+#include "game/race/race_markers.h"
 #include "game/screens/race_screen_tables.h"
 #include "game/ui/ui_screen.h"
 
@@ -59,6 +77,26 @@ class UIGameplay : public UI::UIScreenOneParam<bool> {
   AudioClipRef clipCheckpointReachedSfx;
   AudioClipRef clipCoinCollectedSfx;
   float timeToFadeOutCrash = 1.f;
+  // Where the race widgets go.
+  engine::Ref<engine::RectTransform> odometerSlot;
+  engine::Ref<engine::RectTransform> objectiveSlot;
+  engine::Ref<engine::GameObject> toastObjectives;
+  // Score pop-ups.
+  glm::vec2 minMaxScale{0.5f, 1.f};
+  float timeToScale = 1.f;
+  float timeToGoUp = 1.f;
+  float speed = 10.f;
+  float timeToFadeOut = 1.f;
+  engine::Ref<engine::RectTransform> rtOvertakeAnimation;
+  engine::Ref<engine::Text> txtOvertake;
+  engine::Ref<engine::UiImage> imgCoin;
+  engine::Color colorScoreText = engine::Color::White();
+  engine::Ref<engine::Text> txtBoosterScore;
+
+  // The placed widgets (null until the first entry, or when their template is missing).
+  engine::Ref<OdometerHUD> odometer;
+  engine::Ref<ObjectiveDistanceVisualizer> distanceVisualizer;
+  engine::Ref<ObjectiveDistanceVisualizer> bonusVisualizer;
 
   // State.
   TimerTick timer;
@@ -86,6 +124,11 @@ class UIGameplay : public UI::UIScreenOneParam<bool> {
   // Event handlers.
   void OnVehicleCrash();
   void CheckpointReached();
+  void OnOvertakeLeft();
+  void OnOvertakeRight();
+  void OnCollectCoin();
+  void OnBoosterActivation();
+  glm::vec2 anchorStartPosOvertakeTxt{0.f};
 
   bool IsCurrent() const;
 
@@ -104,12 +147,19 @@ class UIGameplay : public UI::UIScreenOneParam<bool> {
   engine::Coroutine FatalCrash();
   void FadeOutCrash();
   void UpdateTimer();
+  void PlaceWidgets();
+  void SetPopupTexts();
+  // Restarts the score pop-up with `text`; returns false when the layout has none.
+  bool StartScorePopup(const std::string& text);
 
   std::array<std::string, 1000> numbers_;
   bool kmh_ = true;
   engine::SubscriptionSet subscriptions_;
   engine::RoutineId crashRoutine_ = engine::kNoRoutine;
   engine::Tween crashFade_;
+  bool widgetsPlaced_ = false;
+  bool popupStartTaken_ = false;
+  std::string overtakeText_, coinText_, boosterText_;
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/screens/ui_gradient.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace game {
@@ -61,7 +62,7 @@ void UIGradient::Draw(engine::UiPainter& painter, const engine::UiElement& e) co
   // The painter fills each polygon with one colour: a span is drawn as thin slices, each with
   // the gradient's colour at its middle.
   constexpr int kSlicesPerSpan = 24;
-  std::vector<glm::vec2> quad(4), uvs;
+  std::array<glm::vec2, 4> quad;
   for (const GradientSpan& s : GradientSpans(gradient, fill)) {
     for (int i = 0; i < kSlicesPerSpan; ++i) {
       const float a = s.t0 + (s.t1 - s.t0) * float(i) / kSlicesPerSpan;
@@ -73,7 +74,7 @@ void UIGradient::Draw(engine::UiPainter& painter, const engine::UiElement& e) co
       quad[1] = {x0, r.yMin};
       quad[2] = {x1, r.yMin};
       quad[3] = {x1, r.yMax};
-      painter.Polygon(quad, uvs, c, nullptr);
+      painter.Polygon(quad, {}, c, nullptr);
     }
   }
 }

@@ -29,6 +29,9 @@ bool AdsEnabled() {
   const RaceData* data = RaceServices::Get().Data();
   return data && data->SetupControl().adsEnabled;
 }
+// The booster-fill offer needs a rewarded video: it is shown only while ads are on and there is
+// an ads manager to play one.
+bool FillOffered() { return AdsEnabled() && hooks::AdsManagerExists(); }
 std::string SelectedVehicle() {
   ProgressionData* p = RaceServices::Get().Progression();
   return p ? p->SelectedVehicleID() : std::string();
@@ -67,8 +70,8 @@ void UIPause::EnterScreen() {
 
 void UIPause::ShowBooster() {
   RaceBooster* booster = RaceBoosterLink::Current();
-  PauseBoosterView view = booster ? PauseBoosterTable(true, booster->Fill(), booster->IsActive(), AdsEnabled())
-                                  : PauseBoosterTable(false, 0.f, false, AdsEnabled());
+  PauseBoosterView view = booster ? PauseBoosterTable(true, booster->Fill(), booster->IsActive(), FillOffered())
+                                  : PauseBoosterTable(false, 0.f, false, FillOffered());
   SetActive(boostChargeBox.get(), view.boxShown);
   if (sliderBooster) sliderBooster->SetValueWithoutNotify(view.slider);
   if (txtPercentage) txtPercentage->text = view.percentage;
@@ -104,8 +107,6 @@ void UIPause::UpdateScreen() {
   for (engine::Button* b : buttons)
     if (engine::Transform* h = b->transform().Find("Highlight"))
       SetActive(h->gameObject(), b->gameObject() == selected);
-  GameplayInputController* input = GameplayInputController::Instance();
-  if (input && input->Cancel()) Button_Resume();
 }
 
 void UIPause::Back() {

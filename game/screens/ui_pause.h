@@ -3,14 +3,13 @@
 //
 // Entry: menu input on and the race stopped (bike, traffic and race clock stand still); the stage
 // block unless league or bonus; the booster block (PauseBoosterTable: charge, fill offer while ads
-// are on, glows when full); the objective, progress and remaining time (PauseObjectiveTable); the
-// first button selected; the mixer lowered (restored when the screen is left).
-// Every frame the first button is selected again when nothing is, so keyboard and gamepad never
-// lose the selection, and the selected button shows its "Highlight" child; the UI map's Cancel
-// (Escape, the gamepad's back button) resumes, as Resume does.
-// Buttons: Resume (the race goes on and the HUD opens), FillBooster (a rewarded ad: refused while
-// there is no ads manager), Settings, Retry (a race reset, then a fresh start and the countdown),
-// Exit and GoToMainMenu (a race reset, then the main menu).
+// are on and there is an ads manager to play the video, glows when full); the objective, progress and remaining time
+// (PauseObjectiveTable); the first button selected; the mixer lowered (restored when the screen is left). Every frame
+// the first button is selected again when nothing is, so keyboard and gamepad never lose the selection, and the
+// selected button shows its "Highlight" child; the cancel input (Escape, the gamepad's B and back buttons) reaches the
+// selected button's UICancelCalls and resumes, as Resume does. Buttons: Resume (the race goes on and the HUD opens),
+// FillBooster (a rewarded ad: refused while there is no ads manager), Settings, Retry (a race reset, then a fresh start
+// and the countdown), Exit and GoToMainMenu (a race reset, then the main menu).
 #include <string>
 
 #include "engine/ui/ui.h"

@@ -74,9 +74,9 @@ void UIWin::EnterScreen(bool justCompletedTutorial) {
     txtStage->text = label;
     txtStage->gameObject()->SetActive(!label.empty());
   }
-  if (AnalyticsManagerExists()) { /* "end_game" with result "win" */
+  if (hooks::AnalyticsManagerExists()) { /* "end_game" with result "win" */
   }
-  if (AudioManagerExists()) { /* "Engine" to -50 dB, the victory sound */
+  if (hooks::AudioManagerExists()) { /* "Engine" to -50 dB, the victory sound */
   }
   const engine::AnimationClip* clip = Animation() ? Animation()->DefaultClip() : nullptr;
   animationLength_ = clip ? clip->length : fallbackLength;
@@ -127,7 +127,8 @@ RewardTerms UIResults::Terms() const {
 
 bool UIResults::MultiplyOffered() const {
   const int total = TotalSC();
-  return SetupControl().adsEnabled && AdsManagerExists() && total >= ActionPhase().spinwheelMinAmount && total > 0;
+  return SetupControl().adsEnabled && hooks::AdsManagerExists() && total >= ActionPhase().spinwheelMinAmount &&
+         total > 0;
 }
 
 bool UIResults::MustShowInterstitial() const {
@@ -182,7 +183,7 @@ void UIResults::EnterScreen() {
 }
 
 void UIResults::ExitScreen() {
-  if (AudioManagerExists()) { /* restore "Engine" */
+  if (hooks::AudioManagerExists()) { /* restore "Engine" */
   }
 }
 
@@ -212,12 +213,12 @@ void UIResults::AnimationEvent_AddRewardDistance() { UpdateValues(Terms().distan
 void UIResults::AnimationEvent_AddRewardBooster() { UpdateValues(Terms().boosterActivation, txtTotal.get()); }
 void UIResults::AnimationEvent_AddRewardBonus() { UpdateValues(Terms().bonus, txtTotal.get()); }
 void UIResults::AnimationEvent_AlternativeEnterScreenSond() {
-  if (AudioManagerExists()) { /* the enter sound */
+  if (hooks::AudioManagerExists()) { /* the enter sound */
   }
 }
 
 void UIResults::Button_MultiplyCoins() {
-  if (!SetupControl().adsEnabled || !AdsManagerExists()) {
+  if (!SetupControl().adsEnabled || !hooks::AdsManagerExists()) {
     engine::Log::Error("[RESULTS] Manager ads is null");
     return;
   }
@@ -228,7 +229,7 @@ void UIResults::Button_MultiplyCoins() {
 void UIResults::OnRewardedMultiplyCoins() {
   if (continued_) return;
   videoWatched_ = true;
-  if (AnalyticsManagerExists()) { /* "currency_earned", "video_reward" */
+  if (hooks::AnalyticsManagerExists()) { /* "currency_earned", "video_reward" */
   }
   UpdateValues(SaturatingMul(TotalSC(), coinMultiplier_ - 1), txtTotal.get());
   Button_Continue();
@@ -248,9 +249,9 @@ bool UIResults::CreditOnce() {
   if (txtTotal) txtTotal->text = Torvel::StringUtils::DotsFormat(credit);
   if (btnMultiplyCoins) btnMultiplyCoins->interactable = false;
   if (ProgressionData* p = Progression()) p->SetCurrency(SaturatingAdd(p->Currency(), credit));
-  if (AudioManagerExists()) { /* restore "Engine", click */
+  if (hooks::AudioManagerExists()) { /* restore "Engine", click */
   }
-  if (AnalyticsManagerExists()) { /* "currency_earned": TotalSC, the category, before, after, level */
+  if (hooks::AnalyticsManagerExists()) { /* "currency_earned": TotalSC, the category, before, after, level */
   }
   engine::Log::Info("[RESULTS] {0} coins credited", credit);
   return true;
@@ -259,7 +260,7 @@ bool UIResults::CreditOnce() {
 void UIResults::Button_Continue() { CreditOnce(); }
 
 void UIResults::AfterInterstitial(std::function<void()> then) {
-  if (MustShowInterstitial() && AdsManagerExists()) { /* ShowInterstitial(then) */
+  if (MustShowInterstitial() && hooks::AdsManagerExists()) { /* ShowInterstitial(then) */
   }
   then();
 }
@@ -328,7 +329,7 @@ void UIResultsWin::Button_Continue() {
   AfterInterstitial([self, level, career] {
     if (!self) return;
     self->Reset([level, career] {
-      if (RateUsFirst(GamesServicesManagerExists(), level, career)) {
+      if (RateUsFirst(hooks::GamesServicesManagerExists(), level, career)) {
         EndScreenRequest r;
         r.screen = EndScreen::RateUs;
         r.then = LoadScreenDependingOnPlayercanUpgrade;
@@ -341,7 +342,7 @@ void UIResultsWin::Button_Continue() {
 }
 
 void UIResultsWin::Button_ShowLeaderboard() {
-  if (GamesServicesManagerExists()) { /* ShowLeaderboard */
+  if (hooks::GamesServicesManagerExists()) { /* ShowLeaderboard */
   }
 }
 
@@ -376,7 +377,7 @@ void UIResultsDefeat::EnterScreen() {
   if (resuming) return;
   const int total = TotalSC();
   if (txtMultiplyMessage) txtMultiplyMessage->SetActive(total >= ActionPhase().spinwheelMinAmount && total > 0);
-  if (AnalyticsManagerExists()) { /* "end_game" with result "lose" */
+  if (hooks::AnalyticsManagerExists()) { /* "end_game" with result "lose" */
   }
 }
 

@@ -19,7 +19,7 @@ namespace game {
 
 namespace {
 bool AdsOffered(int cost) {
-  return SetupControl().adsEnabled && AdsManagerExists() && cost < ActionPhase().continueRewardMax;
+  return SetupControl().adsEnabled && hooks::AdsManagerExists() && cost < ActionPhase().continueRewardMax;
 }
 }  // namespace
 
@@ -39,9 +39,9 @@ bool UITimeUp::Refused() {
 
 void UITimeUp::EnterScreen() {
   paying_ = false;
-  if (AnalyticsManagerExists()) { /* "time_up": vehicle, level, difficulty, game mode, objective */
+  if (hooks::AnalyticsManagerExists()) { /* "time_up": vehicle, level, difficulty, game mode, objective */
   }
-  if (AudioManagerExists()) { /* ticking source, "Engine" to -50 dB, the lose sound */
+  if (hooks::AudioManagerExists()) { /* ticking source, "Engine" to -50 dB, the lose sound */
   }
   const bool league = CategoryIs("LeagueMode");
   const int cost = ContinueCost();
@@ -57,7 +57,7 @@ void UITimeUp::EnterScreen() {
 }
 
 void UITimeUp::ExitScreen() {
-  if (AudioManagerExists()) { /* the ticking source stops */
+  if (hooks::AudioManagerExists()) { /* the ticking source stops */
   }
 }
 
@@ -67,7 +67,7 @@ engine::Task<void> UITimeUp::Button_ContinueWithCurrency() {
   ProgressionData* p = Progression();
   const int cost = ContinueCost();
   if (!p || p->Currency() < cost) {
-    if (AudioManagerExists()) { /* error click */
+    if (hooks::AudioManagerExists()) { /* error click */
     }
     engine::Log::Warning("[TIME UP] Not enough money");
     co_return;
@@ -77,7 +77,7 @@ engine::Task<void> UITimeUp::Button_ContinueWithCurrency() {
   p->SetCurrency(before - cost);
   // The roll of the balance display ends by itself, or when the display is disabled.
   if (softCurrencyView) co_await engine::Await::Until([this] { return !TextBeingAnimated(); });
-  if (AnalyticsManagerExists()) { /* "currency_spent": cost, "continue", before, after, level */
+  if (hooks::AnalyticsManagerExists()) { /* "currency_spent": cost, "continue", before, after, level */
   }
   paying_ = false;
   if (UI::UISystem* ui = UI::UISystem::Instance(); ui && ui->CurrentScreen() != this) {
@@ -91,7 +91,7 @@ engine::Task<void> UITimeUp::Button_ContinueWithCurrency() {
 void UITimeUp::Button_Resurrect() {
   if (!SetupControl().adsEnabled) return;
   if (Refused()) return;
-  if (!AdsManagerExists()) return;
+  if (!hooks::AdsManagerExists()) return;
   // The rewarded video with its fallback: reward ContinuePlaying, failure back to this instance.
 }
 
@@ -123,7 +123,7 @@ void UITimeUp::Button_GoToStore() {
 void UITimeUp::ContinuePlaying() {
   if (ManagerGameplay* m = ManagerGameplay::Instance()) m->ResurrectPlayer();
   EndOfRaceServices::Get().OpenRaceHud();
-  if (AudioManagerExists()) { /* restore "Engine", click */
+  if (hooks::AudioManagerExists()) { /* restore "Engine", click */
   }
 }
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/input/scripted_device.h"
@@ -57,13 +58,15 @@ class EndOfRace : public RaceBoot {
     engine::FeedUiFromSdl(e, 1920, 1080);
     Step();
   }
-  void Key(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = key;
-    engine::FeedUiFromSdl(e, 1920, 1080);
+  // A key tapped on a keyboard (the scripted device goes the way a real one does).
+  void Key(const char* name) {
+    if (!keyboard_) keyboard_ = engine::ScriptedDevice::Keyboard();
+    keyboard_->Press(name);
+    Step();
+    keyboard_->Release(name);
     Step();
   }
+  std::optional<engine::ScriptedDevice> keyboard_;
   engine::GameObject* Selected() {
     engine::EventSystem* es = engine::EventSystem::current();
     return es ? es->currentSelectedGameObject() : nullptr;
@@ -112,7 +115,7 @@ TEST_F(EndOfRace, AWonRaceCountsUpCreditsTheCoinsSavesAndRoutesOnToTheMainMenu) 
   EXPECT_EQ(p->Currency(), before + reward);
   EXPECT_FALSE(p->Dirty()) << "the credit was saved";
   // A second press while the reset runs credits nothing.
-  Key(SDLK_RETURN);
+  Key("enter");
   EXPECT_EQ(p->Currency(), before + reward);
   ASSERT_TRUE(StepUntil([&] { return log_.Count("The switch to UIMainMenu fails") > menuSwitches; }, 60 * 60))
       << "after the tutorial the results route to the main menu";
@@ -129,18 +132,18 @@ TEST_F(EndOfRace, ATimeUpRefusedWithTheKeyboardGoesToTheDefeatResultsAndThenTheG
   EXPECT_EQ(timeUp->txtContinuePrice->text, "150");
   EXPECT_FALSE(timeUp->goButtonContinueWithAds->activeSelf()) << "no ads manager: no ad offer";
   EXPECT_EQ(Selected(), timeUp->btnContinueWithCurrency->gameObject());
-  Key(SDLK_ESCAPE);
+  Key("escape");
   EXPECT_EQ(Current<game::UITimeUp>(), timeUp) << "Escape does not decide for the player";
-  Key(SDLK_DOWN);
+  Key("downArrow");
   ASSERT_TRUE(Selected());
   EXPECT_EQ(Selected()->name, "BtnCancel");
   const int before = Progress()->Currency();
-  Key(SDLK_RETURN);
+  Key("enter");
   auto* defeat = WaitFor<game::UIResultsDefeat>(60);
   ASSERT_TRUE(defeat) << "the refusal opens the defeat results";
   Step(3 * 60);
   const int reward = defeat->TotalSC();
-  Key(SDLK_RETURN);
+  Key("enter");
   EXPECT_EQ(Progress()->Currency(), before + reward);
   EXPECT_FALSE(Progress()->Dirty());
   ASSERT_TRUE(StepUntil([&] { return log_.Contains("The switch to UIGarage fails"); }, 60 * 60))

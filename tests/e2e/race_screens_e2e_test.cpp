@@ -7,8 +7,10 @@
 
 #include "engine/input/scripted_device.h"
 #include "engine/ui/ui.h"
+#include "game/core/game_config.h"
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
+#include "game/race/combo_logic.h"
 #include "game/race/player_controller.h"
 #include "game/race/vehicle_physics.h"
 #include "game/screens/ui_gameplay.h"
@@ -160,6 +162,60 @@ TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
   EXPECT_FALSE(hud->btnBooster->activeSelf());
   TapKey(kb, "f");
   EXPECT_TRUE(log_.Contains("Booster is null"));
+}
+
+TEST_F(RaceScreensE2e, TheHudPlacesItsWidgetsAndPopsScoresAndTheComboOnOvertakes) {
+  RACE_BOOT();
+  ManagerSave::Instance()->GetData<ProgressionData>()->SetFtueCompleted(true);
+  ASSERT_TRUE(Reset());
+  ManagerGameplay::Instance()->StartGameplay(true);
+  auto open = UI::UISystem::Instance()->SetScreen<game::UIGameplay>(false);
+  ASSERT_TRUE(StepUntil([&] { return Current<game::UIGameplay>() != nullptr; }, 120));
+  auto* hud = Current<game::UIGameplay>();
+  Step(5);
+
+  // The odometer shows the speed; the distance panel the time trial's objective.
+  ASSERT_NE(hud->odometer.get(), nullptr);
+  EXPECT_EQ(hud->lblSpeed.get(), hud->odometer->lblSpeed.get());
+  ASSERT_NE(hud->distanceVisualizer.get(), nullptr);
+  ASSERT_NE(hud->bonusVisualizer.get(), nullptr);
+  EXPECT_TRUE(hud->distanceVisualizer->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(hud->bonusVisualizer->gameObject()->activeSelf()) << "the coin panel is for bonus levels";
+  EXPECT_EQ(hud->distanceVisualizer->txtObjective->text, "Finish line in");
+  EXPECT_FALSE(hud->toastObjectives->activeSelf()) << "a time trial counts no goal";
+  engine::GameObject* combo = hud->transform().Find("ComboToast")->gameObject();
+  EXPECT_FALSE(combo->activeSelf()) << "no combo yet";
+
+  // An overtake on the left: the pop-up on the left with the race's points, the combo toast.
+  PlayerController* rider = PlayerController::Instance();
+  const std::string points = "+" + std::to_string(GameConfig::Instance()->GetActionPhaseCfg().bonusOvertake);
+  rider->overtakeLeft.Raise();
+  Step();
+  EXPECT_LT(hud->rtOvertakeAnimation->anchoredPosition.x, 0.f);
+  EXPECT_EQ(hud->txtOvertake->text, points);
+  EXPECT_GT(hud->txtOvertake->color.a, 0.9f);
+  ASSERT_TRUE(combo->activeSelf());
+  auto* multiplier = combo->transform().Find("Multiplier")->gameObject()->GetComponent<engine::Text>();
+  EXPECT_EQ(multiplier->text, std::to_string(rider->comboLogic->Multiplier()));
+  EXPECT_GE(rider->comboLogic->Multiplier(), 1);
+
+  // A second one within a second restarts the pop-up from its start, on the right.
+  Step(12);
+  EXPECT_GT(hud->rtOvertakeAnimation->transform().localScale.x, hud->minMaxScale.x) << "growing";
+  rider->overtakeRight.Raise();
+  EXPECT_FLOAT_EQ(hud->rtOvertakeAnimation->transform().localScale.x, hud->minMaxScale.x);
+  EXPECT_GT(hud->rtOvertakeAnimation->anchoredPosition.x, 0.f);
+  EXPECT_FLOAT_EQ(hud->rtOvertakeAnimation->anchoredPosition.y, hud->anchorStartPosOvertakeTxt.y);
+  EXPECT_EQ(multiplier->text, std::to_string(rider->comboLogic->Multiplier()));
+
+  // It grows, rises and fades out; the combo toast leaves when the chain breaks.
+  Step(3 * 60);
+  EXPECT_FLOAT_EQ(hud->rtOvertakeAnimation->transform().localScale.x, hud->minMaxScale.y);
+  EXPECT_NEAR(hud->rtOvertakeAnimation->anchoredPosition.y,
+              hud->anchorStartPosOvertakeTxt.y + hud->timeToGoUp * hud->speed, 1e-3f);
+  EXPECT_FLOAT_EQ(hud->txtOvertake->color.a, 0.f);
+  ASSERT_TRUE(StepUntil([&] { return !combo->activeSelf(); }, 20 * 60)) << "the combo toast hides";
+  EXPECT_EQ(rider->comboLogic->Multiplier(), 0);
 }
 
 TEST_F(RaceScreensE2e, TheWorldCameraIsOffUntilTheMainSceneIsReady) {

@@ -379,9 +379,8 @@ struct RecordingPainter : UiPainter {
   std::vector<Poly> polys;
   std::vector<std::string> texts;
   int clips = 0;
-  void Polygon(const std::vector<glm::vec2>& p, const std::vector<glm::vec2>&, const Color& c,
-               const UiTexture*) override {
-    polys.push_back({p, c});
+  void Polygon(std::span<const glm::vec2> p, std::span<const glm::vec2>, const Color& c, const UiTexture*) override {
+    polys.push_back({{p.begin(), p.end()}, c});
   }
   void Text(const std::string& s, glm::vec2, float, bool, const Color&) override { texts.push_back(s); }
   void PushClip(const UiRect&) override { ++clips; }
@@ -410,6 +409,95 @@ TEST_F(UiLayoutTest, DrawingPaintsGraphicsInOrderWithTheirGroupsAlpha) {
   EXPECT_FLOAT_EQ(p.polys[0].color.a, 0.5f);
   EXPECT_EQ(p.texts, (std::vector<std::string>{"GO", " now"}));
   EXPECT_EQ(p.clips, 0) << "a mask clips its children, not itself";
+}
+
+// The in-place layout of a plain one-line text (what a changing number takes on every frame)
+// gives exactly what the full layout gives, and refuses what it cannot lay out alone.
+struct PlainLineCase {
+  std::string name;
+  std::string text;
+  bool richText, wrap;
+  float boxWidth;
+  TextAnchor alignment;
+  bool plain;  // the in-place layout takes it
+};
+
+class PlainLine : public ::testing::TestWithParam<PlainLineCase> {};
+
+TEST_P(PlainLine, MatchesTheFullLayoutOrRefuses) {
+  const PlainLineCase& c = GetParam();
+  TextStyle style;
+  style.size = 40.f;
+  style.bold = true;
+  TextLayoutOptions o;
+  o.boxWidth = c.boxWidth;
+  o.boxHeight = 60.f;
+  o.wrap = c.wrap;
+  o.alignment = c.alignment;
+  TextLayout reused;
+  reused.lines.resize(3);  // storage of an earlier, longer layout
+  ASSERT_EQ(LayoutPlainLine(c.text, style, c.richText, o, reused), c.plain);
+  if (!c.plain) {
+    EXPECT_EQ(reused.lines.size(), 3u) << "a refusal leaves the layout alone";
+    return;
+  }
+  const TextLayout full = LayoutText(ParseRichText(c.text, style, c.richText), o);
+  ASSERT_EQ(full.lines.size(), 1u);
+  ASSERT_EQ(reused.lines.size(), 1u);
+  ASSERT_EQ(full.lines[0].pieces.size(), 1u);
+  ASSERT_EQ(reused.lines[0].pieces.size(), 1u);
+  const TextPiece &a = full.lines[0].pieces[0], &b = reused.lines[0].pieces[0];
+  EXPECT_EQ(a.text, b.text);
+  EXPECT_FLOAT_EQ(a.x, b.x);
+  EXPECT_FLOAT_EQ(a.width, b.width);
+  EXPECT_FLOAT_EQ(a.top, b.top);
+  EXPECT_FLOAT_EQ(full.lines[0].top, reused.lines[0].top);
+  EXPECT_FLOAT_EQ(full.lines[0].height, reused.lines[0].height);
+  EXPECT_FLOAT_EQ(full.width, reused.width);
+  EXPECT_FLOAT_EQ(full.height, reused.height);
+  EXPECT_EQ(full.overflowed, reused.overflowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlainLine,
+    ::testing::Values(PlainLineCase{"digits_centred", "142", true, true, 300.f, TextAnchor::MiddleCenter, true},
+                      PlainLineCase{"timer_right", "01:43:94", false, false, 200.f, TextAnchor::LowerRight, true},
+                      PlainLineCase{"spaces_fit", "Finish line in", true, true, 600.f, TextAnchor::UpperLeft, true},
+                      PlainLineCase{"unicode", "1.234 \xE2\x82\xAC", true, true, 600.f, TextAnchor::MiddleLeft, true},
+                      PlainLineCase{"no_wrap_overflows", "Finish line in", true, false, 50.f, TextAnchor::MiddleCenter,
+                                    true},
+                      PlainLineCase{"would_wrap", "Finish line in", true, true, 50.f, TextAnchor::MiddleCenter, false},
+                      PlainLineCase{"tags", "<b>GO</b>", true, true, 300.f, TextAnchor::MiddleCenter, false},
+                      PlainLineCase{"tag_chars_plain", "<b>GO</b>", false, true, 300.f, TextAnchor::MiddleCenter, true},
+                      PlainLineCase{"line_break", "a\nb", true, true, 300.f, TextAnchor::MiddleCenter, false},
+                      PlainLineCase{"trailing_space", "GO ", true, true, 300.f, TextAnchor::MiddleCenter, false},
+                      PlainLineCase{"empty", "", true, true, 300.f, TextAnchor::MiddleCenter, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(UiLayoutTest, ADrawnTextFollowsEveryChangeOfItsTextSizeBoxAndColour) {
+  GameObject* canvas = MakeCanvas();
+  RectTransform* rt = MakeRect(canvas, {0, 0}, {0, 0}, {0, 0}, {300, 60}, {100, 100}, "Speed");
+  auto* t = rt->gameObject()->AddComponent<Text>();
+  t->alignment = TextAnchor::MiddleCenter;
+  t->text = "99";
+  auto draw = [] {
+    RecordingPainter p;
+    UiRenderer::Draw(p);
+    return p.texts;
+  };
+  EXPECT_EQ(draw(), std::vector<std::string>{"99"});
+  t->text = "100";
+  EXPECT_EQ(draw(), std::vector<std::string>{"100"});
+  t->text = "<color=#FF0000>1</color>01";
+  EXPECT_EQ(draw(), (std::vector<std::string>{"1", "01"}));
+  t->text = "101";
+  EXPECT_EQ(draw(), std::vector<std::string>{"101"});
+  // The same text in a narrower box wraps: the layout is made again for the new box.
+  t->text = "one two three";
+  rt->sizeDelta = {1000, 60};
+  EXPECT_EQ(draw().size(), 1u);
+  rt->sizeDelta = {60, 200};
+  EXPECT_GT(draw().size(), 1u);
 }
 
 // ------------------------------------------------------------------ templates

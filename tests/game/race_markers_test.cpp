@@ -68,22 +68,22 @@ class RaceMarkers : public testing_support::EngineFixture {
   }
   GameModeLinks Links() {
     GameModeLinks l;
-    l.race = &race;
-    l.rider = &rider;
+    l.race = &race_;
+    l.rider = &rider_;
     l.league.bonusDistanceCurrency = 1;
     l.league.bonusDistanceAmount = 1;
     return l;
   }
   ObjectiveDistanceVisualizer* Panel() {
     auto* panel = Make<ObjectiveDistanceVisualizer>("ui/objective_panel");
-    panel->race = &race;
-    panel->rider = &rider;
+    panel->race = &race_;
+    panel->rider = &rider_;
     return panel;
   }
 
-  CategoryRace race;
-  FakeRider rider;
-  DifficultyData difficulty;
+  CategoryRace race_;
+  FakeRider rider_;
+  DifficultyData difficulty_;
 };
 
 TEST_F(RaceMarkers, OdometerNumbersAreRoundedHalvesToEvenAndClamped) {
@@ -91,7 +91,7 @@ TEST_F(RaceMarkers, OdometerNumbersAreRoundedHalvesToEvenAndClamped) {
   reading.running = true;
   auto* odo = Make<OdometerHUD>("ui/odometer");
   odo->source = [&] { return reading; };
-  odo->race = &race;
+  odo->race = &race_;
   Step();
   struct Row {
     float kmh;
@@ -128,7 +128,7 @@ TEST_F(RaceMarkers, OdometerNeedlesSwingTowardTheirTargetFreezeWhenStoppedAndRes
   reading.gear = 3;
   auto* odo = Make<OdometerHUD>("ui/odometer");
   odo->source = [&] { return reading; };
-  odo->race = &race;
+  odo->race = &race_;
   auto* speedNeedle = odo->speedNeedle->GetComponent<game::GaugeNeedle>();
   auto* rpmNeedle = odo->rpmNeedle->GetComponent<game::GaugeNeedle>();
   ASSERT_TRUE(speedNeedle && rpmNeedle);
@@ -152,7 +152,7 @@ TEST_F(RaceMarkers, OdometerNeedlesSwingTowardTheirTargetFreezeWhenStoppedAndRes
   EXPECT_EQ(odo->lblSpeed->text, "150");
   EXPECT_FLOAT_EQ(speedNeedle->AngleDegrees(), frozen);
 
-  race.gameReset.Raise();
+  race_.gameReset.Raise();
   EXPECT_EQ(odo->lblSpeed->text, "0");
   EXPECT_EQ(odo->lblGear->text, "N");
   EXPECT_NEAR(AngleBetween(speedNeedle->AngleDegrees(), speedRest), 0.f, 1e-3f);
@@ -186,28 +186,28 @@ TEST_F(RaceMarkers, StageTextPerCategory) {
 TEST_F(RaceMarkers, TheStageLabelFollowsEveryGameReset) {
   ProgressionData record;
   RaceServices::Get().progression = [&] { return &record; };
-  race.category = std::make_shared<CareerMode>();
+  race_.category = std::make_shared<CareerMode>();
   engine::GameObject* indicator = engine::Content::InstantiateNow("race/stage_indicator");
   ASSERT_NE(indicator, nullptr);
   auto* stage = indicator->GetComponent<StageDisplay>();
-  stage->race = &race;
+  stage->race = &race_;
   ASSERT_TRUE(stage->txtStage);
   stage->SetStage();
   EXPECT_EQ(stage->txtStage->text, "STAGE 1");
   Step();  // subscribes on its first frame
   record.SetLevelIndex(2);
-  race.category = std::make_shared<BonusMode>();
-  race.gameReset.Raise();
+  race_.category = std::make_shared<BonusMode>();
+  race_.gameReset.Raise();
   EXPECT_EQ(stage->txtStage->text, "BONUS");
-  race.category = std::make_shared<CareerMode>();
-  race.gameReset.Raise();
+  race_.category = std::make_shared<CareerMode>();
+  race_.gameReset.Raise();
   EXPECT_EQ(stage->txtStage->text, "STAGE 3");
 }
 
 // 3000 m, 3 checkpoints, 60 s: a checkpoint at 1000 m adds 17.5 s.
 TEST_F(RaceMarkers, CheckpointPanelAfterTheFirstCheckpoint) {
   Checkpoint mode(
-      Level("checkpoints", 3000, 3, 60.f), difficulty, [] { return engine::GameObject::Create("Checkpoint"); },
+      Level("checkpoints", 3000, 3, 60.f), difficulty_, [] { return engine::GameObject::Create("Checkpoint"); },
       [] { return engine::GameObject::Create("Finish"); }, Links());
   auto* panel = Panel();
   panel->SetReference(&mode);
@@ -216,8 +216,8 @@ TEST_F(RaceMarkers, CheckpointPanelAfterTheFirstCheckpoint) {
   EXPECT_TRUE(panel->goTitleObjectiveMode->activeSelf());
   EXPECT_FALSE(panel->goLeagueMode->activeSelf());
 
-  rider.position.z = 1000.f;
-  rider.checkpoint.Raise();
+  rider_.position.z = 1000.f;
+  rider_.checkpoint.Raise();
   Step(2);
   EXPECT_EQ(panel->txtCheckpointsObjective->text, "Checkpoint 1/3");
   EXPECT_EQ(panel->txtObjective->text, "Checkpoint 2/3 in");
@@ -227,7 +227,7 @@ TEST_F(RaceMarkers, CheckpointPanelAfterTheFirstCheckpoint) {
   EXPECT_EQ(engine::Tweens::IsTweening(panel->TweenId()), true);
 
   // Riding past the next checkpoint before it counts never shows a negative distance.
-  rider.position.z = 2150.f;
+  rider_.position.z = 2150.f;
   Step(2);
   EXPECT_EQ(panel->txtCurrentValue->text, "0 m");
 
@@ -242,12 +242,12 @@ TEST_F(RaceMarkers, CheckpointPanelAfterTheFirstCheckpoint) {
 }
 
 TEST_F(RaceMarkers, OvertakesLeftNeverGoBelowZero) {
-  Overtakes mode(Level("overtaking", 3000, 10, 60.f), difficulty, Links());
+  Overtakes mode(Level("overtaking", 3000, 10, 60.f), difficulty_, Links());
   auto* panel = Panel();
   panel->SetReference(&mode);
   EXPECT_EQ(panel->txtObjective->text, "Overtakes left");
   EXPECT_EQ(panel->txtCurrentValue->text, "10");
-  for (int i = 0; i < 12; ++i) (i % 2 ? rider.left : rider.right).Raise();
+  for (int i = 0; i < 12; ++i) (i % 2 ? rider_.left : rider_.right).Raise();
   Step(2);
   EXPECT_EQ(mode.CurrentValue(), 12);
   EXPECT_EQ(panel->txtCurrentValue->text, "0");
@@ -275,7 +275,7 @@ PulseTrace Trace(const engine::Text* score, const engine::Color& flash, int fram
 }
 
 TEST_F(RaceMarkers, LeagueScoreFlashesOnOvertakesAndBoostersWithoutStackingOnRepeatedBinding) {
-  rider.booster = std::make_unique<engine::Event<>>();
+  rider_.booster = std::make_unique<engine::Event<>>();
   League mode(Level("league", 0, 0, 0.f), Links());
   auto* panel = Panel();
   // Every entry of the race HUD binds the panel again (countdown, resume, continue).
@@ -288,7 +288,7 @@ TEST_F(RaceMarkers, LeagueScoreFlashesOnOvertakesAndBoostersWithoutStackingOnRep
   auto step = [this](int n) { Step(n); };
 
   const int before = engine::Tweens::Count();
-  rider.left.Raise();
+  rider_.left.Raise();
   EXPECT_EQ(engine::Tweens::Count(), before + 1) << "one pulse per overtake, however often the HUD was entered";
   PulseTrace overtake = Trace(score, panel->colorScore, 75, step);
   EXPECT_EQ(overtake.flashes, 2);
@@ -297,7 +297,7 @@ TEST_F(RaceMarkers, LeagueScoreFlashesOnOvertakesAndBoostersWithoutStackingOnRep
   EXPECT_FLOAT_EQ(score->transform().localScale.x, 1.f);
   EXPECT_EQ(score->color, engine::Color::White());
 
-  rider.booster->Raise();
+  rider_.booster->Raise();
   EXPECT_EQ(engine::Tweens::Count(), before + 1);
   PulseTrace booster = Trace(score, panel->colorScore, 75, step);
   EXPECT_EQ(booster.flashes, 1);
@@ -305,17 +305,17 @@ TEST_F(RaceMarkers, LeagueScoreFlashesOnOvertakesAndBoostersWithoutStackingOnRep
   EXPECT_LT(booster.maxScale, 2.0f);
 
   // Two pulses overlap; destroying the panel kills them and leaves the score white at scale 1.
-  rider.right.Raise();
+  rider_.right.Raise();
   Step(5);
-  rider.booster->Raise();
+  rider_.booster->Raise();
   Step(5);
   EXPECT_EQ(engine::Tweens::Count(), before + 2);
 
   // A GameReset drops every league handler.
-  race.gameReset.Raise();
+  race_.gameReset.Raise();
   EXPECT_EQ(panel->LeagueSubscriptionCount(), 0u);
   Step(60);
-  rider.left.Raise();
+  rider_.left.Raise();
   EXPECT_EQ(engine::Tweens::Count(), before);
   mode.Destroy();
 }
@@ -329,7 +329,7 @@ TEST_F(RaceMarkers, PoliceLightsStayDarkUntilTheRaceRunsAndPauseDarkWhenItStops)
   }
   auto* lights = bar->AddComponent<PoliceLights>();
   lights->lightSteps = {{lamps[0], 0.25f}, {lamps[1], 0.25f}};
-  lights->race = &race;
+  lights->race = &race_;
   engine::World::Activate(bar);
   auto lit = [&] { return std::vector<bool>{lamps[0]->enabled(), lamps[1]->enabled()}; };
 
@@ -338,7 +338,7 @@ TEST_F(RaceMarkers, PoliceLightsStayDarkUntilTheRaceRunsAndPauseDarkWhenItStops)
   EXPECT_FALSE(lights->LightsPlaying()) << "nothing blinks before the first race";
   EXPECT_EQ(lit(), (std::vector<bool>{false, false}));
 
-  race.statusChange.Raise(true);
+  race_.statusChange.Raise(true);
   Step(6);  // 0.1 s: the first step
   EXPECT_EQ(lit(), (std::vector<bool>{true, false}));
   Step(15);  // 0.35 s: the second
@@ -348,12 +348,12 @@ TEST_F(RaceMarkers, PoliceLightsStayDarkUntilTheRaceRunsAndPauseDarkWhenItStops)
   Step(12);  // 1.05 s
   EXPECT_EQ(lit(), (std::vector<bool>{true, false}));
 
-  race.statusChange.Raise(false);
+  race_.statusChange.Raise(false);
   EXPECT_FALSE(lights->LightsPlaying());
   EXPECT_EQ(lit(), (std::vector<bool>{false, false}));
   Step(60);
   EXPECT_EQ(lit(), (std::vector<bool>{false, false}));
-  race.statusChange.Raise(true);
+  race_.statusChange.Raise(true);
   EXPECT_TRUE(lights->LightsPlaying());
 
   engine::World::Destroy(bar);

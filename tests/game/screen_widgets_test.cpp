@@ -79,9 +79,9 @@ class WidgetTest : public testing_support::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     StartEngine();
-    canvas = GameObject::Create("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
+    canvas_ = GameObject::Create("Canvas");
+    canvas_->AddComponent<engine::RectTransform>();
+    canvas_->AddComponent<engine::Canvas>();
   }
   void TearDown() override {
     game::UIBooster::FindBooster = nullptr;
@@ -95,7 +95,7 @@ class WidgetTest : public testing_support::EngineFixture {
     rt->sizeDelta = size;
     return go;
   }
-  GameObject* canvas = nullptr;
+  GameObject* canvas_ = nullptr;
 };
 
 class FakeBooster : public game::BoosterGaugeSource {
@@ -115,12 +115,12 @@ TEST_F(WidgetTest, BoosterParticlesStartOnlyAboveACharge004OnTheRaceHudAndStopWh
   bool onHud = true;
   game::UIBooster::FindBooster = [&] { return &booster; };
   game::UIBooster::OnRaceHud = [&] { return onHud; };
-  GameObject* go = Child("Booster", canvas);
+  GameObject* go = Child("Booster", canvas_);
   go->SetActive(false);  // wired before its first enable, as a template would be
   GameObject* particles = Child("Particles", go);
   auto* widget = go->AddComponent<game::UIBooster>();
   widget->ps = particles;
-  engine::World::Activate(canvas);
+  engine::World::Activate(canvas_);
   go->SetActive(true);
 
   struct Row {
@@ -143,13 +143,13 @@ TEST_F(WidgetTest, CurrencyCounterLeftMidRollIsNoLongerAnimating) {
   ProgressionData record;
   record.SetCurrency(100);
   RaceServices::Get().progression = [&] { return &record; };
-  GameObject* go = Child("Currency", canvas);
+  GameObject* go = Child("Currency", canvas_);
   go->SetActive(false);  // wired before its first enable, as a template would be
   GameObject* label = Child("Label", go);
   auto* view = go->AddComponent<game::SoftCurrencyView>();
   view->txt = label->AddComponent<engine::Text>();
   view->animationTime = 1.f;
-  engine::World::Activate(canvas);
+  engine::World::Activate(canvas_);
   go->SetActive(true);
   Step();
   EXPECT_EQ(view->txt->text, "100");
@@ -183,14 +183,14 @@ class BlopRelease : public WidgetTest, public ::testing::WithParamInterface<Rele
 
 TEST_P(BlopRelease, ClicksOnlyForAPressedInteractableButtonReleasedInsideItsBoundsAtPress) {
   const ReleaseCase& c = GetParam();
-  GameObject* go = Child("Button", canvas, {400, 100});
+  GameObject* go = Child("Button", canvas_, {400, 100});
   GameObject* label = Child("Label", go, {100, 50});
   go->AddComponent<engine::UiImage>();
   auto* button = go->AddComponent<engine::Button>();
   auto* blop = go->AddComponent<game::UIButtonBlop>();
   int clicks = 0;
   button->onClick.AddListener([&] { ++clicks; });
-  engine::World::Activate(canvas);
+  engine::World::Activate(canvas_);
   Step();
   const engine::UiRect bounds = go->GetComponent<engine::RectTransform>()->ScreenRect();
 
@@ -234,11 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName{});
 
 TEST_F(WidgetTest, BlopDisabledMidPressComesBackAtItsOwnScaleAndItsIdlePulseDiesWithIt) {
-  GameObject* go = Child("Button", canvas);
+  GameObject* go = Child("Button", canvas_);
   go->AddComponent<engine::UiImage>();
   go->AddComponent<engine::Button>();
   auto* blop = go->AddComponent<game::UIIdleAnimButtonBlop>();
-  engine::World::Activate(canvas);
+  engine::World::Activate(canvas_);
   Step(5);
   EXPECT_TRUE(blop->IdleSequence().IsPlaying());
   engine::PointerEventData e;

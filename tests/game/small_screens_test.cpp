@@ -33,8 +33,8 @@ class SmallScreensTest : public testing_support::EngineFixture {
     EngineFixture::SetUp();
     StartEngine();
     if (!engine::Reflect::Of<UISmallMenu>()) UI::RegisterScreen<UISmallMenu, UI::UIScreen<>>("UISmallMenu");
-    catalog = LoadAsset<UI::UICatalog>("UICatalog");
-    ASSERT_TRUE(catalog);
+    catalog_ = LoadAsset<UI::UICatalog>("UICatalog");
+    ASSERT_TRUE(catalog_);
     auto roots = engine::Templates::Instantiate(engine::Json::parse(R"({"objects": [
       {"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"}, {"type": "EventSystem"},
         {"type": "UISystem", "fields": {"screensParent": {"ref": "UI"}}}], "children": [
@@ -42,26 +42,26 @@ class SmallScreensTest : public testing_support::EngineFixture {
           {"type": "UISmallMenu"}]}]}]})"),
                                                 "ui.json", nullptr);
     ASSERT_EQ(roots.size(), 1u);
-    nav = roots[0]->GetComponent<UISystem>();
-    menu = roots[0]->transform().Find("Menu")->gameObject()->GetComponent<UISmallMenu>();
-    ASSERT_TRUE(nav && menu);
+    nav_ = roots[0]->GetComponent<UISystem>();
+    menu_ = roots[0]->transform().Find("Menu")->gameObject()->GetComponent<UISmallMenu>();
+    ASSERT_TRUE(nav_ && menu_);
   }
   void TearDown() override {
     game::ScreenServices::Get() = {};
-    catalog.reset();
+    catalog_.reset();
     EngineFixture::TearDown();
   }
   template <class T, class... A>
   T* Open(A&&... args) {
-    TaskTools::Forget(nav->SetScreen<T>(std::forward<A>(args)...));
-    EXPECT_TRUE(StepUntil([&] { return dynamic_cast<T*>(nav->CurrentScreen()) != nullptr; }));
-    return dynamic_cast<T*>(nav->CurrentScreen());
+    TaskTools::Forget(nav_->SetScreen<T>(std::forward<A>(args)...));
+    EXPECT_TRUE(StepUntil([&] { return dynamic_cast<T*>(nav_->CurrentScreen()) != nullptr; }));
+    return dynamic_cast<T*>(nav_->CurrentScreen());
   }
-  std::string Current() const { return nav->CurrentScreen() ? UI::ScreenClassName(nav->CurrentScreen()) : "-"; }
+  std::string Current() const { return nav_->CurrentScreen() ? UI::ScreenClassName(nav_->CurrentScreen()) : "-"; }
 
-  std::shared_ptr<UI::UICatalog> catalog;
-  UISystem* nav = nullptr;
-  UISmallMenu* menu = nullptr;
+  std::shared_ptr<UI::UICatalog> catalog_;
+  UISystem* nav_ = nullptr;
+  UISmallMenu* menu_ = nullptr;
 };
 
 struct RetryCase {
@@ -76,7 +76,7 @@ TEST_P(DownloadFailedRetry, EndsOnTheScreenTheRetryOpens) {
   const RetryCase& c = GetParam();
   if (c.loadingCached) Open<game::UILoading>();
   int retries = 0;
-  auto openMenu = [this] { nav->SetScreen(static_cast<UI::UIScreen<>*>(menu)); };
+  auto openMenu = [this] { nav_->SetScreen(static_cast<UI::UIScreen<>*>(menu_)); };
   UI::BackAction retry = [&, openMenu] {
     ++retries;
     if (!c.retryLater) {
@@ -88,12 +88,12 @@ TEST_P(DownloadFailedRetry, EndsOnTheScreenTheRetryOpens) {
       open();
     }(openMenu));
   };
-  UI::BackAction back = [this] { TaskTools::Forget(nav->SetScreen<game::UILoading>()); };
+  UI::BackAction back = [this] { TaskTools::Forget(nav_->SetScreen<game::UILoading>()); };
   auto* failed = Open<game::UIDownloadFailed>(retry, back);
   ASSERT_TRUE(failed);
 
   failed->Btn_Retry();
-  EXPECT_TRUE(StepUntil([&] { return retries == 1 && !nav->IsLoading(); }));
+  EXPECT_TRUE(StepUntil([&] { return retries == 1 && !nav_->IsLoading(); }));
   Step(30);
   EXPECT_EQ(retries, 1);
   EXPECT_EQ(Current(), "UISmallMenu") << "the loading screen must not cover what the retry opened";
@@ -138,7 +138,7 @@ TEST_F(SmallScreensTest, RateUsTakesOneChoicePerShowing) {
   EXPECT_EQ(backs, 1);
 
   // Shown again: a new choice.
-  nav->SetScreen(static_cast<UI::UIScreen<>*>(menu));
+  nav_->SetScreen(static_cast<UI::UIScreen<>*>(menu_));
   rate = Open<game::UIRateUs>(UI::BackAction([&] { ++backs; }));
   rate->Button_Cancel();
   EXPECT_EQ(events, (std::vector<std::string>{"rate_us:rate_us", "rate_us:not_now"}));
@@ -160,7 +160,7 @@ TEST_F(SmallScreensTest, LoadingProgressCountsOnlyWhileTheLoadingScreenIsCurrent
   Step(90);
   EXPECT_TRUE(engine::Tweens::IsTweening(int(loading->InstanceId()))) << "the rings turn while it is shown";
 
-  nav->SetScreen(static_cast<UI::UIScreen<>*>(menu));
+  nav_->SetScreen(static_cast<UI::UIScreen<>*>(menu_));
   EXPECT_FLOAT_EQ(loading->progressFill->fillAmount, 0.f);
   EXPECT_FALSE(engine::Tweens::IsTweening(int(loading->InstanceId())));
   loading->SetProgress(0.7f);
@@ -182,7 +182,7 @@ TEST_F(SmallScreensTest, APopUpSelectsItsMainButtonAndTheCancelKeyGoesBack) {
                                           [&](engine::ICancelHandler& h) { h.OnCancel(e); });
   EXPECT_EQ(backs, 1);
 
-  nav->SetScreen(static_cast<UI::UIScreen<>*>(menu));
+  nav_->SetScreen(static_cast<UI::UIScreen<>*>(menu_));
   Open<game::UIRateUs>(UI::BackAction([&] { ++backs; }));
   EXPECT_EQ(events->currentSelectedGameObject()->name, "AcceptButton");
 }

@@ -60,12 +60,12 @@ class EndOfRaceScreensVisual : public race_e2e::RaceBoot {
     RaceBoot::SetUp();
     if (testsupport::FindInPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
     std::string error;
-    ASSERT_TRUE(xvfb.Start(&error)) << error;
-    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    ASSERT_TRUE(xvfb_.Start(&error)) << error;
+    setenv("DISPLAY", xvfb_.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     engine::WindowOptions wo;
     wo.vsync = false;
-    ASSERT_TRUE(window.Open(wo));
+    ASSERT_TRUE(window_.Open(wo));
     ASSERT_TRUE(engine::UiFonts::LoadIntoImGui());
     engine::RenderSystem::Init();
   }
@@ -73,7 +73,7 @@ class EndOfRaceScreensVisual : public race_e2e::RaceBoot {
     RaceBoot::TearDown();
     engine::RenderSystem::Shutdown();
     engine::UiTextures::Clear();
-    window.Close();
+    window_.Close();
     engine::Canvas::SetScreenSize(1920, 1080);
     unsetenv("DISPLAY");
   }
@@ -81,15 +81,15 @@ class EndOfRaceScreensVisual : public race_e2e::RaceBoot {
   engine::Image Shoot(const std::string& name) {
     const std::string path = testsupport::ArtifactsDir("visual") + "/" + name + ".png";
     for (int frame = 0; frame < 2; ++frame) {
-      window.PumpEvents();
-      window.BeginFrame();
+      window_.PumpEvents();
+      window_.BeginFrame();
       engine::RenderSystem::RenderFrame();
       engine::UiRenderer::DrawWithImGui();
       if (frame == 1) {
         std::cout << "[ screenshot ] " << path << std::endl;
-        EXPECT_TRUE(window.SaveScreenshot(path));
+        EXPECT_TRUE(window_.SaveScreenshot(path));
       }
-      window.EndFrame();
+      window_.EndFrame();
     }
     engine::Image im;
     EXPECT_TRUE(engine::LoadPng(path, im));
@@ -102,8 +102,8 @@ class EndOfRaceScreensVisual : public race_e2e::RaceBoot {
               frames);
     return screen;
   }
-  testsupport::XvfbServer xvfb;
-  engine::Window window;
+  testsupport::XvfbServer xvfb_;
+  engine::Window window_;
 };
 
 TEST_F(EndOfRaceScreensVisual, TheResultsAndTheTimeUpOfferShowTheirTitlesAndButtonsWhereTheLayoutPutsThem) {

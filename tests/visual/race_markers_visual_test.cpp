@@ -46,15 +46,15 @@ class RaceMarkersVisualTest : public testsupport::XvfbTest {
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped()) return;
-    data.Write("settings.json", testing_support::OfflineSettingsJson());
+    data_.Write("settings.json", testing_support::OfflineSettingsJson());
     AppOptions o;
     o.headless = true;  // the test draws into its own window below
-    o.dataDir = data.path();
+    o.dataDir = data_.path();
     o.contentDir = testing_support::RepoContentDir();
     ASSERT_TRUE(App::Startup(o, RegisterGameTypes));
     WindowOptions wo;
     wo.vsync = false;
-    ASSERT_TRUE(window.Open(wo));
+    ASSERT_TRUE(window_.Open(wo));
     ASSERT_TRUE(UiFonts::LoadIntoImGui());
     RenderSystem::Init();
     ASSERT_TRUE(RenderSystem::HasGL());
@@ -64,12 +64,12 @@ class RaceMarkersVisualTest : public testsupport::XvfbTest {
     App::Shutdown();
     UiTextures::Clear();
     RenderSystem::Shutdown();
-    window.Close();
+    window_.Close();
     Canvas::SetScreenSize(1920, 1080);
   }
 
-  testing_support::TempDir data;
-  Window window;
+  testing_support::TempDir data_;
+  Window window_;
 };
 
 bool White(const screen_probe::Px& p) { return p.Min() >= 200; }
@@ -138,15 +138,15 @@ TEST_F(RaceMarkersVisualTest, TheStageLabelStandsOverTheStartGateAndTheOdometerS
   const int frames = 60;
   for (int frame = 0; frame < frames; ++frame) {
     App::Frame(1.f / 60.f);
-    window.PumpEvents();
-    window.BeginFrame();
+    window_.PumpEvents();
+    window_.BeginFrame();
     RenderSystem::RenderFrame();
     UiRenderer::DrawWithImGui();
     if (frame == frames - 1) {
       std::cout << "[ screenshot ] " << path << std::endl;
-      ASSERT_TRUE(window.SaveScreenshot(path));
+      ASSERT_TRUE(window_.SaveScreenshot(path));
     }
-    window.EndFrame();
+    window_.EndFrame();
   }
   Image im;
   ASSERT_TRUE(LoadPng(path, im));

@@ -20,10 +20,12 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_draw.h"
+#include "game/core/game_config.h"
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
 #include "game/race/gameplay_input_controller.h"
 #include "game/race/manager_gameplay.h"
+#include "game/race/player_controller.h"
 #include "game/register_types.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_pause.h"
@@ -44,26 +46,26 @@ class RaceScreensVisual : public testsupport::XvfbTest {
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    data.Write("settings.json", testing_support::OfflineSettingsJson());
+    data_.Write("settings.json", testing_support::OfflineSettingsJson());
     WindowOptions wo;
     wo.vsync = false;
     wo.width = 1280;
     wo.height = 720;
-    ASSERT_TRUE(window.Open(wo));
+    ASSERT_TRUE(window_.Open(wo));
     ASSERT_TRUE(UiFonts::LoadIntoImGui());
     AppOptions o;
-    o.dataDir = data.path();
+    o.dataDir = data_.path();
     o.contentDir = testing_support::RepoContentDir();
     ASSERT_TRUE(App::Startup(o, RegisterGameTypes));
-    started = true;
+    started_ = true;
     RenderSystem::Init();
     ASSERT_TRUE(RenderSystem::HasGL());
   }
   void TearDown() override {
-    if (started) App::Shutdown();
+    if (started_) App::Shutdown();
     RenderSystem::Shutdown();
     UiTextures::Clear();
-    window.Close();
+    window_.Close();
     Canvas::SetScreenSize(1920, 1080);
     Settings::Main().Clear();
     Time::Reset();
@@ -82,17 +84,17 @@ class RaceScreensVisual : public testsupport::XvfbTest {
   // renderer's caches), and the second one's screenshot.
   Image Shot(const std::string& name) {
     Step();
-    window.BeginFrame();
+    window_.BeginFrame();
     RenderSystem::RenderFrame();
     UiRenderer::DrawWithImGui();
-    window.EndFrame();
+    window_.EndFrame();
     Step();
-    window.BeginFrame();
+    window_.BeginFrame();
     RenderSystem::RenderFrame();
     UiRenderer::DrawWithImGui();
     const std::string path = testsupport::ArtifactsDir("visual") + "/" + name;
-    EXPECT_TRUE(window.SaveScreenshot(path));
-    window.EndFrame();
+    EXPECT_TRUE(window_.SaveScreenshot(path));
+    window_.EndFrame();
     std::printf("screenshot: %s\n", path.c_str());
     Image img;
     EXPECT_TRUE(LoadPng(path, img)) << path;
@@ -123,9 +125,9 @@ class RaceScreensVisual : public testsupport::XvfbTest {
   static bool Navy(int r, int g, int b) { return r < 50 && g < 60 && b < 80 && b > r; }
   static int Area(const UiRect& r) { return int(r.width() * r.height()); }
 
-  testing_support::TempDir data;
-  Window window;
-  bool started = false;
+  testing_support::TempDir data_;
+  Window window_;
+  bool started_ = false;
 };
 
 TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons) {
@@ -160,14 +162,33 @@ TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons
   kb.Press("w");
   ASSERT_TRUE(StepUntil([] { return !engine::World::FindObjectsOfType<TrafficVehicle>().empty(); }, 30 * 60));
   Step(6 * 60);
+  // An overtake on the right: its score pop-up and the combo toast show.
+  PlayerController::Instance()->overtakeRight.Raise();
+  Step(30);
   ASSERT_NE(Current<game::UIGameplay>(), nullptr) << "the race ended before the screenshot";
   shot = Shot("race_hud.png");
   EXPECT_FALSE(engine::World::FindObjectsOfType<TrafficVehicle>().empty()) << "traffic on the road";
-  for (const char* panel : {"Objective", "Timer", "Speed"}) {
+  for (const char* panel : {"Objective", "Timer", "ObjectiveSlot/ObjectivePanel", "ComboToast"}) {
     UiRect r = RectOf(hud, panel);
     EXPECT_GT(Count(shot, r, Navy), Area(r) / 3) << panel << " panel";
     EXPECT_GT(Count(shot, r, White), Area(r) / 100) << panel << " text";
   }
+  // The odometer at the bottom middle, under the bike: its speed digits and the lime unit.
+  ASSERT_NE(hud->odometer.get(), nullptr);
+  const UiRect speed = hud->lblSpeed->GetComponent<RectTransform>()->ScreenRect();
+  EXPECT_GT(Count(shot, speed, White), Area(speed) / 20) << "the speed digits";
+  EXPECT_NEAR(RectOf(hud, "OdometerSlot").center().x, 640.f, 2.f);
+  EXPECT_GT(RectOf(hud, "OdometerSlot").yMin, 720.f * 0.6f) << "the odometer sits low, under the bike";
+  const UiRect unit = RectOf(hud, "OdometerSlot/Unit");
+  EXPECT_GT(Count(shot, unit, Lime), Area(unit) / 30) << "KMH under the digits";
+  EXPECT_EQ(hud->lbSpeedUnit->text, "KMH");
+  // The pop-up on the passed car's side (right of the middle), and the combo toast's multiplier.
+  const UiRect score = RectOf(hud, "OvertakePopup/Score");
+  EXPECT_GT(score.xMin, 640.f) << "a right overtake pops on the right";
+  EXPECT_GT(Count(shot, score, White), Area(score) / 40) << "the pop-up's score";
+  EXPECT_EQ(hud->txtOvertake->text, "+" + std::to_string(GameConfig::Instance()->GetActionPhaseCfg().bonusOvertake));
+  const UiRect multiplier = RectOf(hud, "ComboToast/Multiplier");
+  EXPECT_GT(Count(shot, multiplier, Lime), Area(multiplier) / 40) << "the combo multiplier";
   const UiRect throttle = RectOf(hud, "ArrowControls/Throttle");
   EXPECT_GT(Count(shot, throttle, Lime), Area(throttle) / 50) << "the throttle pedal, bottom right";
   for (const char* control :
@@ -198,6 +219,7 @@ TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons
   EXPECT_GT(Count(shot, objective, White), Area(objective) / 200) << "the objective line";
   EXPECT_TRUE(pause->transform().Find("Panel/Resume/Highlight")->gameObject()->activeSelf())
       << "the selected button shows its outline";
+  EXPECT_FALSE(pause->btnFillBooster->gameObject()->activeInHierarchy()) << "no ads manager: no FILL offer";
   kb.Release("escape");
 }
 

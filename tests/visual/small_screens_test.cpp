@@ -60,22 +60,22 @@ class SmallScreensVisualTest : public testsupport::XvfbTest {
       RegisterGameTypes();
     }
     ASSERT_TRUE(Content::Init(testing_support::RepoContentDir()));
-    ASSERT_TRUE(window.Open(WindowOptions{}));
+    ASSERT_TRUE(window_.Open(WindowOptions{}));
     ASSERT_TRUE(UiFonts::LoadIntoImGui());
-    window.SetClearColor(0.f, 0.f, 0.f);
-    canvas = GameObject::Create("Canvas");
-    canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<Canvas>();
+    window_.SetClearColor(0.f, 0.f, 0.f);
+    canvas_ = GameObject::Create("Canvas");
+    canvas_->AddComponent<RectTransform>();
+    canvas_->AddComponent<Canvas>();
   }
   void TearDown() override {
     World::Clear();
     UiTextures::Clear();
     Content::Reset();
-    window.Close();
+    window_.Close();
     Canvas::SetScreenSize(1920, 1080);
   }
   GameObject* Load(const std::string& file) {
-    auto roots = Templates::InstantiateFile(file, &canvas->transform());
+    auto roots = Templates::InstantiateFile(file, &canvas_->transform());
     EXPECT_EQ(roots.size(), 1u) << file;
     return roots.empty() ? nullptr : roots[0];
   }
@@ -87,21 +87,21 @@ class SmallScreensVisualTest : public testsupport::XvfbTest {
   Image Shoot(const std::string& name) {
     std::string path = testsupport::ArtifactsDir("visual") + "/" + name;
     for (int frame = 0; frame < 3; ++frame) {  // the first frame uploads the font atlas and textures
-      window.PumpEvents();
-      window.BeginFrame();
+      window_.PumpEvents();
+      window_.BeginFrame();
       UiRenderer::DrawWithImGui();
       if (frame == 2) {
         std::cout << "[ screenshot ] " << path << std::endl;
-        EXPECT_TRUE(window.SaveScreenshot(path));
+        EXPECT_TRUE(window_.SaveScreenshot(path));
       }
-      window.EndFrame();
+      window_.EndFrame();
     }
     Image im;
     EXPECT_TRUE(LoadPng(path, im));
     return im;
   }
-  Window window;
-  GameObject* canvas = nullptr;
+  Window window_;
+  GameObject* canvas_ = nullptr;
 };
 
 TEST_F(SmallScreensVisualTest, TheLoadingScreenShowsItsPictureLabelRingAndProgressWhereTheLayoutPutsThem) {
@@ -112,7 +112,7 @@ TEST_F(SmallScreensVisualTest, TheLoadingScreenShowsItsPictureLabelRingAndProgre
   loading->progressFill->fillAmount = 0.5f;
   loading->sliderCircleBarIn->fillAmount = 0.25f;
   loading->sliderCircleBarOut->gameObject()->SetActive(false);
-  World::Activate(canvas);
+  World::Activate(canvas_);
   const Image im = Shoot("ui_loading_screen.png");
   ASSERT_EQ(im.width, 1280);
 
@@ -147,7 +147,7 @@ TEST_F(SmallScreensVisualTest, TheLoadingScreenShowsItsPictureLabelRingAndProgre
 TEST_F(SmallScreensVisualTest, TheDownloadFailedPopUpShowsItsDialogTextsAndRetryButtonWhereTheLayoutPutsThem) {
   GameObject* root = Load("ui/download_failed.json");
   ASSERT_TRUE(root);
-  World::Activate(canvas);
+  World::Activate(canvas_);
   const Image im = Shoot("ui_download_failed.png");
   ASSERT_EQ(im.width, 1280);
 
