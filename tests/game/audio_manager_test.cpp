@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "game/core/game_config.h"
 #include "game/core/manager_audio.h"
+#include "game/race/race_markers.h"
 #include "game/screens/screen_hooks.h"
 #include "tests/support/engine_fixture.h"
 
@@ -169,6 +170,30 @@ TEST_F(AudioManagerTest, HooksAndOneShotsPlayThroughTheManagerWhenItExists) {
   EXPECT_FLOAT_EQ(audio->XposedParameterValue("Engine"), -50.f);
   hooks::RecoverMixerParameter("Engine");
   EXPECT_FLOAT_EQ(audio->XposedParameterValue("Engine"), -4.f);
+}
+
+TEST_F(AudioManagerTest, ThePoliceSirenPlaysWhileTheRaceRunsOnTheSoundGroup) {
+  engine::GameObject* bar = engine::GameObject::Create("PoliceBar");
+  auto* lights = bar->AddComponent<PoliceLights>();
+  engine::World::Activate(bar);
+  // Without an audio manager the siren stays silent.
+  lights->OnGameplayStatusChange(true);
+  EXPECT_FALSE(bar->GetComponent<engine::AudioSource>());
+  lights->OnGameplayStatusChange(false);
+  Start();
+  lights->OnGameplayStatusChange(true);
+  auto* siren = bar->GetComponent<engine::AudioSource>();
+  ASSERT_TRUE(siren);
+  EXPECT_TRUE(siren->IsPlaying());
+  EXPECT_TRUE(siren->Loop());
+  EXPECT_EQ(siren->Output(), ManagerAudio::SoundMixerGroup());
+  Step(30);
+  lights->OnGameplayStatusChange(false);
+  EXPECT_TRUE(siren->IsPaused());
+  const double at = siren->Time();
+  lights->OnGameplayStatusChange(true);
+  EXPECT_TRUE(siren->IsPlaying());
+  EXPECT_NEAR(siren->Time(), at, 0.02) << "the siren goes on where it stopped";
 }
 
 TEST_F(AudioManagerTest, AMixerThatDoesNotLoadIsReplacedBySilenceAndStartUpCompletes) {
