@@ -285,7 +285,8 @@ TEST(AudioDevice, TheDiskDriverRecordsWhatThePlayerHears) {
   s.clip = Sine(1000, 0.5f);
   s.loop = true;
   ASSERT_TRUE(AudioSystem::StartVoice(s).IsValid());
-  for (int i = 0; i < 400 && AudioSystem::FramesMixed() < kRate / 2; ++i) {
+  const int64_t begun = AudioSystem::FramesMixed();
+  for (int i = 0; i < 1000 && AudioSystem::FramesMixed() < begun + kRate / 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     AudioSystem::Update(0.005f);
   }
@@ -296,8 +297,12 @@ TEST(AudioDevice, TheDiskDriverRecordsWhatThePlayerHears) {
   const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<float> samples(raw.size() / sizeof(float));
   std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-  ASSERT_GT(samples.size(), size_t(kRate / 4));
-  const std::vector<float> tail(samples.begin() + 2 * 2400, samples.end() - 2 * 2400);
+  // The device plays silence until the sound's start reaches it; measure from there on.
+  size_t start = 0;
+  while (start < samples.size() && samples[start] == 0.f) ++start;
+  start -= start % 2;
+  ASSERT_GT(samples.size(), start + size_t(kRate / 4)) << "less than 0.125 s of the tone was played";
+  const std::vector<float> tail(samples.begin() + std::ptrdiff_t(start + 2 * 480), samples.end() - 2 * 480);
   EXPECT_NEAR(Rms(tail), 0.5 / std::sqrt(2.0), 0.02);
   EXPECT_NEAR(Frequency(tail), 1000.0, 10.0);
 }
