@@ -33,9 +33,9 @@ namespace {
 const std::string kSave = "KT1_0/ProgressionData.sav";
 const std::string kRecord =
     R"({"levelIndex":3,"currency":1234,"ownedVehicleIDs":["moto_01"],"vehicleUpgradeIndexes":[2],"selectedVehicleID":"moto_01","ftueCompleted":true})";
-// Enough frames for the main scene to come up (and mark the progression changed), then quit.
-// Enough frames for the start-up sequence (sign-in and the cloud read take a frame each) and
-// the main scene.
+// Enough frames for the start-up sequence (the sign-in, the cloud read and the audio manager's
+// mixer load each take a frame or two) and the main scene to come up and mark the progression
+// changed; then quit.
 const std::vector<std::string> kPlay = {"--headless", "--frames", "40"};
 
 std::string Encrypt(const std::string& text, const std::string& key = SaveUtils::kDefaultKey) {
