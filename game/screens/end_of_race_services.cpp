@@ -4,6 +4,7 @@
 #include "game/core/task_tools.h"
 #include "game/race/game_category.h"
 #include "game/screens/ui_gameplay.h"
+#include "game/screens/ui_garage.h"
 #include "game/screens/ui_results.h"
 #include "game/ui/ui_system.h"
 
@@ -62,7 +63,10 @@ void EndOfRaceServices::Open(const EndScreenRequest& r) const {
       TaskTools::Forget(RaceServices::Get().Screens().MainMenu());
       return;
     case EndScreen::Garage:
-      NotBuilt("UIGarage");
+      if (ui)
+        TaskTools::Forget(ui->SetScreen<UIGarage>(r.vehicleId));
+      else
+        NotBuilt("UIGarage");
       return;
   }
 }

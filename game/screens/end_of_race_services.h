@@ -6,7 +6,7 @@
 // shown, an interstitial is skipped, and no event or sound is sent. Nothing pretends to succeed.
 //
 // open: switches to one of the end-of-race destinations. Unset: the screen navigator for the
-// screens that exist (the win results); every other destination logs "[UI] The switch to X
+// screens that exist (the win results, the garage); every other destination logs "[UI] The switch to X
 // fails: that screen is not built yet" and, for the progress and unlock popups, goes on to where
 // the popup would have led (so a race still ends somewhere).
 // openStore: opens the store with a back action. Unset: the store is not offered.

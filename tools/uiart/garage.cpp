@@ -33,7 +33,7 @@ UIART_SPRITE(garage_backdrop, 1920, 1080,
   cairo_rectangle(cr, 0, floorY - 2, w, 3);
   cairo_fill(cr);
   // A spotlight cone from above onto the turntable.
-  const double cx = w * 0.40, cy = h * 0.66;
+  const double cx = w * 0.365, cy = h * 0.68;
   cairo_pattern_t* spot = cairo_pattern_create_radial(cx, cy - 260, 40, cx, cy - 120, 620);
   cairo_pattern_add_color_stop_rgba(spot, 0, 1, 1, 1, 0.10);
   cairo_pattern_add_color_stop_rgba(spot, 1, 1, 1, 1, 0);
@@ -67,6 +67,21 @@ UIART_SPRITE(garage_backdrop, 1920, 1080,
   cairo_set_line_width(cr, 2);
   Set(cr, Rgba{1, 1, 1, 0.12});
   cairo_stroke(cr);
+}
+
+UIART_SPRITE(garage_panel, 600, 470, "garage details panel: a rounded navy panel with a thin light rim") {
+  RoundedRect(cr, 2, 2, w - 4, h - 4, kRadius);
+  Set(cr, kNavy);
+  cairo_fill_preserve(cr);
+  cairo_set_line_width(cr, 2);
+  Set(cr, Rgba{1, 1, 1, 0.18});
+  cairo_stroke(cr);
+}
+
+UIART_SPRITE(garage_chip, 300, 60, "booster chip: a white pill (tinted with the booster's colour, navy name on it)") {
+  RoundedRect(cr, 1, 1, w - 2, h - 2, (h - 2) / 2.0);
+  Set(cr, kWhite);
+  cairo_fill(cr);
 }
 
 UIART_SPRITE(thumb_frame, 192, 144, "garage list entry: a navy rounded plate with a thin light rim") {
