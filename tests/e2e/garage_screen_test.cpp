@@ -316,6 +316,14 @@ TEST_F(GarageScreen, ADragOnThePreviewTurnsTheBikeAndOneStartingElsewhereDoesNot
   Step();
   EXPECT_LT(Yaw(bike), -30.f);
   EXPECT_GT(Yaw(bike), -90.f);
+  // The gamepad's left shoulder turns it back the other way.
+  const float afterKey = Yaw(bike);
+  engine::ScriptedDevice pad = engine::ScriptedDevice::Gamepad();
+  pad.Press("leftShoulder");
+  Step(30);
+  pad.Release("leftShoulder");
+  Step();
+  EXPECT_NEAR(Yaw(bike), afterKey + 60.f, 3.f);
   g->SelectMoto("streetfox");
   ASSERT_TRUE(Shown(g, "streetfox"));
   g->SelectMoto("rookie");
