@@ -24,6 +24,7 @@
 #include "game/race/game_category.h"
 #include "game/race/manager_gameplay.h"
 #include "game/screens/garage_preview.h"
+#include "game/screens/screen_hooks.h"
 #include "game/screens/small_screens.h"
 #include "game/screens/ui_garage.h"
 #include "game/ui/ui_system.h"
@@ -39,6 +40,7 @@ class GarageScreen : public RaceBoot {
  protected:
   void TearDown() override {
     engine::Content::ClearTestHooks();
+    ScreenServices::Get().analyticsEvent = nullptr;
     RaceBoot::TearDown();
   }
   ProgressionData* Progress() { return ManagerSave::Instance()->GetData<ProgressionData>().get(); }
@@ -328,6 +330,46 @@ TEST_F(GarageScreen, ADragOnThePreviewTurnsTheBikeAndOneStartingElsewhereDoesNot
   ASSERT_TRUE(Shown(g, "streetfox"));
   g->SelectMoto("rookie");
   EXPECT_NEAR(std::abs(Yaw(bike)), 0.f, 0.01f) << "shown again: its turn is reset";
+}
+
+TEST_F(GarageScreen, ABuyAndAnUpgradeSendTheirEventsInOrderWithTheAmountsCharged) {
+  RACE_BOOT();
+  std::vector<std::pair<std::string, ScreenServices::Params>> events;
+  ScreenServices::Get().analyticsEvent = [&](const std::string& name, const ScreenServices::Params& params) {
+    events.emplace_back(name, params);
+  };
+  const VehicleInfo& fox = *GameConfig::Instance()->GetVehicleDatabase().TryGet("streetfox");
+  ProgressionData* p = Progress();
+  p->SetLevelIndex(fox.levelUnlock);
+  const int coins = fox.priceSc + fox.UpgradeCosts()[1];
+  p->SetCurrency(coins);
+  UIGarage* g = Open("streetfox");
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(Shown(g, "streetfox"));
+  g->Button_Purchase();
+  g->Button_Upgrade();
+  g->Button_Upgrade();  // refused: no coins left, no event
+  ScreenServices::Get().analyticsEvent = nullptr;
+  EXPECT_EQ(p->Currency(), 0);
+  auto value = [](const ScreenServices::Params& params, const std::string& key) {
+    for (const auto& [k, v] : params)
+      if (k == key) return v;
+    return std::string("<missing>");
+  };
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].first, "vehicle_acquired");
+  EXPECT_EQ(value(events[0].second, "vehicle_id"), "streetfox");
+  EXPECT_EQ(value(events[0].second, "source"), "currency");
+  EXPECT_EQ(value(events[0].second, "currency_before"), std::to_string(coins));
+  EXPECT_EQ(events[1].first, "currency_spent");
+  EXPECT_EQ(value(events[1].second, "amount"), std::to_string(fox.priceSc));
+  EXPECT_EQ(value(events[1].second, "item_id"), "streetfox");
+  EXPECT_EQ(events[2].first, "currency_spent");
+  EXPECT_EQ(value(events[2].second, "amount"), std::to_string(fox.UpgradeCosts()[1]));
+  EXPECT_EQ(value(events[2].second, "item_id"), "upgrade");
+  EXPECT_EQ(value(events[2].second, "currency_after"), "0");
+  EXPECT_EQ(events[3].first, "vehicle_upgraded");
+  EXPECT_EQ(value(events[3].second, "upgrade_index"), "1");
 }
 
 }  // namespace
