@@ -15,6 +15,7 @@
 #include "game/screens/end_of_race_screens.h"
 #include "game/screens/register_common_screen_types.h"
 #include "game/screens/register_garage_screen_types.h"
+#include "game/screens/register_menu_screen_types.h"
 #include "game/screens/register_race_screen_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
@@ -60,6 +61,7 @@ void RegisterGameTypes() {
   game::RegisterCommonScreenTypes();
   RegisterRaceScreenTypes();
   RegisterEndOfRaceTypes();
+  RegisterMenuScreenTypes();
   game::RegisterGarageScreenTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();

@@ -1,7 +1,7 @@
-// The garage from the real boot scene, headless, with the player's own input: the mouse and the
-// keyboard (through the same SDL feed the window uses) browse, buy, upgrade and select a bike,
-// ride it, and after a restart the save still holds all of it. The garage is opened by its
-// catalogue name, as the main menu's garage button opens it.
+// The garage from the real boot scene, headless, with the real menus and the player's own input:
+// the mouse and the keyboard (through the same SDL feed the window uses) go from the main menu to
+// the garage, browse, buy, upgrade and select a bike, ride it to its results and back to the
+// menu, and after a restart the save still holds all of it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -22,10 +22,13 @@
 #include "game/race/manager_gameplay.h"
 #include "game/race/player_controller.h"
 #include "game/screens/garage_preview.h"
+#include "game/screens/progress_popups.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_garage.h"
+#include "game/screens/ui_main_menu.h"
 #include "game/screens/ui_results.h"
 #include "game/screens/ui_time_up.h"
+#include "game/screens/ui_tutorial.h"
 #include "game/ui/ui_system.h"
 #include "tests/e2e/race_e2e_support.h"
 
@@ -37,6 +40,10 @@ using race_e2e::RaceBoot;
 
 class GarageFlow : public RaceBoot {
  protected:
+  void SetUp() override {
+    RaceBoot::SetUp();
+    withoutMenus_ = false;
+  }
   template <class T>
   T* Current() {
     UI::UISystem* ui = UI::UISystem::Instance();
@@ -84,10 +91,6 @@ class GarageFlow : public RaceBoot {
         },
         10 * 60);
   }
-  UIGarage* OpenGarage() {
-    TaskTools::Forget(UI::UISystem::Instance()->SetScreen<UIGarage>(Progress()->SelectedVehicleID()));
-    return WaitFor<UIGarage>(5 * 60);
-  }
   void Restart() {
     engine::App::Shutdown();
     started_ = false;
@@ -95,24 +98,31 @@ class GarageFlow : public RaceBoot {
   }
 };
 
-TEST_F(GarageFlow, BuyUpgradeAndSelectABikeRideItAndTheSaveKeepsAllOfItAfterARestart) {
+TEST_F(GarageFlow, FromTheMenuBuyUpgradeAndSelectABikeRideItAndTheSaveKeepsAllOfItAfterARestart) {
   RACE_BOOT();
-  // A player past the tutorial, at the stage where the Street Fox is for sale, with the coins for
-  // it and its first upgrade step and one coin short of the second (the balance data's variant is
-  // drawn per player, so the amounts are read from it).
+  // The first run goes into the tutorial; this player has been here before: past the tutorial, at
+  // the stage where the Street Fox is for sale, with the coins for it and its first upgrade step
+  // and one coin short of the second (the balance data's variant is drawn per player, so the
+  // amounts are read from it). Saved, and the game started again: a later run.
+  ASSERT_TRUE(WaitFor<UIFTUESelectControl>(20 * 60)) << "a first run starts with the tutorial";
   const VehicleInfo& fox = *GameConfig::Instance()->GetVehicleDatabase().TryGet("streetfox");
   ASSERT_FALSE(fox.vrPurchasable);
   ASSERT_GE(fox.amountOfUpgrades, 3);
   const int price = fox.priceSc, step1 = fox.UpgradeCosts()[1], step2 = fox.UpgradeCosts()[2];
+  Progress()->SetFtueCompleted(true);
+  Progress()->SetLevelIndex(fox.levelUnlock);
+  Progress()->SetCurrency(price + step1 + step2 - 1);
+  ManagerSave::Instance()->SaveGame(false);
+  ASSERT_NO_FATAL_FAILURE(Restart());
   ProgressionData* p = Progress();
-  p->SetFtueCompleted(true);
-  p->SetLevelIndex(fox.levelUnlock);
-  p->SetCurrency(price + step1 + step2 - 1);
-  ASSERT_TRUE(Reset());
   ASSERT_EQ(p->SelectedVehicleID(), "rookie");
+  auto* menu = WaitFor<UIMainMenu>(20 * 60);
+  ASSERT_TRUE(menu) << "a later run comes to the main menu";
 
-  UIGarage* garage = OpenGarage();
-  ASSERT_TRUE(garage) << "the garage opens by its catalogue name";
+  // The menu's garage button.
+  Click(menu->garageButton.get());
+  UIGarage* garage = WaitFor<UIGarage>(5 * 60);
+  ASSERT_TRUE(garage) << "the garage opens from the menu";
   ASSERT_TRUE(Shown(garage, "rookie")) << "the selected bike is shown first";
   EXPECT_TRUE(garage->raw->enabled());
   EXPECT_EQ(Selected(), garage->btnDrive->gameObject()) << "ride is selected for the keyboard";
@@ -183,18 +193,32 @@ TEST_F(GarageFlow, BuyUpgradeAndSelectABikeRideItAndTheSaveKeepsAllOfItAfterARes
       },
       20 * 60));
   Step(3 * 60);
-  const int menuSwitches = log_.Count("The switch to UIMainMenu fails");
   Key(SDLK_RETURN);
-  // A win with less than the next step in hand goes to the main menu; a defeat with two bikes to
-  // the garage, whose back button leads to the menu.
+  // A win with less than the next step in hand goes on to the main menu (through the progress
+  // popups); a defeat with two bikes goes to the garage, whose back button leads to the menu.
   ASSERT_TRUE(StepUntil(
-      [&] { return Current<UIGarage>() || log_.Count("The switch to UIMainMenu fails") > menuSwitches; }, 60 * 60));
+      [&] {
+        if (Current<UINextMotorbike>() || Current<UINextMap>() || Current<UIUnlockMotorbike>() ||
+            Current<UIUnlockMap>())
+          Key(SDLK_RETURN);
+        return Current<UIGarage>() || Current<UIMainMenu>() || Current<UIResultsWin>() != nullptr;
+      },
+      60 * 60));
+  if (Current<UIResultsWin>()) {
+    Step(3 * 60);
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(StepUntil(
+        [&] {
+          if (Current<UIUnlockMotorbike>() || Current<UIUnlockMap>()) Key(SDLK_RETURN);
+          return Current<UIGarage>() || Current<UIMainMenu>();
+        },
+        60 * 60));
+  }
   if (UIGarage* again = Current<UIGarage>()) {
     ASSERT_TRUE(Shown(again, "streetfox")) << "the garage opens on the bike the player rides";
     Key(SDLK_ESCAPE);
-    ASSERT_TRUE(StepUntil([&] { return log_.Count("The switch to UIMainMenu fails") > menuSwitches; }, 5 * 60))
-        << "back leads to the main menu";
   }
+  ASSERT_TRUE(WaitFor<UIMainMenu>(10 * 60)) << "the race ends at the main menu";
   EXPECT_EQ(p->SelectedVehicleID(), "streetfox");
 
   // After a restart the save holds the purchase, the upgrade and the selected bike.
@@ -206,6 +230,7 @@ TEST_F(GarageFlow, BuyUpgradeAndSelectABikeRideItAndTheSaveKeepsAllOfItAfterARes
   EXPECT_EQ(q->SelectedVehicleID(), "streetfox");
   EXPECT_EQ(q->Currency(), coins);
   EXPECT_EQ(PlayerController::Instance()->currentVehicleID, "streetfox") << "the rider starts on it";
+  EXPECT_TRUE(WaitFor<UIMainMenu>(20 * 60)) << "and the menu comes up";
 }
 
 }  // namespace

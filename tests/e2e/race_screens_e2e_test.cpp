@@ -164,6 +164,7 @@ TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
 
 TEST_F(RaceScreensE2e, TheWorldCameraIsOffUntilTheMainSceneIsReady) {
   StartEngine();
+  ChooseScreens();
   ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
   ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance() != nullptr; }, 60 * 60));
   Step();
