@@ -16,6 +16,8 @@
 #include "game/race/register_rig_types.h"
 #include "game/screens/end_of_race_screens.h"
 #include "game/screens/register_common_screen_types.h"
+#include "game/screens/register_garage_screen_types.h"
+#include "game/screens/register_menu_screen_types.h"
 #include "game/screens/register_race_screen_types.h"
 #include "game/services/register_services_types.h"
 #include "game/ui/register_ui_framework_types.h"
@@ -65,6 +67,9 @@ void RegisterGameTypes() {
   RegisterEndOfRaceTypes();
   RegisterServicesTypes();
   RegisterDevToolsTypes();
+
+  RegisterMenuScreenTypes();
+  game::RegisterGarageScreenTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
 }

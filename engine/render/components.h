@@ -19,8 +19,9 @@
 // into `targetTexture` when set (cameras with a target draw first) or onto the screen, in order
 // of `depth`. Per-layer cull distances (0: the far plane) drop renderers on that layer whose
 // distance along the view axis (or straight-line distance with `layerCullSpherical`) exceeds
-// it. The view looks along the object's forward (+z); worldToCameraMatrix() and
-// projectionMatrix() are in the GL convention (the camera looks down -z, clip z in -1..1), so
+// it. A SolidColor clear into a target texture keeps backgroundColor's alpha (alpha 0: what the camera
+// draws can be laid over something else); onto the screen it is opaque. The view looks along the object's forward (+z);
+// worldToCameraMatrix() and projectionMatrix() are in the GL convention (the camera looks down -z, clip z in -1..1), so
 // their product maps world points to clip space directly. `Camera::main()` is the first enabled
 // camera tagged "MainCamera", else the first enabled camera drawing to the screen.
 //

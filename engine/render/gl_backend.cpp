@@ -588,7 +588,10 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   switch (cam.clearFlags) {
     case CameraClearFlags::Skybox:
     case CameraClearFlags::SolidColor:
-      glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1.f);
+      // A solid clear into a render texture keeps the colour's alpha, so a view drawn there (the
+      // garage's bike) can be laid over the UI with its background left out.
+      glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b,
+                   v.target && cam.clearFlags == CameraClearFlags::SolidColor ? cam.backgroundColor.a : 1.f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;
     case CameraClearFlags::Depth:

@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "game/core/task_tools.h"
 #include "game/race/game_category.h"
+#include "game/screens/menu_links.h"
+#include "game/screens/progress_popups.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_results.h"
 #include "game/ui/ui_system.h"
@@ -35,25 +37,18 @@ void EndOfRaceServices::Open(const EndScreenRequest& r) const {
       else
         NotBuilt("UIResultsWin");
       return;
-    // The progress popups lead to the win results.
     case EndScreen::NextMotorbike:
-    case EndScreen::NextMap: {
-      NotBuilt(EndScreenName(r.screen));
-      EndScreenRequest next;
-      next.screen = EndScreen::ResultsWin;
-      Open(next);
+      if (ui) TaskTools::Forget(ui->SetScreen<UINextMotorbike>());
       return;
-    }
-    // The unlock popups lead to the garage (vehicle) or the main menu (map).
+    case EndScreen::NextMap:
+      if (ui) TaskTools::Forget(ui->SetScreen<UINextMap>());
+      return;
     case EndScreen::UnlockMotorbike:
-    case EndScreen::UnlockMap: {
-      NotBuilt(EndScreenName(r.screen));
-      EndScreenRequest next;
-      next.screen = r.screen == EndScreen::UnlockMotorbike ? EndScreen::Garage : EndScreen::MainMenu;
-      next.vehicleId = r.vehicleId;
-      Open(next);
+      if (ui) TaskTools::Forget(ui->SetScreen<UIUnlockMotorbike>(r.vehicleId, r.mustShowInterstitial));
       return;
-    }
+    case EndScreen::UnlockMap:
+      if (ui) TaskTools::Forget(ui->SetScreen<UIUnlockMap>(r.mapIndex, r.mustShowInterstitial));
+      return;
     case EndScreen::RateUs:
       NotBuilt("UIRateUs");
       if (r.then) r.then();
@@ -62,7 +57,8 @@ void EndOfRaceServices::Open(const EndScreenRequest& r) const {
       TaskTools::Forget(RaceServices::Get().Screens().MainMenu());
       return;
     case EndScreen::Garage:
-      NotBuilt("UIGarage");
+      // Without a garage the race still ends somewhere: the main menu.
+      if (!OpenGarageByName(r.vehicleId)) TaskTools::Forget(RaceServices::Get().Screens().MainMenu());
       return;
   }
 }

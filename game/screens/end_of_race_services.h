@@ -5,10 +5,9 @@
 // into them goes through the presence checks of screen_hooks.h, which answer "absent" today, so an ad offer is never
 // shown, an interstitial is skipped, and no event or sound is sent. Nothing pretends to succeed.
 //
-// open: switches to one of the end-of-race destinations. Unset: the screen navigator for the
-// screens that exist (the win results); every other destination logs "[UI] The switch to X
-// fails: that screen is not built yet" and, for the progress and unlock popups, goes on to where
-// the popup would have led (so a race still ends somewhere).
+// open: switches to one of the end-of-race destinations. Unset: the screen navigator; the garage
+// is opened by its catalogue name, and while it is not built the main menu opens instead (so a
+// race still ends somewhere); the rate-us destination logs "[UI] The switch to UIRateUs fails".
 // openStore: opens the store with a back action. Unset: the store is not offered.
 // openRaceHud: opens the race HUD after a continue (tests replace it). Unset: the HUD
 // (UIGameplay) opens, which hands the controls back to the player.

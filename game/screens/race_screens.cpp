@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "game/screens/small_screens.h"
+#include "game/screens/ui_main_menu.h"
 #include "game/ui/ui_system.h"
 
 namespace game {
@@ -27,10 +28,9 @@ engine::Task<void> NavigatorRaceScreens::DownloadFailed(std::function<void()> re
 }
 
 engine::Task<void> NavigatorRaceScreens::MainMenu() {
-  engine::Task<void> failed = UnbuiltRaceScreens::MainMenu();
-  UI::UISystem* ui = UI::UISystem::Instance();
-  if (ui && dynamic_cast<UILoading*>(ui->CurrentScreen())) ui->SetScreen(static_cast<UI::UIScreen<>*>(nullptr));
-  return failed;
+  UI::UISystem* ui = Navigator("UIMainMenu");
+  if (!ui) return engine::Task<void>::CompletedTask();
+  return ui->SetScreen<UIMainMenu>();
 }
 
 void ConnectRaceScreens() {

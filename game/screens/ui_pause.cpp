@@ -14,6 +14,7 @@
 #include "game/screens/race_booster.h"
 #include "game/screens/screen_hooks.h"
 #include "game/screens/ui_gameplay.h"
+#include "game/screens/ui_settings.h"
 #include "game/screens/ui_start_countdown.h"
 #include "game/ui/ui_system.h"
 
@@ -153,8 +154,12 @@ void UIPause::OnRewardedBoosterFill() {
 
 void UIPause::Button_GoToSettings() {
   hooks::PlayClick();
-  // The settings screen comes with the menus; until then the pause stays.
-  engine::Log::Error("[UI] The switch to UISettings fails: that screen is not built yet");
+  UI::UISystem* ui = UI::UISystem::Instance();
+  if (!ui) return;
+  engine::Ref<UIPause> self(this);
+  TaskTools::Forget(ui->SetScreen<UISettings>(UI::BackAction([self] {
+    if (UI::UISystem* u = UI::UISystem::Instance(); u && self) u->SetScreen(self.get());
+  })));
 }
 
 void UIPause::Button_Retry() {

@@ -7,6 +7,7 @@
 #include "game/race/manager_gameplay.h"
 #include "game/screens/screen_hooks.h"
 #include "game/screens/ui_gameplay.h"
+#include "game/screens/ui_tutorial.h"
 #include "game/ui/ui_system.h"
 
 namespace game {
@@ -29,8 +30,10 @@ void UIStartCountdown::UpdateScreen() {
   PlayRandomMusic();
   UI::UISystem* ui = UI::UISystem::Instance();
   if (!ui) return;
-  if (!tutorialCompleted_)
-    engine::Log::Info("[UI] The first-run tutorial's screens are not built yet; the race HUD opens instead");
+  if (!tutorialCompleted_) {
+    TaskTools::Forget(ui->SetScreen<UIFTUESelectControl>());
+    return;
+  }
   TaskTools::Forget(ui->SetScreen<UIGameplay>(false));
 }
 

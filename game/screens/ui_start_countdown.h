@@ -8,7 +8,7 @@
 // music, then the HUD (without forcing its enter clip). The clip's events write the count into
 // every label of `txts` and play the number and "GO!" sounds.
 // During the first-run tutorial the countdown runs unseen and silent; it then hands over to the
-// tutorial's control choice, and while those screens are not built, to the HUD.
+// tutorial's control choice.
 #include <string>
 #include <vector>
 

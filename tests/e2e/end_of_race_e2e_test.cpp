@@ -17,6 +17,7 @@
 #include "game/race/manager_gameplay.h"
 #include "game/race/player_controller.h"
 #include "game/screens/ui_gameplay.h"
+#include "game/screens/ui_garage.h"
 #include "game/screens/ui_results.h"
 #include "game/screens/ui_time_up.h"
 #include "game/ui/ui_system.h"
@@ -146,8 +147,10 @@ TEST_F(EndOfRace, ATimeUpRefusedWithTheKeyboardGoesToTheDefeatResultsAndThenTheG
   Key("enter");
   EXPECT_EQ(Progress()->Currency(), before + reward);
   EXPECT_FALSE(Progress()->Dirty());
-  ASSERT_TRUE(StepUntil([&] { return log_.Contains("The switch to UIGarage fails"); }, 60 * 60))
+  ASSERT_TRUE(StepUntil([&] { return Current<game::UIGarage>() != nullptr; }, 60 * 60))
       << "with two vehicles a defeat routes to the garage";
+  EXPECT_EQ(Current<game::UIGarage>()->SelectedMotoId(), Progress()->SelectedVehicleID())
+      << "on the bike the player rides";
 }
 
 TEST_F(EndOfRace, AContinuePaidWithCoinsLowersTheBalanceSavesAndTheRiderRidesOn) {

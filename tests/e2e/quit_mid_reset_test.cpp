@@ -27,6 +27,7 @@ TEST_F(RaceBoot, QuittingWhileTheRoadIsBeingResetEndsTheResetFirst) {
     SCOPED_TRACE("quit " + std::to_string(framesIn) + " frames into the reset");
     if (framesIn > 0) SetUp();
     StartEngine();
+    ChooseScreens();
     // One road piece of each environment fails at boot, so the reset loads the environment
     // again, this time slowly.
     for (const auto& entry : engine::Content::Entries())

@@ -9,6 +9,7 @@
 #include "engine/core/scene_manager.h"
 #include "game/race/gameplay_input_controller.h"
 #include "game/race/manager_gameplay.h"
+#include "game/screens/end_of_race_screens.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/world_generator.h"
 #include "tests/support/engine_fixture.h"
@@ -17,10 +18,28 @@ namespace race_e2e {
 
 using namespace game;
 
+// The race's own screens without the menus: these tests start races themselves, as the menu
+// would, so the main menu (which on a first run starts the tutorial race at once) stays away and
+// its switch fails with a log line.
+class ScreensWithoutMenus : public EndOfRaceScreens {
+ public:
+  engine::Task<void> MainMenu() override { return UnbuiltRaceScreens::MainMenu(); }
+};
+
 class RaceBoot : public testing_support::EngineFixture {
  protected:
+  // False: the real menus come up (the menus' own end-to-end tests).
+  bool withoutMenus_ = true;
+
+  // After StartEngine, before the main scene loads.
+  void ChooseScreens() {
+    static ScreensWithoutMenus withoutMenus;
+    RaceServices::Get().screens = withoutMenus_ ? &withoutMenus : &EndOfRaceScreens::Shared();
+  }
+
   bool BootToMainScene() {
     StartEngine();
+    ChooseScreens();
     if (!engine::SceneManager::LoadSceneNow(0)) return false;
     bool up = StepUntil([] { return ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started(); }, 60 * 60);
     // The same road and traffic on every run.

@@ -220,6 +220,7 @@ TEST_F(RaceScreensE2e, TheHudPlacesItsWidgetsAndPopsScoresAndTheComboOnOvertakes
 
 TEST_F(RaceScreensE2e, TheWorldCameraIsOffUntilTheMainSceneIsReady) {
   StartEngine();
+  ChooseScreens();
   ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
   ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance() != nullptr; }, 60 * 60));
   Step();

@@ -103,6 +103,7 @@ class StartLine : public race_e2e::RaceBoot {
 
 TEST_F(StartLine, TheCameraShowsTheWorldOnlyWithRoadBehindAndAheadAtEveryStart) {
   StartEngine();
+  ChooseScreens();
   ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
   for (int i = 0; i < 60 * 60 && !(ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started()); ++i) {
     Step();
