@@ -14,6 +14,7 @@
 #include "game/devtools/ingame_log.h"
 #include "game/devtools/overlays.h"
 #include "game/race/manager_gameplay.h"
+#include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_start_countdown.h"
 #include "game/ui/ui_system.h"
 #include "tests/e2e/race_e2e_support.h"
@@ -93,8 +94,10 @@ TEST_F(DevToolsE2e, CheatPanelOnTheLiveGame) {
   for (auto [in, out] : {std::pair{0, 0}, {-5, 0}, {3, 3}, {levels + 50, levels - 1}})
     EXPECT_EQ(Chetos::ClampLevelIndex(in), out) << in;
 
-  // Win and lose only while the race is on or starting.
-  EXPECT_FALSE(cheats->InstaButtonsInteractable());
+  // Win and lose only while the race is on or starting (a first run starts in the tutorial).
+  UI::BaseUIScreen* current = UI::UISystem::Instance()->CurrentScreen();
+  EXPECT_EQ(cheats->InstaButtonsInteractable(),
+            dynamic_cast<UIStartCountdown*>(current) != nullptr || dynamic_cast<UIGameplay*>(current) != nullptr);
   EXPECT_TRUE(cheats->LoadLevelInteractable());
   ManagerGameplay::Instance()->StartGameplay(true);
   auto open = UI::UISystem::Instance()->SetScreen<UIStartCountdown>();

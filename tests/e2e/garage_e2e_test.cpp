@@ -31,6 +31,7 @@
 #include "game/screens/ui_tutorial.h"
 #include "game/ui/ui_system.h"
 #include "tests/e2e/race_e2e_support.h"
+#include "tests/support/scripted_keys.h"
 
 using namespace game;
 
@@ -71,12 +72,9 @@ class GarageFlow : public RaceBoot {
     Step();
   }
   void Key(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = key;
-    engine::FeedUiFromSdl(e, 1920, 1080);
-    Step();
+    testing_support::TapKey(keyboard_, key, [this] { Step(); });
   }
+  std::optional<engine::ScriptedDevice> keyboard_;
   engine::GameObject* Selected() {
     engine::EventSystem* es = engine::EventSystem::current();
     return es ? es->currentSelectedGameObject() : nullptr;

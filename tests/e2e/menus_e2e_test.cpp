@@ -22,6 +22,7 @@
 #include "game/screens/ui_tutorial.h"
 #include "game/ui/ui_system.h"
 #include "tests/e2e/race_e2e_support.h"
+#include "tests/support/scripted_keys.h"
 
 using namespace game;
 
@@ -45,15 +46,9 @@ class MenusE2e : public race_e2e::RaceBoot {
     return screen;
   }
   void Key(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = key;
-    engine::FeedUiFromSdl(e, 1920, 1080);
-    Step();
-    e.type = SDL_KEYUP;
-    engine::FeedUiFromSdl(e, 1920, 1080);
-    Step();
+    testing_support::TapKey(keyboard_, key, [this] { Step(); });
   }
+  std::optional<engine::ScriptedDevice> keyboard_;
   engine::GameObject* Selected() {
     engine::EventSystem* es = engine::EventSystem::current();
     return es ? es->currentSelectedGameObject() : nullptr;
@@ -131,6 +126,7 @@ TEST_F(MenusE2e, ALaterRunComesToTheMainMenuWhoseTabsAndLockedPopUpWorkFromTheKe
   // The elite tab, selected with the keyboard's submit on it: a new category and a reset, then
   // the menu again with the warning.
   engine::EventSystem::current()->SetSelectedGameObject(tabs->eliteTabEntry.button->gameObject());
+  Step();  // a press goes to what was already selected
   Key(SDLK_RETURN);
   ASSERT_TRUE(StepUntil(
       [] { return KindOf(ManagerGameplay::Instance()->CurrentGameCategory()) == CategoryKind::Elite; }, 60 * 60));
@@ -143,6 +139,7 @@ TEST_F(MenusE2e, ALaterRunComesToTheMainMenuWhoseTabsAndLockedPopUpWorkFromTheKe
 
   // Play in the locked category: the pop-up; its continue plays the career stage instead.
   engine::EventSystem::current()->SetSelectedGameObject(menu->transform().Find("Buttons/Play")->gameObject());
+  Step();  // a press goes to what was already selected
   Key(SDLK_RETURN);
   auto* locked = WaitFor<UIGameModeLocked>(60);
   ASSERT_TRUE(locked);
@@ -175,6 +172,7 @@ TEST_F(MenusE2e, SettingsOpenFromTheMenuChangeAndAreStoredAndBackReturnsToTheMen
   EXPECT_FALSE(settings->toggleSound->value);
   // The unit choice by keys: down to the units row's second choice.
   engine::EventSystem::current()->SetSelectedGameObject(settings->btnSetMPH->gameObject());
+  Step();  // a press goes to what was already selected
   Key(SDLK_RETURN);
   EXPECT_FALSE(GameConfig::UnitSetToKMH());
   Step(30);

@@ -29,6 +29,7 @@
 #include "game/register_types.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_start_countdown.h"
+#include "game/screens/ui_tutorial.h"
 #include "game/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/xvfb.h"
@@ -111,6 +112,9 @@ class DevToolsVisual : public testsupport::XvfbTest {
 TEST_F(DevToolsVisual, OverlaysLogWindowAndCheatsOverARace) {
   ASSERT_TRUE(SceneManager::LoadSceneNow(0));
   ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started(); }, 60 * 60));
+  // A first run starts the tutorial; once it asks for the controls, the player is made one past it.
+  ASSERT_TRUE(
+      StepUntil([] { return dynamic_cast<UIFTUESelectControl*>(UI::UISystem::Instance()->CurrentScreen()); }, 20 * 60));
   auto* manager = ManagerGameplay::Instance();
   ManagerSave::Instance()->GetData<ProgressionData>()->SetFtueCompleted(true);
   bool reset = false;

@@ -5,9 +5,11 @@
 // the UI). Screenshots are kept in <build>/artifacts/visual/.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/app/app.h"
 #include "engine/core/object.h"
@@ -31,6 +33,7 @@
 #include "game/screens/ui_pause.h"
 #include "game/screens/ui_start_countdown.h"
 #include "game/ui/ui_system.h"
+#include "game/world/manager_traffic.h"
 #include "game/world/traffic_vehicle.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/xvfb.h"
@@ -140,6 +143,16 @@ TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons
   auto resetTask = manager->ResetGameplay([&] { reset = true; });
   ASSERT_TRUE(StepUntil([&] { return reset; }, 60 * 60));
   Step();
+
+  // The traffic's templates load on worker threads, in real time: on a loaded machine that takes
+  // longer than the frames it takes to get here.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!(ManagerTraffic::Instance() && ManagerTraffic::Instance()->PoolsReady()) &&
+         std::chrono::steady_clock::now() < until) {
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(ManagerTraffic::Instance() && ManagerTraffic::Instance()->PoolsReady()) << "the traffic never loaded";
 
   // The countdown, over the road.
   manager->StartGameplay(true);
