@@ -23,8 +23,8 @@ struct SkillTable {
   bool neighboursOnly;  // considers only the lines next to its own
 };
 
-constexpr SkillTable kCareful{3.5f, 0.f, 0.15f, 0.25f, 1.2f, true, false};
-constexpr SkillTable kPoor{1.1f, 0.6f, 0.05f, 0.f, 0.f, false, true};
+constexpr SkillTable kCareful{2.2f, 0.f, 0.1f, 0.1f, 0.4f, true, true};
+constexpr SkillTable kPoor{0.9f, 0.8f, 0.05f, 0.f, 0.f, false, true};
 
 const SkillTable& TableOf(Autopilot::Skill skill) { return skill == Autopilot::Skill::Careful ? kCareful : kPoor; }
 
@@ -36,6 +36,8 @@ constexpr float kSteerDeadband = 0.03f;
 // Traffic further than this behind or ahead is not read.
 constexpr float kLookBehind = 20.f;
 constexpr float kLookAhead = 160.f;
+// The speed lines are judged at (m/s, about 126 km/h), at least.
+constexpr float kCruiseSpeed = 35.f;
 
 }  // namespace
 
@@ -71,12 +73,18 @@ float Autopilot::TimeToTraffic(float x, float hw, float bikeMinZ, float bikeMaxZ
 bool Autopilot::SweepClear(float x0, float x1, float hw, float bikeMinZ, float bikeMaxZ, float speed,
                            float lateralSpeed) const {
   const float margin = TableOf(skill_).margin;
-  const float lo = std::min(x0, x1) - hw - margin, hi = std::max(x0, x1) + hw + margin;
+  // The band crossed, with the margin on the side it moves to (what lies on the side it leaves
+  // cannot be reached).
+  const float lo = x1 < x0 ? x1 - hw - margin : x0 - hw;
+  const float hi = x1 < x0 ? x0 + hw : x1 + hw + margin;
   // The crossing's length in time, with the bike's slide building up and dying down.
   const float crossing = std::fabs(x1 - x0) / std::max(0.5f, 0.6f * lateralSpeed) + 0.35f;
-  constexpr float kZMargin = 1.5f;
+  constexpr float kZMargin = 0.8f;
   for (const Obstacle& o : obstacles_) {
     if (o.maxX < lo || o.minX > hi) continue;
+    // A car on the bike's own line, ahead of it, is left behind by moving off that line (the brake
+    // looks after it); only the cars beside the way across count.
+    if (o.minZ > bikeMaxZ && o.maxX >= x0 - hw && o.minX <= x0 + hw) continue;
     // The car's place relative to the bike over the crossing: ahead = front gap, rear = how far
     // its rear end is ahead of the bike's rear; both fall at the closing speed.
     float closing = speed - o.speed;
@@ -97,8 +105,8 @@ bool Autopilot::SweepClear(float x0, float x1, float hw, float bikeMinZ, float b
   return true;
 }
 
-void Autopilot::Plan(float bikeX, float hw, float bikeMinZ, float bikeMaxZ, float speed, float lateralSpeed,
-                     float bound) {
+void Autopilot::Plan(float bikeX, float hw, float bikeMinZ, float bikeMaxZ, float speed, float cruise,
+                     float lateralSpeed, float bound) {
   const SkillTable& table = TableOf(skill_);
   auto* traffic = ManagerTraffic::Instance();
   const int lanes = traffic ? traffic->laneCount : 4;
@@ -125,12 +133,13 @@ void Autopilot::Plan(float bikeX, float hw, float bikeMinZ, float bikeMaxZ, floa
   auto score = [&](int i, float t) {
     float x = lines_[size_t(i)];
     bool between = i % 2 == 1;
-    // Lines between lanes score overtakes; nearer lines are quicker to reach; the middle of the
-    // road leaves room both ways.
-    return t + (between ? 0.3f : 0.f) - 0.05f * std::fabs(x - bikeX) - 0.02f * std::fabs(x);
+    // Lines between lanes score overtakes (worth a quarter more time, so a clear lane still beats
+    // a closing line); nearer lines are quicker to reach; the middle of the road leaves room both
+    // ways.
+    return t * (between ? 1.25f : 1.f) - 0.05f * std::fabs(x - bikeX) - 0.02f * std::fabs(x);
   };
-  const float currentTime = TimeToTraffic(targetX_, hw, bikeMinZ, bikeMaxZ, speed, horizon);
-  if (skill_ == Skill::Poor && currentTime >= horizon) return;  // holds its line while it is clear
+  const float currentTime = TimeToTraffic(targetX_, hw, bikeMinZ, bikeMaxZ, cruise, horizon);
+  if (currentTime >= horizon) return;  // holds its line while it is clear
   float currentScore = score(current, currentTime);
   int best = current;
   float bestScore = currentScore;
@@ -139,7 +148,7 @@ void Autopilot::Plan(float bikeX, float hw, float bikeMinZ, float bikeMaxZ, floa
     if (table.neighboursOnly && std::abs(i - current) > 1) continue;
     if (table.checksSweep && !SweepClear(bikeX, lines_[size_t(i)], hw, bikeMinZ, bikeMaxZ, speed, lateralSpeed))
       continue;
-    float s = score(i, TimeToTraffic(lines_[size_t(i)], hw, bikeMinZ, bikeMaxZ, speed, horizon));
+    float s = score(i, TimeToTraffic(lines_[size_t(i)], hw, bikeMinZ, bikeMaxZ, cruise, horizon));
     if (s > bestScore + table.switchGain || (best != current && s > bestScore)) {
       best = i;
       bestScore = s;
@@ -198,7 +207,9 @@ void Autopilot::Step(float dt) {
   sinceDecision_ += dt;
   if (sinceDecision_ >= table.decisionEvery) {
     sinceDecision_ = 0.f;
-    Plan(p.x, hw, minZ, maxZ, speed, lateralSpeed, bound);
+    // Lines are judged at the speed the rider wants to ride, not the one it was held to: a rider
+    // stuck behind a car at its speed would otherwise see its own lane as clear.
+    Plan(p.x, hw, minZ, maxZ, speed, std::max(speed, kCruiseSpeed), lateralSpeed, bound);
   }
 
   // The brake: when the bike's own line closes in too fast and the line it heads for is no better.
@@ -206,7 +217,7 @@ void Autopilot::Step(float dt) {
   if (table.brakeBelow > 0.f) {
     float here = TimeToTraffic(p.x, hw, minZ, maxZ, speed, table.horizon);
     float there = TimeToTraffic(targetX_, hw, minZ, maxZ, speed, table.horizon);
-    braking_ = here < table.brakeBelow && (there < table.brakeBelow || std::fabs(targetX_ - p.x) > hw);
+    braking_ = here < table.brakeBelow && there < table.brakeBelow;
   }
   pad_.Set("rightTrigger", braking_ ? 0.f : 1.f);
   pad_.Set("leftTrigger", braking_ ? 1.f : 0.f);

@@ -60,7 +60,9 @@ class Autopilot {
   float TimeToTraffic(float x, float hw, float bikeMinZ, float bikeMaxZ, float speed, float horizon) const;
   // True when nothing is in the band the bike sweeps from x0 to x1 while it crosses.
   bool SweepClear(float x0, float x1, float hw, float bikeMinZ, float bikeMaxZ, float speed, float lateralSpeed) const;
-  void Plan(float bikeX, float hw, float bikeMinZ, float bikeMaxZ, float speed, float lateralSpeed, float bound);
+  // Picks the line to head for: lines are judged at `cruise`, the sweep across at `speed`.
+  void Plan(float bikeX, float hw, float bikeMinZ, float bikeMaxZ, float speed, float cruise, float lateralSpeed,
+            float bound);
 
   Skill skill_;
   engine::ScriptedDevice pad_;
