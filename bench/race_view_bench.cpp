@@ -33,7 +33,6 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
-#include "engine/input/scripted_device.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/rect_transform.h"
@@ -47,6 +46,7 @@
 #include "game/ui/ui_system.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/world_generator.h"
+#include "tools/autopilot/autopilot.h"
 
 using namespace game;
 
@@ -165,12 +165,14 @@ std::string StartRace() {
   return "";
 }
 
-// The rider's hands: full throttle; after a crash the race goes on as the HUD lets it.
+// The rider: the careful autopilot rides through the traffic; after a crash the race goes on
+// as the HUD lets it (or, if it stays stopped, as the HUD's continue starts it again).
 class Rider {
  public:
-  Rider() : keys_(engine::ScriptedDevice::Keyboard()) {}
-  void Begin() { keys_.Press("w"); }
+  Rider() : pilot_(Autopilot::Skill::Careful) {}
+  void Begin() {}
   void Step() {
+    pilot_.Step(1.f / 60.f);
     auto* manager = ManagerGameplay::Instance();
     if (manager->GameplayEnabled()) {
       stopped_ = 0;
@@ -183,7 +185,7 @@ class Rider {
   }
 
  private:
-  engine::ScriptedDevice keys_;
+  Autopilot pilot_;
   int stopped_ = 0;
 };
 
