@@ -1,5 +1,7 @@
-// A long headless league race with full traffic, from the real boot scene: the per-frame cost of
-// the whole race step (median and 99th percentile of the frame) and heap allocations per frame.
+// A long headless league race with full traffic, from the real boot scene, ridden by the careful
+// autopilot as a player rides it (crashes and their blink included): the per-frame cost of the
+// whole race step (median and 99th percentile of the frame) and heap allocations per frame over
+// the whole ride. It fails only when it cannot measure, and says why.
 // The race HUD is the current screen; its own share is measured apart: its per-frame update and
 // the walk that draws its tree at 1280x720 (into a painter that only counts), with their
 // allocations.
@@ -35,6 +37,7 @@
 #include "game/ui/ui_system.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
+#include "tools/autopilot/autopilot.h"
 
 using namespace game;
 
@@ -107,6 +110,19 @@ class CountingPainter : public engine::UiPainter {
   void PopClip() override {}
 };
 
+// The rider for one frame: the autopilot reads the race and sets the pad. After a crash the HUD
+// resumes the race; if it stays stopped for three seconds the race is started again as the HUD's
+// continue does. False when it cannot go on (the race does not resume).
+bool RideFrame(Autopilot& pilot, ManagerGameplay& manager, int& stoppedFrames) {
+  pilot.Step(1.f / 60.f);
+  if (manager.GameplayEnabled()) {
+    stoppedFrames = 0;
+    return true;
+  }
+  if (++stoppedFrames == 3 * 60) manager.StartGameplay(false);
+  return stoppedFrames < 6 * 60;
+}
+
 double Percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
@@ -145,7 +161,7 @@ int main(int argc, char** argv) {
       rc = 1;
       break;
     }
-    // A league race: untimed and never won, so it runs as long as the rider does not crash.
+    // A league race: untimed and never won, so it runs for as long as the bench rides.
     auto* manager = ManagerGameplay::Instance();
     if (auto p = ManagerSave::Instance()->GetData<ProgressionData>()) p->SetFtueCompleted(true);
     manager->SetCurrentGameCategory(std::make_shared<LeagueMode>());
@@ -156,7 +172,8 @@ int main(int argc, char** argv) {
       rc = 1;
       break;
     }
-    engine::ScriptedDevice kb = engine::ScriptedDevice::Keyboard();
+    Autopilot pilot(Autopilot::Skill::Careful);
+    int stoppedFrames = 0;
     manager->StartGameplay(true);
     // The countdown's hand-over: the HUD, which turns the controls on.
     auto hudOpen = UI::UISystem::Instance()->SetScreen<game::UIGameplay>(false);
@@ -169,16 +186,20 @@ int main(int argc, char** argv) {
     }
     engine::Canvas::SetScreenSize(1280, 720);
     CountingPainter painter;
-    kb.Press("w");
     // Warm-up: pools and buffers reach their size, the HUD's draw walk included (headless frames
     // do not draw).
-    StepUntil(
-        [&] {
-          engine::UiRenderer::Draw(painter);
-          return false;
-        },
-        20 * 60);
+    bool riding = true;
+    for (int i = 0; i < 20 * 60 && riding; ++i) {
+      riding = RideFrame(pilot, *manager, stoppedFrames);
+      engine::App::Frame(1.f / 60.f);
+      engine::UiRenderer::Draw(painter);
+    }
     painter.items = 0;
+    if (!riding) {
+      std::printf("race bench: the race stopped during the warm-up and did not resume\n");
+      rc = 1;
+      break;
+    }
 
     std::vector<double> micros;
     micros.reserve(size_t(frames));
@@ -186,7 +207,8 @@ int main(int argc, char** argv) {
     hudMicros.reserve(size_t(frames));
     long long allocations = 0, hudAllocations = 0, hudUpdateAllocations = 0;
     int measured = 0;
-    for (int i = 0; i < frames && manager->GameplayEnabled(); ++i) {
+    for (int i = 0; i < frames; ++i) {
+      if (!RideFrame(pilot, *manager, stoppedFrames)) break;
       long long before = gAllocations.load(std::memory_order_relaxed);
       auto t0 = std::chrono::steady_clock::now();
       engine::App::Frame(1.f / 60.f);
@@ -205,10 +227,10 @@ int main(int argc, char** argv) {
       hudMicros.push_back(std::chrono::duration<double, std::micro>(h1 - h0).count());
       ++measured;
     }
-    if (measured == 0) {
-      std::printf("race bench: the race ended during the warm-up\n");
+    if (measured < frames) {
+      std::printf("race bench: the race stopped after %d of %d frames and did not resume\n", measured, frames);
       rc = 1;
-      break;
+      if (measured == 0) break;
     }
     int cars = 0;
     if (auto* traffic = ManagerTraffic::Instance())

@@ -68,6 +68,7 @@ struct Routine {
 
 struct Runner {
   std::vector<std::unique_ptr<Routine>> routines;  // in start order; dead ones removed lazily
+  std::vector<std::unique_ptr<Routine>> spare;     // ended records, kept for the next Start
   RoutineId nextId = 1;
   int busy = 0;  // walks and steps in progress: no compaction while > 0
   bool stepping = false;
@@ -81,17 +82,27 @@ Runner& R() {
 void Compact() {
   Runner& r = R();
   if (r.busy > 0) return;
-  std::erase_if(r.routines, [](const std::unique_ptr<Routine>& p) { return p->dead; });
+  // Ended records go to the spares (their frame stacks keep their room): no allocation the
+  // next time a routine starts.
+  size_t kept = 0;
+  for (size_t i = 0; i < r.routines.size(); ++i) {
+    if (r.routines[i]->dead)
+      r.spare.push_back(std::move(r.routines[i]));
+    else
+      r.routines[kept++] = std::move(r.routines[i]);
+  }
+  r.routines.resize(kept);
 }
 
 // Destroys the frames of a routine that is not running, innermost first.
 void Kill(Routine& rt) {
   if (rt.dead) return;
   rt.dead = true;
-  std::vector<Coroutine> frames = std::move(rt.stack);
-  rt.stack.clear();
-  ++R().busy;  // destructors may call back into Routines
-  while (!frames.empty()) frames.pop_back();
+  ++R().busy;  // destructors may call back into Routines (the record stays out of the spares)
+  while (!rt.stack.empty()) {
+    Coroutine frame = std::move(rt.stack.back());
+    rt.stack.pop_back();
+  }
   --R().busy;
 }
 
@@ -223,7 +234,17 @@ RoutineId Routines::Start(const void* owner, Coroutine routine) {
     return kNoRoutine;
   }
   Runner& r = R();
-  auto rt = std::make_unique<Routine>();
+  std::unique_ptr<Routine> rt;
+  if (!r.spare.empty()) {
+    rt = std::move(r.spare.back());
+    r.spare.pop_back();
+    std::vector<Coroutine> stack = std::move(rt->stack);  // its room, for the new routine
+    stack.clear();
+    *rt = Routine();
+    rt->stack = std::move(stack);
+  } else {
+    rt = std::make_unique<Routine>();
+  }
   rt->id = r.nextId++;
   rt->owner = owner;
   rt->stack.push_back(std::move(routine));

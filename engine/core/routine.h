@@ -135,6 +135,9 @@ class YieldInstruction {
 };
 
 struct Coroutine::promise_type {
+  // Frames come from the pool: a routine that runs every race allocates nothing the second time.
+  static void* operator new(std::size_t bytes) { return FramePool::Allocate(bytes); }
+  static void operator delete(void* p, std::size_t bytes) noexcept { FramePool::Free(p, bytes); }
   YieldInstruction current;
   std::exception_ptr exception;
   bool running = false;

@@ -72,6 +72,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/frame_pool.h"
+
 namespace engine {
 
 // The exception a canceled operation ends with.
@@ -250,6 +252,9 @@ class TaskPromise;
 template <class T>
 class TaskPromiseBase : public OwnerBinding {
  public:
+  // Frames come from the pool: a task that runs every race allocates nothing the second time.
+  static void* operator new(std::size_t bytes) { return FramePool::Allocate(bytes); }
+  static void operator delete(void* p, std::size_t bytes) noexcept { FramePool::Free(p, bytes); }
   std::suspend_never initial_suspend() const noexcept { return {}; }
   std::suspend_never final_suspend() const noexcept { return {}; }
   Task<T> get_return_object() { return Task<T>(state_); }
@@ -272,7 +277,7 @@ class TaskPromiseBase : public OwnerBinding {
   }
 
  protected:
-  std::shared_ptr<TaskState<T>> state_ = std::make_shared<TaskState<T>>();
+  std::shared_ptr<TaskState<T>> state_ = std::allocate_shared<TaskState<T>>(PoolAllocator<TaskState<T>>());
 
  private:
   static void EndForGone(OwnerBinding& binding) {

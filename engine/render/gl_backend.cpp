@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -25,10 +26,13 @@ Trash& T() {
   return *t;
 }
 
+// A linked program, its uniform locations (looked up once) and the values it holds: a uniform is
+// uploaded only when its value changes, the program keeps it between frames.
 struct Program {
   GLuint id = 0;
-  uint64_t stamp = 0;  // the camera whose values it holds
+  bool tried = false;  // linked or failed: not tried again
   std::vector<std::pair<std::string, GLint>> cache;
+  std::vector<std::array<uint32_t, 16>> values;  // by location; all bits set: never written
   GLint U(const char* name) {
     for (auto& [n, l] : cache)
       if (n == name) return l;
@@ -36,12 +40,54 @@ struct Program {
     cache.emplace_back(name, l);
     return l;
   }
+  // True when `bytes` at `v` differ from what the uniform at `loc` holds (and records them).
+  bool Changes(GLint loc, const void* v, size_t bytes) {
+    if (loc < 0) return false;
+    if (size_t(loc) >= values.size()) {
+      std::array<uint32_t, 16> never;
+      never.fill(0xFFFFFFFFu);
+      values.resize(size_t(loc) + 1, never);
+    }
+    auto& slot = values[size_t(loc)];
+    if (std::memcmp(slot.data(), v, bytes) == 0) return false;
+    std::memcpy(slot.data(), v, bytes);
+    return true;
+  }
+  void Set(const char* name, int v) {
+    GLint l = U(name);
+    if (Changes(l, &v, sizeof v)) glUniform1i(l, v);
+  }
+  void Set(const char* name, float v) {
+    GLint l = U(name);
+    if (Changes(l, &v, sizeof v)) glUniform1f(l, v);
+  }
+  void Set(const char* name, const glm::vec3& v) {
+    GLint l = U(name);
+    if (Changes(l, &v, sizeof v)) glUniform3fv(l, 1, glm::value_ptr(v));
+  }
+  void Set(const char* name, const glm::vec4& v) {
+    GLint l = U(name);
+    if (Changes(l, &v, sizeof v)) glUniform4fv(l, 1, glm::value_ptr(v));
+  }
+  void Set(const char* name, const glm::mat4& v) {
+    GLint l = U(name);
+    if (Changes(l, &v, sizeof v)) glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(v));
+  }
 };
 
+// Surface variants: bits 0-1 lit, lit with lightmap, unlit, dome; bit 2 textured; bit 3 graded.
+constexpr int kTextured = 4, kGraded = 8;
+
 struct Gl {
-  Program surface[4];  // lit, lit with lightmap, unlit, dome
-  Program sky, particle, post;
-  uint64_t cameraStamp = 0;
+  Program surface[16];
+  Program sky[2], particle[2], post;  // [1]: graded
+  // What this context has bound, so a draw changes only what differs. Reset (unknown) before
+  // each camera and the final pass: the UI draws with the same context in between.
+  GLuint program = 0;
+  int activeUnit = -1;
+  GLuint bound[8] = {};
+  bool grade = false;  // this camera's surfaces grade their colour through the LUT on unit 5
+  GLint maxSamples = 0;
   // The per-camera values of the surface variants.
   struct {
     glm::mat4 viewProj{1.f}, projMatrix{1.f};
@@ -49,7 +95,7 @@ struct Gl {
     Color sun = Color::Black(), ambient, fogColor;
     glm::vec4 fog{-1.f, 0.f, 1.f, 0.f};
     bool projectors = false, fade = false;
-    float fadePct = 0.f, invFar = 0.001f;
+    float fadePct = 0.f, invFar = 0.001f, lutSize = 2.f;
   } cam;
   GLuint instanceVbo = 0, particleVao = 0, particleVbo = 0, emptyVao = 0;
   GLuint lutSampler = 0;
@@ -63,6 +109,34 @@ struct Gl {
   int screenW = 1, screenH = 1;
 };
 Gl* gGl = nullptr;
+
+constexpr GLuint kUnknown = 0xFFFFFFFFu;
+
+void ForgetBindings() {
+  auto& g = *gGl;
+  g.program = kUnknown;
+  g.activeUnit = -1;
+  for (GLuint& b : g.bound) b = kUnknown;
+}
+
+void UseProgram(GLuint id) {
+  if (gGl->program == id) return;
+  glUseProgram(id);
+  gGl->program = id;
+}
+
+void ActiveUnit(int unit) {
+  if (gGl->activeUnit == unit) return;
+  glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+  gGl->activeUnit = unit;
+}
+
+void BindTexture(int unit, GLenum target, GLuint id) {
+  if (gGl->bound[unit] == id) return;
+  ActiveUnit(unit);
+  glBindTexture(target, id);
+  gGl->bound[unit] = id;
+}
 
 GLuint Compile(GLenum type, const char* src) {
   GLuint s = glCreateShader(type);
@@ -106,16 +180,41 @@ bool Link(Program& p, const char* vs, const char* fs) {
   return true;
 }
 
-bool LinkSurface(Program& p, int mode, int lightmap) {
-  std::string head = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n#define LIGHTMAP " +
-                     std::to_string(lightmap) + "\n";
-  std::string vs = head + kSurfaceVs, fs = head + kSurfaceFs;
-  return Link(p, vs.c_str(), fs.c_str());
-}
+std::string Head(int grade) { return "#version 330 core\n#define GRADE " + std::to_string(grade) + "\n"; }
 
 void SetSamplers(Program& p, std::initializer_list<std::pair<const char*, int>> units) {
-  glUseProgram(p.id);
-  for (auto& [n, u] : units) glUniform1i(p.U(n), u);
+  UseProgram(p.id);
+  for (auto& [n, u] : units) p.Set(n, u);
+}
+
+bool LinkSurface(Program& p, int variant) {
+  p.tried = true;
+  const int base = variant & 3;
+  const int mode = base == 3 ? 2 : base == 2 ? 1 : 0, lightmap = base == 1 ? 1 : 0;
+  std::string head = Head((variant & kGraded) ? 1 : 0) + "#define MODE " + std::to_string(mode) +
+                     "\n#define LIGHTMAP " + std::to_string(lightmap) + "\n#define TEX " +
+                     std::to_string((variant & kTextured) ? 1 : 0) + "\n";
+  std::string vs = head + kSurfaceVs, fs = head + kGradeGlsl + kSurfaceFs;
+  if (!Link(p, vs.c_str(), fs.c_str())) return false;
+  SetSamplers(
+      p, {{"uMainTex", 0}, {"uLightmap", 1}, {"uShadowMask", 2}, {"uReflection", 3}, {"uProjTex", 4}, {"uLut", 5}});
+  return true;
+}
+
+bool LinkSky(Program& p, int grade) {
+  p.tried = true;
+  std::string fs = Head(grade) + kGradeGlsl + kSkyFs;
+  if (!Link(p, kSkyVs, fs.c_str())) return false;
+  SetSamplers(p, {{"uCube", 6}, {"uLut", 5}});
+  return true;
+}
+
+bool LinkParticle(Program& p, int grade) {
+  p.tried = true;
+  std::string fs = Head(grade) + kGradeGlsl + kParticleFs;
+  if (!Link(p, kParticleVs, fs.c_str())) return false;
+  SetSamplers(p, {{"uMainTex", 0}, {"uLut", 5}});
+  return true;
 }
 
 void Upload(const Mesh& m) {
@@ -197,18 +296,21 @@ void ApplyMipLimit(const Texture& t) {
 GLuint EnsureRenderTarget(RenderTexture& rt);
 
 GLuint Bind2D(const Texture* t, int unit) {
-  glActiveTexture(GLenum(GL_TEXTURE0 + unit));
   if (!t) t = gGl->white.get();
   auto& g = t->gpu;
   if (auto* rt = dynamic_cast<const RenderTexture*>(t)) {
+    ActiveUnit(unit);
     GLuint id = EnsureRenderTarget(const_cast<RenderTexture&>(*rt));
-    glBindTexture(GL_TEXTURE_2D, id);
+    gGl->bound[unit] = kUnknown;  // making the target may have bound its texture here
+    BindTexture(unit, GL_TEXTURE_2D, id);
     return id;
   }
   if (g.context != gContext) g = {};
   if (!g.tex || g.version != t->version) {
     if (!g.tex) glGenTextures(1, &g.tex);
+    ActiveUnit(unit);
     glBindTexture(GL_TEXTURE_2D, g.tex);
+    gGl->bound[unit] = g.tex;
     const Image& im = t->image;
     if (im.IsValid() && im.channels == 4) {
       std::vector<uint8_t> flipped(im.pixels.size());
@@ -238,20 +340,24 @@ GLuint Bind2D(const Texture* t, int unit) {
     g.width = im.width;
     g.height = im.height;
   } else {
-    glBindTexture(GL_TEXTURE_2D, g.tex);
+    BindTexture(unit, GL_TEXTURE_2D, g.tex);
   }
-  ApplyMipLimit(*t);
+  if (t->mipmaps && g.baseLevel != std::clamp(QualitySettings::globalTextureMipmapLimit, 0, 31)) {
+    ActiveUnit(unit);
+    ApplyMipLimit(*t);
+  }
   return g.tex;
 }
 
 void BindCube(const Cubemap* c, int unit) {
-  glActiveTexture(GLenum(GL_TEXTURE0 + unit));
   if (!c) c = gGl->defaultCube.get();
   auto& g = c->gpu;
   if (g.context != gContext) g = {};
   if (!g.tex || g.version != c->version) {
     if (!g.tex) glGenTextures(1, &g.tex);
+    ActiveUnit(unit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, g.tex);
+    gGl->bound[unit] = g.tex;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int f = 0; f < 6; ++f) {
       const Image& im = c->faces[size_t(f)];
@@ -271,7 +377,7 @@ void BindCube(const Cubemap* c, int unit) {
     g.version = c->version;
     g.context = gContext;
   } else {
-    glBindTexture(GL_TEXTURE_CUBE_MAP, g.tex);
+    BindTexture(unit, GL_TEXTURE_CUBE_MAP, g.tex);
   }
 }
 
@@ -328,10 +434,7 @@ void DeleteScene() {
 // Binds the scene image (made or resized as needed) as the draw target.
 void BindScene(int w, int h) {
   auto& g = *gGl;
-  int samples = QualitySettings::EffectiveSamples();
-  GLint maxSamples = 0;
-  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  samples = std::min(samples, int(maxSamples));
+  int samples = std::min(QualitySettings::EffectiveSamples(), int(g.maxSamples));
   if (g.sceneW != w || g.sceneH != h || g.sceneSamples != samples) {
     DeleteScene();
     glGenTextures(1, &g.sceneTex);
@@ -370,18 +473,18 @@ void BindScene(int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, g.msaaFbo ? g.msaaFbo : g.sceneFbo);
 }
 
-void Vec3(GLint loc, const Color& c, float k = 1.f) { glUniform3f(loc, c.r * k, c.g * k, c.b * k); }
+glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 void SetGradient(Program& p, const Material* m) {
   Color sky(0.36f, 0.58f, 0.9f), hor(0.85f, 0.9f, 0.95f), gr(0.4f, 0.42f, 0.45f);
   if (m) {
-    if (m->colors.count("_SkyColor")) sky = m->colors.at("_SkyColor");
-    if (m->colors.count("_HorizonColor")) hor = m->colors.at("_HorizonColor");
-    if (m->colors.count("_GroundColor")) gr = m->colors.at("_GroundColor");
+    if (auto i = m->colors.find("_SkyColor"); i != m->colors.end()) sky = i->second;
+    if (auto i = m->colors.find("_HorizonColor"); i != m->colors.end()) hor = i->second;
+    if (auto i = m->colors.find("_GroundColor"); i != m->colors.end()) gr = i->second;
   }
-  Vec3(p.U("uSky"), sky);
-  Vec3(p.U("uHorizon"), hor);
-  Vec3(p.U("uGround"), gr);
+  p.Set("uSky", Rgb(sky));
+  p.Set("uHorizon", Rgb(hor));
+  p.Set("uGround", Rgb(gr));
 }
 
 void PointInstances(GLuint vao, uint32_t first) {
@@ -393,26 +496,31 @@ void PointInstances(GLuint vao, uint32_t first) {
     glVertexAttribPointer(5 + a, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + a * sizeof(glm::vec4)));
 }
 
-// Makes the surface variant current, with this camera's values set once per camera.
+// Makes the surface variant current (linked on first use), with this camera's values; only
+// the values that changed are uploaded.
 Program& UseSurface(int variant) {
   auto& g = *gGl;
-  Program& p = g.surface[variant];
-  glUseProgram(p.id);
-  if (p.stamp == g.cameraStamp) return p;
-  p.stamp = g.cameraStamp;
+  if (g.grade) variant |= kGraded;
+  Program* pp = &g.surface[variant];
+  if (!pp->id && !pp->tried && !LinkSurface(*pp, variant))
+    Log::Error("[RENDER] Surface shader variant {0} did not build; drawing with the plain one", variant);
+  if (!pp->id) pp = &g.surface[(variant & 3) | kTextured];
+  Program& p = *pp;
+  UseProgram(p.id);
   auto& c = g.cam;
-  glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(c.viewProj));
-  glUniform3fv(p.U("uCamPos"), 1, glm::value_ptr(c.camPos));
-  glUniform3fv(p.U("uSunDir"), 1, glm::value_ptr(c.sunDir));
-  Vec3(p.U("uSunColor"), c.sun);
-  Vec3(p.U("uAmbient"), c.ambient);
-  glUniform4fv(p.U("uFog"), 1, glm::value_ptr(c.fog));
-  Vec3(p.U("uFogColor"), c.fogColor);
-  glUniform1i(p.U("uProjectors"), c.projectors ? 1 : 0);
-  glUniformMatrix4fv(p.U("uProjMatrix"), 1, GL_FALSE, glm::value_ptr(c.projMatrix));
-  glUniform1i(p.U("uFadeCutout"), c.fade ? 1 : 0);
-  glUniform1f(p.U("uFadePct"), c.fadePct);
-  glUniform1f(p.U("uInvFar"), c.invFar);
+  p.Set("uViewProj", c.viewProj);
+  p.Set("uCamPos", c.camPos);
+  p.Set("uSunDir", c.sunDir);
+  p.Set("uSunColor", Rgb(c.sun));
+  p.Set("uAmbient", Rgb(c.ambient));
+  p.Set("uFog", c.fog);
+  p.Set("uFogColor", Rgb(c.fogColor));
+  p.Set("uProjectors", c.projectors ? 1 : 0);
+  if (c.projectors) p.Set("uProjMatrix", c.projMatrix);
+  p.Set("uFadeCutout", c.fade ? 1 : 0);
+  p.Set("uFadePct", c.fadePct);
+  p.Set("uInvFar", c.invFar);
+  if (g.grade) p.Set("uLutSize", c.lutSize);
   return p;
 }
 
@@ -426,21 +534,22 @@ void DrawSurfaces(const std::vector<Batch>& batches) {
                   : (b.shader == ShaderKind::Unlit || b.shader == ShaderKind::UnlitTransparent) ? 2
                   : (lmColor || lmMask)                                                         ? 1
                                                                                                 : 0;
+    if (b.mainTexture) variant |= kTextured;
     Program& p = UseSurface(variant);
-    glUniform1i(p.U("uSimple"), b.simple ? 1 : 0);
-    glUniform4f(p.U("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
-    Vec3(p.U("uEmission"), m.emission);
-    glUniform1i(p.U("uEmissionFogged"), b.shader == ShaderKind::Emissive ? 0 : 1);
-    Bind2D(b.mainTexture, 0);
-    if (variant == 1) {
-      glUniform1i(p.U("uHasLmColor"), lmColor ? 1 : 0);
-      glUniform1i(p.U("uHasMask"), lmMask ? 1 : 0);
+    p.Set("uSimple", b.simple ? 1 : 0);
+    p.Set("uColor", glm::vec4(m.color.r, m.color.g, m.color.b, m.color.a));
+    p.Set("uEmission", Rgb(m.emission));
+    p.Set("uEmissionFogged", b.shader == ShaderKind::Emissive ? 0 : 1);
+    if (b.mainTexture) Bind2D(b.mainTexture, 0);
+    if ((variant & 3) == 1) {
+      p.Set("uHasLmColor", lmColor ? 1 : 0);
+      p.Set("uHasMask", lmMask ? 1 : 0);
       if (lmColor) Bind2D(b.lightmap->lightmapColor.get(), 1);
       if (lmMask) Bind2D(b.lightmap->shadowMask.get(), 2);
     }
     float gloss = m.GetFloat("_Glossiness", 0.f) * RenderSettings::reflectionIntensity;
-    glUniform1f(p.U("uReflect"), b.simple ? 0.f : gloss);
-    if (variant == 3) SetGradient(p, &m);
+    p.Set("uReflect", b.simple ? 0.f : gloss);
+    if ((variant & 3) == 3) SetGradient(p, &m);
     Upload(*b.mesh);
     PointInstances(b.mesh->gpu.vao, b.first);
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(b.mesh->indices.size()), GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
@@ -477,19 +586,21 @@ bool GlBackend::Init() {
   T() = {};
   gGl = new Gl();
   auto& g = *gGl;
-  bool ok = LinkSurface(g.surface[0], 0, 0) && LinkSurface(g.surface[1], 0, 1) && LinkSurface(g.surface[2], 1, 0) &&
-            LinkSurface(g.surface[3], 2, 0) && Link(g.sky, kSkyVs, kSkyFs) &&
-            Link(g.particle, kParticleVs, kParticleFs) && Link(g.post, kSkyVs, kPostFs);
+  ForgetBindings();
+  // The plain textured variants are built up front (a driver that cannot build them cannot
+  // draw); the others on their first use.
+  bool ok =
+      LinkSurface(g.surface[0 | kTextured], 0 | kTextured) && LinkSurface(g.surface[1 | kTextured], 1 | kTextured) &&
+      LinkSurface(g.surface[2 | kTextured], 2 | kTextured) && LinkSurface(g.surface[3 | kTextured], 3 | kTextured) &&
+      LinkSky(g.sky[0], 0) && LinkParticle(g.particle[0], 0) && Link(g.post, kSkyVs, kPostFs);
   if (!ok) {
     Shutdown();
     return false;
   }
-  for (Program& sp : g.surface)
-    SetSamplers(sp, {{"uMainTex", 0}, {"uLightmap", 1}, {"uShadowMask", 2}, {"uReflection", 3}, {"uProjTex", 4}});
-  SetSamplers(g.sky, {{"uCube", 6}});
-  SetSamplers(g.particle, {{"uMainTex", 0}});
   SetSamplers(g.post, {{"uScene", 0}, {"uLut", 5}});
   glUseProgram(0);
+  g.program = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &g.maxSamples);
   glGenBuffers(1, &g.instanceVbo);
   glGenVertexArrays(1, &g.emptyVao);
   glGenVertexArrays(1, &g.particleVao);
@@ -521,7 +632,9 @@ void GlBackend::Shutdown() {
   if (!gGl) return;
   DeletePending();
   auto& g = *gGl;
-  for (Program* p : {&g.surface[0], &g.surface[1], &g.surface[2], &g.surface[3], &g.sky, &g.particle, &g.post})
+  for (Program& p : g.surface)
+    if (p.id) glDeleteProgram(p.id);
+  for (Program* p : {&g.sky[0], &g.sky[1], &g.particle[0], &g.particle[1], &g.post})
     if (p->id) glDeleteProgram(p->id);
   if (g.instanceVbo) glDeleteBuffers(1, &g.instanceVbo);
   if (g.particleVbo) glDeleteBuffers(1, &g.particleVbo);
@@ -563,14 +676,22 @@ void GlBackend::BeginFrame(int& width, int& height) {
   gGl->sceneBoundThisFrame = false;
 }
 
+void GlBackend::UploadInstances(const std::vector<InstanceData>& instances) {
+  if (instances.empty()) return;
+  // One call a frame: new storage (the driver need not wait for last frame's draws) and the data.
+  glBindBuffer(GL_ARRAY_BUFFER, gGl->instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(InstanceData)), instances.data(), GL_STREAM_DRAW);
+}
+
 void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   auto& g = *gGl;
   Camera& cam = *v.camera;
   int w = v.width, h = v.height;
+  const bool sceneImage = !v.target && UseSceneImage();
   if (v.target) {
     EnsureRenderTarget(*v.target);
     glBindFramebuffer(GL_FRAMEBUFFER, v.target->gpu.fbo);
-  } else if (UseSceneImage()) {
+  } else if (sceneImage) {
     float s = QualitySettings::EffectiveRenderScale();
     w = std::max(1, int(float(w) * s + 0.5f));
     h = std::max(1, int(float(h) * s + 0.5f));
@@ -579,6 +700,7 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(g.screenFbo));
   }
+  ForgetBindings();
   glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -595,7 +717,7 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;
     case CameraClearFlags::Depth:
-      if (firstOnScene && UseSceneImage()) {
+      if (firstOnScene && sceneImage) {
         glClearColor(0.f, 0.f, 0.f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       } else {
@@ -612,17 +734,19 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
 
-  glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.instances.size() * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
-  if (!list.instances.empty())
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(list.instances.size() * sizeof(InstanceData)),
-                    list.instances.data());
+  // Drawn straight onto the screen, the surfaces grade their own colour: no full-screen pass.
+  const Texture* lut = toScreen && !sceneImage ? v.lut : nullptr;
+  g.grade = lut != nullptr;
+  if (lut) {
+    Bind2D(lut, 5);
+    glBindSampler(5, g.lutSampler);
+  }
 
   glm::mat4 viewProj = v.proj * v.view;
-  ++g.cameraStamp;
   auto& c = g.cam;
   c.viewProj = viewProj;
   c.camPos = v.position;
+  c.lutSize = lut ? float(lut->height()) : 2.f;
   Light* sun = RenderSettings::ActiveSun();
   c.sunDir = sun ? glm::normalize(sun->direction()) : glm::vec3(0, -1, 0);
   c.sun = sun ? Color(sun->color.r * sun->intensity, sun->color.g * sun->intensity, sun->color.b * sun->intensity)
@@ -638,7 +762,8 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   if (c.projectors) {
     auto tex = Shader::GetGlobalTexture("_ProjTex");
     Bind2D(tex ? tex.get() : g.black.get(), 4);
-    c.projMatrix = Shader::GetGlobalMatrix("_ProjectorMatrix");
+    static const std::string kProjectorMatrix = "_ProjectorMatrix";
+    c.projMatrix = Shader::GetGlobalMatrix(kProjectorMatrix);
   }
   c.fade = Shader::IsKeywordEnabled("FADE_CUTOUT");
   c.fadePct = Shader::GetGlobalFloat("_FadePercentage", 0.f);
@@ -647,26 +772,31 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
 
   DrawSurfaces(list.opaque);
 
-  // Behind everything: the sky where nothing was drawn, then the dome over it.
+  // Behind everything, where the opaque scene left the far plane: the dome first, writing its
+  // depth, then the sky only where neither covered anything (the depth test rejects the rest
+  // before it is shaded).
+  DrawSurfaces(list.background);
   glDepthMask(GL_FALSE);
   if (cam.clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox &&
       RenderSettings::skybox->shader == ShaderKind::Skybox) {
-    auto& sp = g.sky;
+    Program* spp = &g.sky[g.grade ? 1 : 0];
+    if (!spp->id && !spp->tried) LinkSky(*spp, g.grade ? 1 : 0);
+    if (!spp->id) spp = &g.sky[0];
+    auto& sp = *spp;
     const Material* sm = RenderSettings::skybox.get();
-    glUseProgram(sp.id);
-    glm::mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(sp.U("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(sp.U("uCamPos"), 1, glm::value_ptr(v.position));
-    glUniform1i(sp.U("uHasCube"), sm->cubemap ? 1 : 0);
+    UseProgram(sp.id);
+    sp.Set("uInvViewProj", glm::inverse(viewProj));
+    sp.Set("uCamPos", v.position);
+    sp.Set("uHasCube", sm->cubemap ? 1 : 0);
     if (sm->cubemap) BindCube(sm->cubemap.get(), 6);
     SetGradient(sp, sm);
-    glUniform4f(sp.U("uTint"), sm->color.r, sm->color.g, sm->color.b, 1.f);
+    sp.Set("uTint", glm::vec4(sm->color.r, sm->color.g, sm->color.b, 1.f));
+    if (g.grade) sp.Set("uLutSize", c.lutSize);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(g.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_CULL_FACE);
   }
-  DrawSurfaces(list.background);
 
   // Transparent surfaces, far to near.
   glEnable(GL_BLEND);
@@ -674,19 +804,22 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   DrawSurfaces(list.transparent);
 
   if (!list.particles.empty()) {
-    auto& pp = g.particle;
-    glUseProgram(pp.id);
-    glUniformMatrix4fv(pp.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glm::vec3 right = cam.transform().right(), up = cam.transform().up();
-    glUniform3fv(pp.U("uRight"), 1, glm::value_ptr(right));
-    glUniform3fv(pp.U("uUp"), 1, glm::value_ptr(up));
+    Program* ppp = &g.particle[g.grade ? 1 : 0];
+    if (!ppp->id && !ppp->tried) LinkParticle(*ppp, g.grade ? 1 : 0);
+    if (!ppp->id) ppp = &g.particle[0];
+    auto& pp = *ppp;
+    UseProgram(pp.id);
+    pp.Set("uViewProj", viewProj);
+    pp.Set("uRight", cam.transform().right());
+    pp.Set("uUp", cam.transform().up());
+    if (g.grade) pp.Set("uLutSize", c.lutSize);
     glDisable(GL_CULL_FACE);
     for (const Batch& b : list.particles) {
       const Material* m = b.material;
       bool additive = !m || m->GetFloat("_Additive", m->shader == ShaderKind::Lit ? 1.f : 0.f) >= 0.5f;
       glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-      Color c = m ? m->color : Color::White();
-      glUniform4f(pp.U("uColor"), c.r, c.g, c.b, c.a);
+      Color col = m ? m->color : Color::White();
+      pp.Set("uColor", glm::vec4(col.r, col.g, col.b, col.a));
       Bind2D(m ? m->mainTexture.get() : nullptr, 0);
       glBindVertexArray(g.particleVao);
       glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
@@ -703,9 +836,11 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
+  if (lut) glBindSampler(5, 0);
   glBindVertexArray(0);
   glUseProgram(0);
   glActiveTexture(GL_TEXTURE0);
+  ForgetBindings();
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(g.screenFbo));
   glViewport(0, 0, g.screenW, g.screenH);
 }
@@ -724,16 +859,16 @@ int GlBackend::Present(int screenW, int screenH) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+  ForgetBindings();
   auto& p = g.post;
-  glUseProgram(p.id);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, g.sceneTex);
+  UseProgram(p.id);
+  BindTexture(0, GL_TEXTURE_2D, g.sceneTex);
   const Texture* lut = ActiveLut();
-  glUniform1i(p.U("uUseLut"), lut ? 1 : 0);
+  p.Set("uUseLut", lut ? 1 : 0);
   if (lut) {
     Bind2D(lut, 5);
     glBindSampler(5, g.lutSampler);
-    glUniform1f(p.U("uLutSize"), float(lut->height()));
+    p.Set("uLutSize", float(lut->height()));
   }
   glBindVertexArray(g.emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -741,6 +876,7 @@ int GlBackend::Present(int screenW, int screenH) {
   glBindVertexArray(0);
   glUseProgram(0);
   glActiveTexture(GL_TEXTURE0);
+  ForgetBindings();
   return 1;
 }
 
@@ -750,8 +886,10 @@ uint32_t RenderSystem::NativeTextureId(const Texture& t) {
   if (!detail::gGl || !HasGL()) return 0;
   GLint prev = 0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &prev);
+  detail::ForgetBindings();
   GLuint id = detail::Bind2D(&t, 7);
   glActiveTexture(GLenum(prev));
+  detail::ForgetBindings();
   return id;
 }
 

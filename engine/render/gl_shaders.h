@@ -4,8 +4,11 @@
 namespace engine::detail {
 
 // The surface shader is built in variants: MODE 0 lit, 1 unlit, 2 dome; LIGHTMAP 0 or 1 (lit
-// only). Each variant carries only the inputs it uses, which keeps vertex work down on
-// software rasterisers.
+// only); TEX 0 when there is no main texture (no sample of a white texel); GRADE 1 when the
+// colour-grading LUT is applied here, as the last step of every surface, instead of in a
+// full-screen pass of its own. Each variant carries only the inputs it uses, which keeps vertex
+// and fragment work down on software rasterisers. The camera distance and the fog factor are
+// computed per vertex: linear across a triangle, as the fog is over any triangle of the road.
 inline const char* kSurfaceVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -20,11 +23,19 @@ layout(location = 9) in vec4 iTint;
 layout(location = 10) in vec4 iLmSO;
 layout(location = 11) in vec4 iParams;
 uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec4 uFog;  // mode (-1 off, 0 linear, 1 exp, 2 exp2), start, end, density
 out vec4 vColor;
+#if TEX
 out vec2 vUv;
+#endif
 #if MODE == 2
 out vec3 vLocal;
 #else
+out float vDist;
+out float vFog;  // 1: no fog, 0: all fog
+#endif
+#if MODE == 0
 out vec3 vWorld;
 #endif
 #if MODE == 0
@@ -38,12 +49,25 @@ void main() {
   mat4 M = mat4(iM0, iM1, iM2, iM3);
   vec4 w = M * vec4(aPos, 1.0);
   vColor = aColor * iTint;
+#if TEX
   vUv = aUv;
+#endif
   gl_Position = uViewProj * w;
 #if MODE == 2
   vLocal = aPos;
   gl_Position.z = gl_Position.w * 0.99999;  // behind everything
 #else
+  float dist = length(w.xyz - uCamPos);
+  vDist = dist;
+  float f = 1.0;
+  if (uFog.x >= 0.0) {
+    if (uFog.x < 0.5) f = clamp((uFog.z - dist) / max(uFog.z - uFog.y, 0.001), 0.0, 1.0);
+    else if (uFog.x < 1.5) f = exp(-uFog.w * dist);
+    else f = exp(-(uFog.w * dist) * (uFog.w * dist));
+  }
+  vFog = f;
+#endif
+#if MODE == 0
   vWorld = w.xyz;
 #endif
 #if MODE == 0
@@ -56,12 +80,41 @@ void main() {
 }
 )";
 
+// The grading of a colour through a LUT strip of N*N x N (red along a square, blue across
+// the squares, green up), shared by every shader that grades.
+inline const char* kGradeGlsl = R"(
+#if GRADE
+uniform sampler2D uLut;
+uniform float uLutSize;
+vec3 Grade(vec3 c) {
+  float n = uLutSize;
+  c = clamp(c, 0.0, 1.0);
+  float b = c.b * (n - 1.0);
+  float b0 = floor(b);
+  float b1 = min(b0 + 1.0, n - 1.0);
+  float x = c.r * (n - 1.0) + 0.5;
+  float y = (c.g * (n - 1.0) + 0.5) / n;
+  vec3 s0 = texture(uLut, vec2((b0 * n + x) / (n * n), y)).rgb;
+  vec3 s1 = texture(uLut, vec2((b1 * n + x) / (n * n), y)).rgb;
+  return mix(s0, s1, b - b0);
+}
+#else
+vec3 Grade(vec3 c) { return c; }
+#endif
+)";
+
 inline const char* kSurfaceFs = R"(
 in vec4 vColor;
+#if TEX
 in vec2 vUv;
+#endif
 #if MODE == 2
 in vec3 vLocal;
 #else
+in float vDist;
+in float vFog;
+#endif
+#if MODE == 0
 in vec3 vWorld;
 #endif
 #if MODE == 0
@@ -84,7 +137,7 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
-uniform vec4 uFog;  // mode (-1 off, 0 linear, 1 exp, 2 exp2), start, end, density
+uniform vec4 uFog;
 uniform vec3 uFogColor;
 uniform samplerCube uReflection;
 uniform float uReflect;  // glossiness x reflection intensity
@@ -106,13 +159,17 @@ float Bayer(vec2 p) {
 }
 
 void main() {
+#if TEX
   vec4 albedo = uColor * vColor * texture(uMainTex, vUv);
+#else
+  vec4 albedo = uColor * vColor;
+#endif
 #if MODE == 2
   float y = normalize(vLocal).y;
   vec3 g = y >= 0.0 ? mix(uHorizon, uSky, pow(clamp(y, 0.0, 1.0), 0.6)) : mix(uHorizon, uGround, clamp(-y * 3.0, 0.0, 1.0));
-  frag = vec4(albedo.rgb * g, 1.0);
+  frag = vec4(Grade(albedo.rgb * g), 1.0);
 #else
-  float dist = length(vWorld - uCamPos);
+  float dist = vDist;
   if (uFadeCutout == 1 && uSimple == 0 && uFadePct > 0.0) {
     float t = dist * uInvFar;
     float a = clamp((t - (1.0 - uFadePct)) / uFadePct, 0.0, 1.0);
@@ -143,15 +200,9 @@ void main() {
   }
 #endif
   if (uEmissionFogged == 1) col += uEmission;
-  if (uFog.x >= 0.0) {
-    float f = 1.0;
-    if (uFog.x < 0.5) f = clamp((uFog.z - dist) / max(uFog.z - uFog.y, 0.001), 0.0, 1.0);
-    else if (uFog.x < 1.5) f = exp(-uFog.w * dist);
-    else f = exp(-(uFog.w * dist) * (uFog.w * dist));
-    col = mix(uFogColor, col, f);
-  }
+  if (uFog.x >= 0.0) col = mix(uFogColor, col, vFog);
   if (uEmissionFogged == 0) col += uEmission;
-  frag = vec4(col, albedo.a);
+  frag = vec4(Grade(col), albedo.a);
 #endif
 }
 )";
@@ -165,7 +216,7 @@ void main() {
 }
 )";
 
-inline const char* kSkyFs = R"(#version 330 core
+inline const char* kSkyFs = R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
@@ -182,7 +233,7 @@ void main() {
   vec3 c;
   if (uHasCube == 1) c = texture(uCube, dir).rgb;
   else c = dir.y >= 0.0 ? mix(uHorizon, uSky, pow(clamp(dir.y, 0.0, 1.0), 0.6)) : mix(uHorizon, uGround, clamp(-dir.y * 3.0, 0.0, 1.0));
-  frag = vec4(c * uTint.rgb, 1.0);
+  frag = vec4(Grade(c * uTint.rgb), 1.0);
 }
 )";
 
@@ -204,7 +255,7 @@ void main() {
 }
 )";
 
-inline const char* kParticleFs = R"(#version 330 core
+inline const char* kParticleFs = R"(
 in vec2 vCorner;
 in vec4 vColor;
 uniform vec4 uColor;
@@ -213,7 +264,7 @@ out vec4 frag;
 void main() {
   float soft = 1.0 - smoothstep(0.4, 1.0, length(vCorner));
   vec4 c = vColor * uColor * texture(uMainTex, vCorner * 0.5 + 0.5);
-  frag = vec4(c.rgb, c.a * soft);
+  frag = vec4(Grade(c.rgb), c.a * soft);
 }
 )";
 

@@ -25,9 +25,10 @@ struct Batch {
   const Texture* mainTexture = nullptr;  // per-renderer override or the material's
   ShaderKind shader = ShaderKind::Lit;
   bool simple = false;
-  uint32_t first = 0, count = 0;  // range of DrawList::instances
+  uint32_t first = 0, count = 0;  // range of the frame's instance array
   ParticleSystem* particles = nullptr;
-  float depth = 0.f;  // view depth for sorting transparent batches
+  float depth = 0.f;  // view depth: nearest instance (opaque), centre (transparent)
+  int queue = 2000;   // render queue: opaque batches go front to back inside a queue
 };
 
 struct View {
@@ -36,13 +37,14 @@ struct View {
   glm::vec3 position{0.f}, forward{0.f, 0.f, 1.f};
   int width = 1, height = 1;
   RenderTexture* target = nullptr;
+  const Texture* lut = nullptr;  // the colour grade of a screen camera (ActiveLut), or null
 };
 
+// One camera's batches. Their instances live in one array for the whole frame, uploaded once
+// before the first camera draws.
 struct DrawList {
-  std::vector<InstanceData> instances;
   std::vector<Batch> opaque, background, transparent, particles;
   void Clear() {
-    instances.clear();
     opaque.clear();
     background.clear();
     transparent.clear();
@@ -58,7 +60,9 @@ class GlBackend {
   uint64_t context() const { return context_; }
   // Reads the screen size from the viewport the window set.
   void BeginFrame(int& width, int& height);
-  // Draws one camera's list. Screen cameras draw into the scene image.
+  // Uploads the frame's instances, once, before the cameras draw.
+  void UploadInstances(const std::vector<InstanceData>& instances);
+  // Draws one camera's list. Screen cameras draw into the scene image when there is one.
   void DrawCamera(const View& view, const DrawList& list, bool toScreenImage);
   // Brings the scene image to the screen (through the LUT when on). Returns the draw calls.
   int Present(int screenWidth, int screenHeight);
@@ -70,9 +74,11 @@ class GlBackend {
 };
 
 // True when screen cameras draw into an off-screen scene image that a final pass brings to
-// the screen (LUT on with a usable strip, a render scale other than 1, or multisampling).
+// the screen (a render scale other than 1, or multisampling). The LUT alone needs none: the
+// surfaces grade their own colour as they draw onto the screen.
 bool UseSceneImage();
-// The LUT the final pass applies, or null.
+// The LUT screen cameras grade with (in the surfaces, or in the final pass when there is a
+// scene image), or null.
 const Texture* ActiveLut();
 
 // The current context number (0 without GL) and the queue of GPU objects to delete.

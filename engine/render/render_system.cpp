@@ -22,7 +22,16 @@ struct State {
   RenderStats stats;
   int64_t frame = 0;
   int screenW = 1280, screenH = 720;
-  detail::DrawList list;
+  // The frame's instances (every camera's) and one draw list per camera, kept between frames
+  // so a steady frame allocates nothing.
+  std::vector<detail::InstanceData> instances;
+  std::vector<detail::DrawList> lists;
+  struct Pending {
+    Ref<Camera> camera;
+    detail::View view;
+  };
+  std::vector<Pending> pending;
+  std::vector<Camera*> sortedCameras;
   struct Item {
     Renderer* r;
     Mesh* mesh;
@@ -81,6 +90,7 @@ detail::View MakeView(Camera& cam) {
   v.proj = cam.projectionMatrix(float(v.width) / float(v.height));
   v.position = cam.transform().position();
   v.forward = cam.transform().forward();
+  if (!v.target) v.lut = detail::ActiveLut();
   return v;
 }
 
@@ -136,9 +146,9 @@ void Collect(const Camera& cam, const detail::View& v, bool countStats) {
   }
 }
 
-void BuildList(const detail::View& v, bool countStats) {
+void BuildList(const detail::View& v, detail::DrawList& list, bool countStats) {
   auto& s = S();
-  auto& list = s.list;
+  auto& instances = s.instances;
   list.Clear();
   s.order.resize(s.items.size());
   for (uint32_t i = 0; i < s.order.size(); ++i) s.order[i] = i;
@@ -170,7 +180,7 @@ void BuildList(const detail::View& v, bool countStats) {
       b.material = it.material;
       b.shader = it.shader;
       b.particles = ps;
-      b.first = uint32_t(list.instances.size());
+      b.first = uint32_t(instances.size());
       for (const Particle& p : ps->particles()) {
         detail::InstanceData d;
         d.model = glm::mat4(1.f);
@@ -181,9 +191,9 @@ void BuildList(const detail::View& v, bool countStats) {
         d.tint = glm::vec4(glm::vec3(p.color), p.color.a * fade);
         d.lmScaleOffset = glm::vec4(1, 1, 0, 0);
         d.params = glm::vec4(1.f);
-        list.instances.push_back(d);
+        instances.push_back(d);
       }
-      b.count = uint32_t(list.instances.size()) - b.first;
+      b.count = uint32_t(instances.size()) - b.first;
       b.depth = it.depth;
       list.particles.push_back(b);
       if (countStats) {
@@ -213,11 +223,12 @@ void BuildList(const detail::View& v, bool countStats) {
       b.mainTexture = it.tex;
       b.shader = it.shader;
       b.simple = it.simple;
-      b.first = uint32_t(list.instances.size());
+      b.first = uint32_t(instances.size());
       b.depth = it.depth;
+      b.queue = it.queue;
       batches.push_back(b);
     }
-    list.instances.push_back(d);
+    instances.push_back(d);
     ++batches.back().count;
     if (countStats) {
       ++s.stats.instances;
@@ -225,6 +236,13 @@ void BuildList(const detail::View& v, bool countStats) {
       it.r->MarkVisible(s.frame);
     }
   }
+  // Opaque batches front to back by their nearest instance (inside a render queue), so the depth
+  // test rejects hidden fragments before they are shaded; the batch's own state is set per batch.
+  std::sort(list.opaque.begin(), list.opaque.end(), [](const detail::Batch& a, const detail::Batch& b) {
+    if (a.queue != b.queue) return a.queue < b.queue;
+    if (a.depth != b.depth) return a.depth < b.depth;
+    return a.first < b.first;
+  });
   if (countStats) {
     s.stats.visibleRenderers += int(s.items.size());
     s.stats.drawCalls += list.DrawCalls();
@@ -236,17 +254,31 @@ bool DrawsSky(const Camera& cam) {
          RenderSettings::skybox->shader == ShaderKind::Skybox;
 }
 
-void DoCamera(Camera& cam, bool countStats) {
+// Culls and lists one camera into the next of the frame's draw lists.
+void ListCamera(Camera& cam, bool countStats) {
   auto& s = S();
   detail::View v = MakeView(cam);
   Collect(cam, v, countStats);
-  BuildList(v, countStats);
+  if (s.lists.size() <= s.pending.size()) s.lists.resize(s.pending.size() + 1);
+  BuildList(v, s.lists[s.pending.size()], countStats);
   if (countStats) {
     ++s.stats.cameras;
     if (DrawsSky(cam)) ++s.stats.drawCalls;
   }
   if (v.target) ++v.target->drawnFrames;
-  if (s.gl) s.backend.DrawCamera(v, s.list, v.target == nullptr);
+  s.pending.push_back({Ref<Camera>(&cam), v});
+}
+
+// One upload of every listed camera's instances, then their draws in order.
+void DrawListed() {
+  auto& s = S();
+  if (s.gl && !s.pending.empty()) {
+    s.backend.UploadInstances(s.instances);
+    for (size_t i = 0; i < s.pending.size(); ++i)
+      if (s.pending[i].camera) s.backend.DrawCamera(s.pending[i].view, s.lists[i], s.pending[i].view.target == nullptr);
+  }
+  s.pending.clear();
+  s.instances.clear();
 }
 }  // namespace
 
@@ -268,8 +300,7 @@ const Texture* ActiveLut() {
   return lut.get();
 }
 bool UseSceneImage() {
-  return ActiveLut() != nullptr || QualitySettings::EffectiveRenderScale() != 1.f ||
-         QualitySettings::EffectiveSamples() > 0;
+  return QualitySettings::EffectiveRenderScale() != 1.f || QualitySettings::EffectiveSamples() > 0;
 }
 }  // namespace detail
 
@@ -303,20 +334,26 @@ void RenderSystem::RenderFrame() {
     s.backend.DeletePending();
     s.backend.BeginFrame(s.screenW, s.screenH);
   }
-  std::vector<Camera*> cams = s.cameras;
-  std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) {
+  // Render-texture cameras first, then by depth; equal ones keep their order (an insertion
+  // sort: a handful of cameras, and no buffer to allocate).
+  auto& cams = s.sortedCameras;
+  cams.assign(s.cameras.begin(), s.cameras.end());
+  auto before = [](Camera* a, Camera* b) {
     bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
     if (ta != tb) return ta;
     return a->depth < b->depth;
-  });
+  };
+  for (size_t i = 1; i < cams.size(); ++i)
+    for (size_t j = i; j > 0 && before(cams[j], cams[j - 1]); --j) std::swap(cams[j], cams[j - 1]);
   bool anyScreen = false;
-  std::vector<Ref<Camera>> refs(cams.begin(), cams.end());
-  for (auto& ref : refs) {
-    Camera* c = ref.get();
+  s.pending.clear();
+  s.instances.clear();
+  for (Camera* c : cams) {
     if (!c || !c->isActiveAndEnabled()) continue;
     anyScreen = anyScreen || !c->targetTexture;
-    DoCamera(*c, true);
+    ListCamera(*c, true);
   }
+  DrawListed();
   if (anyScreen && detail::UseSceneImage()) {
     ++s.stats.drawCalls;  // the final pass
     if (s.gl) s.backend.Present(s.screenW, s.screenH);
@@ -326,7 +363,10 @@ void RenderSystem::RenderFrame() {
 void RenderSystem::RenderCamera(Camera& camera) {
   auto& s = S();
   if (s.gl) s.backend.BeginFrame(s.screenW, s.screenH);
-  DoCamera(camera, false);
+  s.pending.clear();
+  s.instances.clear();
+  ListCamera(camera, false);
+  DrawListed();
   if (s.gl && !camera.targetTexture) s.backend.Present(s.screenW, s.screenH);
 }
 

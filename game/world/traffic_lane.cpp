@@ -109,7 +109,11 @@ void TrafficLane::Generate(engine::GameObject& player, float distance) {
 
   // Where the next vehicle's rear may go without a gap: the front of the last slot.
   float clearFrom = start;
-  for (int pass = 1; currentDistance_ < start + distance; ++pass) {
+  // Every gap drawn is used: the first slot is filled even when it lies beyond the pass (a sparse
+  // lane would otherwise throw its first gap away on every pass and stay empty), and the slots
+  // after it as long as they start inside the pass.
+  for (int pass = 1; pass == 1 || currentDistance_ < start + distance; ++pass) {
+    if (!std::isfinite(currentDistance_)) break;  // no density: nothing more is placed
     float least = 0.f;
     TrafficVehicle* v = pool_.Take();
     if (!v) {

@@ -203,14 +203,16 @@ TEST_F(RenderStateTest, LutGradingAndTheFinalPass) {
   EXPECT_NEAR(g.r, 0.1f, 0.01f);
   EXPECT_NEAR(g.b, 0.9f, 0.01f);
 
-  // The final pass runs only when something needs the scene image.
+  // The final pass runs only when something needs the scene image: the LUT alone does not (the
+  // surfaces grade their own colour as they draw onto the screen), a render scale does.
   Box({0, 0, 10});
   RenderSystem::RenderFrame();
   int plain = RenderSystem::stats().drawCalls;
   Shader::EnableKeyword("LUT");
   Shader::SetGlobalTexture("_LUT", neutral);
   RenderSystem::RenderFrame();
-  EXPECT_EQ(RenderSystem::stats().drawCalls, plain + 1);
+  EXPECT_EQ(RenderSystem::stats().drawCalls, plain);
+  EXPECT_FALSE(log_.Contains("not a strip"));
   // A texture that is not a strip turns grading off (with a warning), never breaks the frame.
   Shader::SetGlobalTexture("_LUT", Texture::Solid(Color::White(), 4, 4));
   RenderSystem::RenderFrame();

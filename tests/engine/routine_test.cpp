@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame_pool.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
@@ -215,3 +216,38 @@ TEST_F(RoutineTest, ABodyThatThrowsIsLoggedAndStopped) {
 }
 
 }  // namespace
+
+namespace {
+Coroutine Blink(int* steps) {
+  for (int i = 0; i < 3; ++i) {
+    ++*steps;
+    co_yield nullptr;
+  }
+}
+engine::Task<void> WaitAFrame() { co_await engine::Await::NextFrame(); }
+}  // namespace
+
+// A crash's blink or a HUD reaction runs every race: once its kind has run, running it again
+// takes its coroutine frames and task state from the pool, not from the heap.
+TEST_F(RoutineTest, ARoutineOrTaskThatRunsAgainTakesItsFramesFromThePool) {
+  int steps = 0;
+  auto run = [&] {
+    RoutineId id = Routines::Start(this, Blink(&steps));
+    engine::Task<void> wait = WaitAFrame();
+    for (int i = 0; i < 4; ++i) {
+      Frame();
+      engine::TaskScheduler::Step();
+    }
+    EXPECT_FALSE(Routines::IsRunning(id));
+    EXPECT_TRUE(wait.IsCompleted());
+  };
+  run();
+  const long long blocks = engine::FramePool::HeapBlocks();
+  for (int i = 0; i < 5; ++i) run();
+  EXPECT_EQ(engine::FramePool::HeapBlocks(), blocks);
+  EXPECT_EQ(steps, 18);
+  // A frame too big for the pool still works (from the heap).
+  void* big = engine::FramePool::Allocate(64 * 1024);
+  ASSERT_NE(big, nullptr);
+  engine::FramePool::Free(big, 64 * 1024);
+}

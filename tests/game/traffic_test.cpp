@@ -10,7 +10,9 @@
 #include "engine/core/content.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
+#include "game/core/config/balance_parse.h"
 #include "game/core/config/balance_records.h"
+#include "game/core/config/zanthar.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
 #include "game/world/world_links.h"
@@ -349,6 +351,61 @@ TEST_F(TrafficTest, NoVehicleNoSkip) {
   for (auto* v : taken) traffic_->ReturnTrafficVehicle(v);
   Step();
   expectFilledFromTheStart();
+}
+
+// A ride at every difficulty of the shipped balance data, at its density (the ramp's end where it
+// ramps), the rider at 40 m/s for 2.5 km: every lane gets at least a third of the cars its density
+// asks for over the road it laid, sparse lanes too (a lane whose first gap is longer than one
+// generation pass still places that car instead of drawing again).
+TEST_F(TrafficTest, EveryLaneFillsAtItsDensity) {
+  auto data = LoadAsset<Zanthar>("baseline");
+  ASSERT_TRUE(data);
+  BuildPools();
+  input_ = true;
+  // Every difficulty with traffic, and the old easy density (a car per 333 m of a lane, more than
+  // one generation pass), which left lanes empty.
+  std::vector<DifficultyData> rides;
+  for (size_t row = 0; row < data->difficulty_export.size(); ++row) {
+    DifficultyData d = BalanceParse::ToDifficultyData(
+        data->difficulty_export[row], {"baseline", "difficulty_export", BalanceParse::SheetRow(row), ""});
+    if (d.traffic && !d.trafficDensity.empty() && d.trafficDensity.back() > 0.f) rides.push_back(d);
+  }
+  EXPECT_GE(rides.size(), 5u) << "every difficulty with traffic is ridden";
+  DifficultyData sparse = difficulty_;
+  sparse.difficultyID = "sparse";
+  sparse.trafficDensity = {0.012f};
+  rides.push_back(sparse);
+  for (const DifficultyData& d : rides) {
+    SCOPED_TRACE(d.difficultyID);
+    difficulty_ = d;
+    difficulty_.trafficDensity = {d.trafficDensity.back()};
+    difficulty_.changeLaneEnabled = false;
+    rider_->transform().SetPosition({0.f, 0.f, 0.f});
+    Start();
+    const size_t lanes = traffic_->Lanes().size();
+    std::vector<std::vector<TrafficVehicle*>> seen(lanes);
+    std::vector<int> placed(lanes, 0);
+    const float start = traffic_->initDistance;
+    for (float z = 0.f; z < 2500.f; z += 40.f / 30.f) {
+      rider_->transform().SetPosition({0.f, 0.f, z});
+      traffic_->TrafficStep(1.f / 30.f);
+      for (size_t i = 0; i < lanes; ++i) {
+        std::vector<TrafficVehicle*> now;
+        for (auto& v : traffic_->Lanes()[i]->SpawnedVehicles())
+          if (v) {
+            now.push_back(v.get());
+            if (std::find(seen[i].begin(), seen[i].end(), v.get()) == seen[i].end()) ++placed[i];
+          }
+        seen[i] = std::move(now);
+      }
+    }
+    for (size_t i = 0; i < lanes; ++i) {
+      const TrafficLane& lane = *traffic_->Lanes()[i];
+      const float expected = (lane.CurrentDistance() - start) * lane.Density();
+      EXPECT_GT(expected, 6.f) << "lane " << i;
+      EXPECT_GE(float(placed[i]), expected / 3.f) << "lane " << i << " placed " << placed[i];
+    }
+  }
 }
 
 }  // namespace
