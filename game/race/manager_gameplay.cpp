@@ -12,6 +12,7 @@
 #include "game/ui/ui_system.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/world_generator.h"
+#include "game/world/manager_ambience.h"
 #include "game/world/world_links.h"
 
 namespace game {
@@ -258,6 +259,7 @@ engine::Task<bool> ManagerGameplay::ResetWorld() {
 
 engine::Task<void> ManagerGameplay::ResetAmbience() {
   if (links.resetAmbience) return links.resetAmbience();
+  if (ManagerAmbience::Instance()) return ManagerAmbience::Instance()->ResetAmbience();
   return engine::Task<void>::CompletedTask();
 }
 

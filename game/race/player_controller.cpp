@@ -8,6 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/core/game_config.h"
 #include "game/core/progression_data.h"
+#include "game/race/booster.h"
 #include "game/race/game_category.h"
 #include "game/race/gameplay_input_controller.h"
 #include "game/race/vehicle_physics.h"
@@ -99,7 +100,11 @@ void PlayerController::ConnectRace(RaceEvents* race, bool running) {
   raceStatusSubscription_.Reset();
   race_ = race;
   raceRunning_ = race && running;
-  if (race) raceStatusSubscription_ = race->GameplayStatusChange().Subscribe([this](bool on) { raceRunning_ = on; });
+  if (race)
+    raceStatusSubscription_ = race->GameplayStatusChange().Subscribe([this](bool on) {
+      raceRunning_ = on;
+      raceStatusChanged.Raise(on);
+    });
   if (comboLogic) comboLogic->ConnectRace(race);
 }
 
@@ -203,6 +208,7 @@ engine::Task<void> PlayerController::SelectActualVehicle() {
   }
   ApplyPhysics(id);
   if (physics_) physics_->ResetVehicle();
+  InstallBooster(info->powerUp);
   currentVehicleID = id;
 }
 
@@ -348,7 +354,37 @@ void PlayerController::UpdateSafetyCollider() {
   if (safetyCollider) safetyCollider->SetEnabled(!IsInvulnerable());
 }
 
+engine::Event<>* PlayerController::BoosterOnActivate() { return booster_ ? &booster_->OnActivate : nullptr; }
+
+void PlayerController::InstallBooster(const std::string& powerUp) {
+  const GameConfig* config = GameConfig::Instance();
+  const BoostersConfig* boosters = config ? config->GetBoostersConfig() : nullptr;
+  const BoosterData* data = boosters ? boosters->TryGetBooster(powerUp) : nullptr;
+  if (!data && !powerUp.empty())
+    engine::Log::Warning("[PLAYER] No booster matches '{0}'; the vehicle rides without one", powerUp);
+  InstallBooster(data);
+}
+
+void PlayerController::InstallBooster(const BoosterData* data) {
+  if (Booster* old = booster_.get()) {
+    old->ResetBooster();
+    old->SetEnabled(false);  // hears nothing more before it goes at the end of the frame
+    engine::World::Destroy(old->gameObject());
+  }
+  booster_.reset();
+  if (!data) return;
+  engine::GameObject* go = engine::GameObject::Create(data->GetBoosterType(), &transform());
+  Booster* b = AddBoosterFor(*go, *data);
+  if (!b) {
+    engine::World::Destroy(go);
+    return;
+  }
+  b->Attach(this);
+  booster_ = b;
+}
+
 void PlayerController::ResetPlayer() {
+  if (booster_) booster_->ResetBooster();
   if (physics_) physics_->ResetVehicle();
   StopBlink();
   invulnerabilityCounter_ = 0;

@@ -1,6 +1,7 @@
 #include "game/screens/register_race_screen_types.h"
 
 #include "engine/ui/handlers.h"
+#include "game/screens/rider_booster_link.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_pause.h"
 #include "game/screens/ui_start_countdown.h"
@@ -8,6 +9,7 @@
 namespace game {
 
 void RegisterRaceScreenTypes() {
+  ConnectRiderBooster();
   using engine::UiHandlers;
   using game::UIGameplay;
   using game::UIPause;
