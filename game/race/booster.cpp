@@ -12,6 +12,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/texture.h"
 #include "engine/ui/ui.h"
+#include "game/core/manager_audio.h"
 #include "game/race/player_controller.h"
 #include "game/race/vehicle_effects.h"
 #include "game/race/vehicle_physics.h"
@@ -76,7 +77,11 @@ float Booster::VehicleZ() const { return Vehicle() ? Vehicle()->transform().posi
 
 void Booster::PlaySound(const AudioClipRef& clip) const {
   auto& s = BoosterServices::Get();
-  if (s.playSound && clip.RuntimeKeyIsValid()) s.playSound(clip);
+  if (!clip.RuntimeKeyIsValid()) return;
+  if (s.playSound)
+    s.playSound(clip);
+  else if (ManagerAudio* audio = ManagerAudio::Instance(); audio && engine::Content::Find(clip.Key()))
+    audio->PlaySound(clip);
 }
 
 void Booster::Awake() {
@@ -344,7 +349,14 @@ void BoosterBulletTime::StartBooster() {
     v->SetBoosterLateralMovementMultiplier(riderLateralMovementMultiplier);
   }
   BeginLook(true);
-  auto& s = BoosterServices::Get();
+  BoosterServices s = BoosterServices::Get();
+  if (!s.setMixerParameter && ManagerAudio::Instance()) {
+    s.musicActive = [] { return ManagerAudio::MusicActive(); };
+    s.soundActive = [] { return ManagerAudio::SoundActive(); };
+    s.setMixerParameter = [](const std::string& p, float v) {
+      if (ManagerAudio::Instance()) ManagerAudio::Instance()->SetXposedParameterFloat(p, v);
+    };
+  }
   if (s.setMixerParameter) {
     musicOverridden_ = s.musicActive && s.musicActive();
     soundOverridden_ = s.soundActive && s.soundActive();
@@ -365,7 +377,11 @@ void BoosterBulletTime::EndBooster() {
   }
   StopParticles();
   EndLook();
-  auto& s = BoosterServices::Get();
+  BoosterServices s = BoosterServices::Get();
+  if (!s.recoverMixerParameter && ManagerAudio::Instance())
+    s.recoverMixerParameter = [](const std::string& p) {
+      if (ManagerAudio::Instance()) ManagerAudio::Instance()->RecoverXposedParameterValue(p);
+    };
   if (s.recoverMixerParameter) {
     if (musicOverridden_) s.recoverMixerParameter("Music");
     if (soundOverridden_) s.recoverMixerParameter("Sound");

@@ -49,7 +49,8 @@
 //
 // The LUT goes through ManagerAmbience, the field of view and the particles' parent through the
 // rig's VehicleEffects, each when it exists. Outside managers (audio, analytics) are reached
-// through BoosterServices, each hook checked before use; unset hooks do nothing.
+// through BoosterServices (tests fill it); an unset hook falls back to ManagerAudio::Instance()
+// when there is one, else does nothing. Analytics has no manager yet: logEvent unset sends nothing.
 #include <functional>
 #include <map>
 #include <memory>

@@ -10,9 +10,9 @@
 #include "game/race/player_controller.h"
 #include "game/race/vehicle_physics.h"
 #include "game/ui/ui_system.h"
+#include "game/world/manager_ambience.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/world_generator.h"
-#include "game/world/manager_ambience.h"
 #include "game/world/world_links.h"
 
 namespace game {

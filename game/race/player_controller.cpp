@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/render/components.h"
@@ -11,6 +12,7 @@
 #include "game/race/booster.h"
 #include "game/race/game_category.h"
 #include "game/race/gameplay_input_controller.h"
+#include "game/race/moto_sound_controller.h"
 #include "game/race/vehicle_physics.h"
 #include "game/race/vehicle_references.h"
 #include "game/world/manager_traffic.h"
@@ -209,6 +211,7 @@ engine::Task<void> PlayerController::SelectActualVehicle() {
   ApplyPhysics(id);
   if (physics_) physics_->ResetVehicle();
   InstallBooster(info->powerUp);
+  ApplyEngineSound(*info);
   currentVehicleID = id;
 }
 
@@ -355,6 +358,19 @@ void PlayerController::UpdateSafetyCollider() {
 }
 
 engine::Event<>* PlayerController::BoosterOnActivate() { return booster_ ? &booster_->OnActivate : nullptr; }
+
+void PlayerController::ApplyEngineSound(const VehicleInfo& info) {
+  auto* sound = gameObject()->GetComponent<MotoSoundController>();
+  if (!sound) return;
+  std::vector<std::shared_ptr<engine::AudioClip>> clips;
+  for (const auto& ref : info.soundData.engineSfx) {
+    std::shared_ptr<engine::AudioClip> clip;
+    if (ref.RuntimeKeyIsValid() && engine::Content::Find(ref.Key()))
+      clip = engine::Content::LoadNow<engine::AudioClip>(ref.Key());
+    clips.push_back(clip);
+  }
+  sound->SetVehicleSound(std::move(clips), info.soundData.rpms);
+}
 
 void PlayerController::InstallBooster(const std::string& powerUp) {
   const GameConfig* config = GameConfig::Instance();

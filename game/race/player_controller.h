@@ -73,6 +73,7 @@ class GameplayInputController;
 class TrafficVehicle;
 class Booster;
 class BoosterData;
+class VehicleInfo;
 
 // The rig's collider and projector placement.
 struct PlayerData {
@@ -205,6 +206,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   void SetColliderForCategory();
   void UpdateSafetyCollider();
   void ApplyPhysics(const std::string& vehicleId);
+  // Hands the vehicle's engine recordings to the rig's engine sound (when it has one).
+  void ApplyEngineSound(const VehicleInfo& info);
   void CastSide(const glm::vec3& origin, const glm::vec3& direction);
   static bool Contains(const std::vector<engine::Ref<TrafficVehicle>>& set, const TrafficVehicle* v);
   static bool OnRoad(const TrafficVehicle* v);

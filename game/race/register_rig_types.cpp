@@ -7,6 +7,7 @@
 #include "game/race/booster.h"
 #include "game/race/game_category.h"
 #include "game/race/manager_gameplay.h"
+#include "game/race/moto_sound_controller.h"
 #include "game/race/player_controller.h"
 #include "game/race/vehicle_effects.h"
 #include "game/race/vehicle_references.h"
@@ -22,6 +23,7 @@ void RegisterRigTypes() {
   Reflect::Component<DistanceTrigger>("DistanceTrigger");
   RegisterBoosterTypes();
   RegisterVehicleEffectsTypes();
+  RegisterMotoSoundTypes();
   Reflect::Component<GameCategoryEnabler>("GameCategoryEnabler")
       .Field("targetGameCategory", &GameCategoryEnabler::targetGameCategory);
   using M = ManagerGameplay;

@@ -136,6 +136,13 @@ AmbienceBake ManagerAmbience::BakeFor(const std::string& timeOfDay) const {
 
 // ------------------------------------------------------------------ reset
 
+std::optional<AmbienceRoad> ManagerAmbience::Road() const {
+  if (roadSource) return roadSource();
+  const WorldGenerator* road = WorldGenerator::Instance();
+  if (!road) return std::nullopt;
+  return AmbienceRoad{road->LevelEnvironments(), road->InitEnvironmentIndex(), road->ChangeEnvironmentDistance()};
+}
+
 void ManagerAmbience::ReleaseEnvironment(const std::string& id) {
   if (auto it = lightmapHandles_.find(id); it != lightmapHandles_.end()) {
     for (auto& h : it->second)
@@ -148,10 +155,10 @@ void ManagerAmbience::ReleaseEnvironment(const std::string& id) {
 engine::Task<void> ManagerAmbience::ResetAmbience() {
   co_await engine::Await::OwnedBy(this).OrReturn();
   const int generation = ++resetGeneration_;
-  const WorldGenerator* road = WorldGenerator::Instance();
-  currentEnvironments_ = road ? road->LevelEnvironments() : std::vector<std::string>{};
+  const std::optional<AmbienceRoad> road = Road();
+  currentEnvironments_ = road ? road->environments : std::vector<std::string>{};
   const int n = int(currentEnvironments_.size());
-  int start = road ? road->InitEnvironmentIndex() : 0;
+  int start = road ? road->initEnvironmentIndex : 0;
   if (n > 0) start = ((start % n) + n) % n;
   initEnvironmentIndex_ = currentEnvironmentIndex_ = start;
   const std::string timeOfDay = WorldLinks::Get().TimeOfDay();
@@ -383,9 +390,10 @@ void ManagerAmbience::Update() {
 }
 
 void ManagerAmbience::ApplyBorderCrossing() {
-  const WorldGenerator* road = WorldGenerator::Instance();
-  if (!road || !player || !WorldLinks::Get().GameplayEnabled() || currentEnvironments_.empty()) return;
-  const float border = road->ChangeEnvironmentDistance() * float(currentEnvironmentIndex_ + 1 - initEnvironmentIndex_);
+  if (!player || !WorldLinks::Get().GameplayEnabled() || currentEnvironments_.empty()) return;
+  const std::optional<AmbienceRoad> road = Road();
+  if (!road) return;
+  const float border = road->changeEnvironmentDistance * float(currentEnvironmentIndex_ + 1 - initEnvironmentIndex_);
   if (player->transform().position().z <= border) return;
   currentEnvironmentIndex_ += 1;
   const int n = int(currentEnvironments_.size());

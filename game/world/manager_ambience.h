@@ -39,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ struct AmbienceBake {
   float fogEndDistance = 600.f;
 };
 
+// What the ambience reads of the road.
+struct AmbienceRoad {
+  std::vector<std::string> environments;
+  int initEnvironmentIndex = 0;
+  float changeEnvironmentDistance = 0.f;
+};
+
 class ManagerAmbience : public engine::Component {
  public:
   static ManagerAmbience* Instance() { return instance_; }
@@ -85,6 +93,8 @@ class ManagerAmbience : public engine::Component {
   float propCullingDistance = 100.f;
   float fadePercentage = 0.1f;
   std::string bakeFile = "generated/bake.json";
+  // The road's environments and borders; unset: WorldGenerator::Instance()'s (none: no road).
+  std::function<std::optional<AmbienceRoad>()> roadSource;
 
   engine::Task<void> ResetAmbience();
   engine::Task<void> SetTimeOfDay(const EnvironmentConfig::TimeSettings& timeSettings);
@@ -128,6 +138,7 @@ class ManagerAmbience : public engine::Component {
   void ApplyBorderCrossing();
   void ReadBake();
   void ReleaseEnvironment(const std::string& id);
+  std::optional<AmbienceRoad> Road() const;
 
   bool duplicate_ = false;
   std::shared_ptr<engine::Texture> defaultLut_;
