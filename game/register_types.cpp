@@ -6,6 +6,7 @@
 #include "game/core/core_services.h"
 #include "game/core/game_config.h"
 #include "game/core/internet_connection_utility.h"
+#include "game/core/manager_audio.h"
 #include "game/core/manager_initialization.h"
 #include "game/core/manager_save.h"
 #include "game/race/register_input_types.h"
@@ -36,6 +37,7 @@ void RegisterCoreTypes() {
   RegisterConfigTypes();
   RegisterInternetConnectionUtilityTypes();
   RegisterSaveTypes();
+  RegisterAudioManagerTypes();
 }
 
 void NameLayers() {

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "engine/anim/tween.h"
+#include "engine/app/desktop_window.h"
 #include "engine/app/engine_types.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -30,8 +32,6 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/sdl_feed.h"
 #include "engine/ui/ui_draw.h"
-#include "engine/app/desktop_window.h"
-#include "engine/app/engine_types.h"
 
 namespace engine {
 
@@ -234,6 +234,12 @@ bool App::Startup(const AppOptions& options, const std::function<void()>& regist
     return false;
   });
   RegisterEngineTypes();
+  // Sound: the audio device in a window; headless runs (and a machine without a device) mix on
+  // with the frame, into nothing, so sounds end and music moves on all the same.
+  if (gOptions.headless || !AudioSystem::InitDevice()) {
+    AudioSystem::InitOffline();
+    AudioSystem::SetAutoRender(true);
+  }
   if (registerTypes) registerTypes();
   gStarted = true;
   return ok;
@@ -250,6 +256,7 @@ void App::Frame(float unscaledDt) {
   World::Update();
   Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
   Physics::Step();
+  AudioSystem::Update(unscaledDt);
   if (gWindow) {
     gWindow->BeginFrame();
     if (RenderSystem::IsInitialised()) RenderSystem::RenderFrame();
@@ -290,6 +297,7 @@ void App::Shutdown() {
   TaskScheduler::DestroyAllSuspended();
   Input::Reset();
   Content::Reset();
+  AudioSystem::Shutdown();
   Http::Default().Shutdown();
   MainThread::Clear();
   Prefs().Save();

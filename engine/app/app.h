@@ -15,12 +15,13 @@
 //
 // One frame:
 //   events -> time -> main-thread queue -> input -> content completions -> task continuations ->
-//   Start/Update/routines/LateUpdate -> tweens -> trigger step ->
-//   drawing (renderer, UI, OnGUI) -> end of frame (deferred destruction, scene load).
+//   Start/Update/routines/LateUpdate -> tweens -> trigger step -> audio (ended voices; headless:
+//   the frame's mix) -> drawing (renderer, UI, OnGUI) -> end of frame (deferred destruction, scene load).
 // Drawing happens inside the window's frame. Without a window (headless) the renderer still runs
 // its frame there, without GL, once the render system is started, so visibility and statistics
 // follow the scene; the UI and OnGUI draw only into a window.
-// Headless runs have no window, no GL and no audio device, and step time by a fixed frame time;
+// Headless runs have no window, no GL and no audio device (the mixer renders each frame's time
+// into nothing), and step time by a fixed frame time;
 // the real clock advances by the same step, so headless runs are repeatable.
 //
 // The engine knows no product: the program names itself in AppOptions (its name, the data

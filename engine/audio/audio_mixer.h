@@ -16,6 +16,7 @@
 // Loading a mixer installs its groups in the audio system (audio_system.h), replacing the groups
 // of any mixer installed before; the groups of a mixer that is no longer installed route to the
 // root. Main thread only.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,6 @@ class AudioMixer : public Asset {
   bool IsInstalled() const;
 
  private:
-  void Install();
   void SetGroupParam(AudioGroup group, AudioParam param, float value);
   float GroupParam(AudioGroup group, AudioParam param) const;
   int LocalIndex(AudioGroup group) const;

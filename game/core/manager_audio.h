@@ -104,6 +104,7 @@ class ManagerAudio : public ManagerBase {
   bool soundActive_ = false;
   bool initialised_ = false;
   bool initRunning_ = false;
+  std::function<void()> initCallback_;
   std::map<std::string, float> xposedParametersPreviousValues_;
 };
 

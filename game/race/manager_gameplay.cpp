@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "game/core/game_config.h"
+#include "game/core/manager_audio.h"
 #include "game/core/progression_data.h"
 #include "game/core/scope_guard.h"
 #include "game/core/task_tools.h"
@@ -278,7 +279,10 @@ void ManagerGameplay::OnScreenChange() {
     if (currentGameMode_) r.objective = currentGameMode_->ClassName();
     links.logScreenChange(r);
   }
-  if (links.playSound) links.playSound(clipScreenChangeSfx);
+  if (links.playSound)
+    links.playSound(clipScreenChangeSfx);
+  else if (ManagerAudio* audio = ManagerAudio::Instance())
+    audio->PlaySound(clipScreenChangeSfx);
 }
 
 // ------------------------------------------------------------------ race control

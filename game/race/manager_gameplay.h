@@ -78,7 +78,7 @@ struct GameplayLinks {
   std::function<void()> countPlay;
   // ManagerAnalytics::LogEvent of "screen_change". Unset: there is no analytics manager.
   std::function<void(const struct ScreenChangeRecord&)> logScreenChange;
-  // ManagerAudio::PlaySound. Unset: there is no audio manager.
+  // ManagerAudio::PlaySound. Unset: the audio manager's, when it exists.
   std::function<void(const AudioClipRef&)> playSound;
 };
 

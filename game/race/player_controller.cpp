@@ -8,6 +8,7 @@
 #include "engine/render/components.h"
 #include "engine/ui/rect_transform.h"
 #include "game/core/game_config.h"
+#include "game/core/manager_audio.h"
 #include "game/core/progression_data.h"
 #include "game/race/booster.h"
 #include "game/race/game_category.h"
@@ -268,6 +269,7 @@ void PlayerController::OvertakeCheck() {
     else
       overtakeRight.Raise();
     ++overtakesDone;
+    PlayRigSound(clipOvertakeSfx);
   }
   lastOvertakes_.assign(currentOvertakes_.begin(), currentOvertakes_.end());
 }
@@ -280,9 +282,15 @@ void PlayerController::OnTriggerEnter(engine::Collider& other) {
 
 // ------------------------------------------------------------------ crash, blink, invulnerability
 
+void PlayerController::PlayRigSound(const AudioClipRef& clip) {
+  ManagerAudio* audio = ManagerAudio::Instance();
+  if (audio && clip.RuntimeKeyIsValid() && engine::Content::Find(clip.Key())) audio->PlaySound(clip);
+}
+
 void PlayerController::OnVehicleCrash() {
   ++crashCount;
   onCrash.Raise();
+  PlayRigSound(clipCrashSfx);
   if (physics_) physics_->ResetPhysics();
   StopBlink();
   StartBlink(InvulnerableTimeAfterCrash());

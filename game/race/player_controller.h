@@ -199,6 +199,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   static inline PlayerController* instance_ = nullptr;
 
   void OnVehicleCrash();
+  // The overtake and crash sounds, through the audio manager when there is one.
+  static void PlayRigSound(const AudioClipRef& clip);
   void StartBlink(float duration);
   void StopBlink();
   engine::Coroutine Blink(float duration);

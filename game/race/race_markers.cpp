@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/content.h"
 #include "engine/core/log.h"
+#include "game/core/manager_audio.h"
 #include "game/core/progression_data.h"
 #include "game/core/torvel.h"
 #include "game/race/game_category.h"
@@ -277,6 +279,29 @@ void PoliceLights::OnGameplayStatusChange(bool running) {
       LightsOff();
     }
     SetSirenPlaying(false);
+  }
+}
+
+void PoliceLights::SetSirenPlaying(bool playing) {
+  ManagerAudio* audio = ManagerAudio::Instance();
+  if (!audio) return;
+  engine::AudioSource* siren = siren_.get();
+  if (!siren) {
+    if (!playing) return;
+    auto clip = engine::Content::LoadNow<engine::AudioClip>(kSirenClip);
+    if (!clip) return;
+    siren = gameObject()->AddComponent<engine::AudioSource>();
+    siren->SetClip(clip);
+    siren->SetLoop(true);
+    siren->SetOutput(ManagerAudio::SoundMixerGroup());
+    siren_ = siren;
+  }
+  if (!playing) {
+    siren->Pause();
+  } else if (siren->IsPaused()) {
+    siren->UnPause();
+  } else if (!siren->IsPlaying()) {
+    siren->Play();
   }
 }
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "engine/anim/tween.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/color.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
@@ -135,11 +136,14 @@ class PoliceLights : public engine::Component {
  private:
   void BuildSequence();
   void LightsOff();
-  // The siren's hook (routing to the sound group, play, pause): the game has no audio yet.
-  void SetSirenPlaying(bool) {}
+  // The siren: a looping source on this object, routed to the sound group, played while the race
+  // runs and paused while it stops (only when the audio manager exists).
+  static constexpr const char* kSirenClip = "audio/race/police_siren";
+  void SetSirenPlaying(bool playing);
 
   engine::Sequence lightSeq_;
   engine::Subscription statusSubscription_;
+  engine::Ref<engine::AudioSource> siren_;
 };
 
 }  // namespace game

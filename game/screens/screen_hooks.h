@@ -10,24 +10,39 @@
 #include <vector>
 
 #include "game/core/config/content_refs.h"
+#include "game/core/manager_audio.h"
 
 namespace game {
 
 namespace hooks {
 // ManagerAudio::PlaySound, when there is an audio manager.
-inline void PlaySound(const AudioClipRef&) {}
+inline void PlaySound(const AudioClipRef& clip) {
+  if (ManagerAudio* audio = ManagerAudio::Instance()) audio->PlaySound(clip);
+}
 // ManagerAudio::PlayClickSfx / PlayClickErrorSfx, when the audio manager exists.
-inline void PlayClick() {}
-inline void PlayClickError() {}
+inline void PlayClick() {
+  if (ManagerAudio* audio = ManagerAudio::Instance()) audio->PlayClickSfx();
+}
+inline void PlayClickError() {
+  if (ManagerAudio* audio = ManagerAudio::Instance()) audio->PlayClickErrorSfx();
+}
 inline void PlayClickSfx() { PlayClick(); }
 inline void PlayClickErrorSfx() { PlayClickError(); }
 // ManagerAudio plays a one-shot clip (a currency roll), when the audio manager exists.
-inline void PlayOneShot(const std::string& clipAddress) {}
+inline void PlayOneShot(const std::string& clipAddress) {
+  if (ManagerAudio* audio = ManagerAudio::Instance()) audio->PlaySound(clipAddress);
+}
 // ManagerAudio::PlayMusic(clip, loop false).
-inline void PlayMusic(const AudioClipRef&) {}
+inline void PlayMusic(const AudioClipRef& clip) {
+  if (ManagerAudio* audio = ManagerAudio::Instance()) audio->PlayMusic(clip, false);
+}
 // ManagerAudio::SetXposedParameterFloat / RecoverXposedParameterValue.
-inline void SetMixerParameter(const char*, float) {}
-inline void RecoverMixerParameter(const char*) {}
+inline void SetMixerParameter(const char* name, float value) {
+  if (ManagerAudio* audio = ManagerAudio::Instance()) audio->SetXposedParameterFloat(name, value);
+}
+inline void RecoverMixerParameter(const char* name) {
+  if (ManagerAudio* audio = ManagerAudio::Instance()) audio->RecoverXposedParameterValue(name);
+}
 // ManagerAnalytics::LogEvent(name, parameters, force false), when there is an analytics manager.
 inline void LogEvent(const char*, std::initializer_list<std::pair<const char*, std::string>>) {}
 // Whether the ads manager exists (rewarded videos and their fallbacks start there).

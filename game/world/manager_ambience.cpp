@@ -161,6 +161,7 @@ engine::Task<void> ManagerAmbience::ResetAmbience() {
   int start = road ? road->initEnvironmentIndex : 0;
   if (n > 0) start = ((start % n) + n) % n;
   initEnvironmentIndex_ = currentEnvironmentIndex_ = start;
+  changeEnvironmentDistance_ = road ? road->changeEnvironmentDistance : 0.f;
   const std::string timeOfDay = WorldLinks::Get().TimeOfDay();
 
   // Stale caches: all on a new time of day, else the environments that left the race.
@@ -391,9 +392,7 @@ void ManagerAmbience::Update() {
 
 void ManagerAmbience::ApplyBorderCrossing() {
   if (!player || !WorldLinks::Get().GameplayEnabled() || currentEnvironments_.empty()) return;
-  const std::optional<AmbienceRoad> road = Road();
-  if (!road) return;
-  const float border = road->changeEnvironmentDistance * float(currentEnvironmentIndex_ + 1 - initEnvironmentIndex_);
+  const float border = changeEnvironmentDistance_ * float(currentEnvironmentIndex_ + 1 - initEnvironmentIndex_);
   if (player->transform().position().z <= border) return;
   currentEnvironmentIndex_ += 1;
   const int n = int(currentEnvironments_.size());

@@ -155,6 +155,7 @@ class ManagerAmbience : public engine::Component {
   std::vector<std::string> currentEnvironments_;
   int initEnvironmentIndex_ = 0;
   int currentEnvironmentIndex_ = 0;
+  float changeEnvironmentDistance_ = 0.f;  // the road's, read at the reset (the border test allocates nothing)
   std::map<std::string, AmbienceBake> bake_;
   bool bakeRead_ = false;
   int lookGeneration_ = 0;

@@ -33,8 +33,9 @@ namespace {
 const std::string kSave = "KT1_0/ProgressionData.sav";
 const std::string kRecord =
     R"({"levelIndex":3,"currency":1234,"ownedVehicleIDs":["moto_01"],"vehicleUpgradeIndexes":[2],"selectedVehicleID":"moto_01","ftueCompleted":true})";
-// Enough frames for the main scene to come up (and mark the progression changed), then quit.
-const std::vector<std::string> kPlay = {"--headless", "--frames", "12"};
+// Enough frames for the main scene to come up (and mark the progression changed), then quit; the
+// start-up awaits the audio manager's mixer load among its steps.
+const std::vector<std::string> kPlay = {"--headless", "--frames", "24"};
 
 std::string Encrypt(const std::string& text, const std::string& key = SaveUtils::kDefaultKey) {
   return *engine::Aes128Cbc::Encrypt(text, key, SaveUtils::kDefaultIv);

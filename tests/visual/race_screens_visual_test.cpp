@@ -196,8 +196,13 @@ TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons
   }
   const UiRect objective = RectOf(pause, "Panel/Objective");
   EXPECT_GT(Count(shot, objective, White), Area(objective) / 200) << "the objective line";
-  EXPECT_TRUE(pause->transform().Find("Panel/Resume/Highlight")->gameObject()->activeSelf())
-      << "the selected button shows its outline";
+  // The rider's booster is charging, so the first button on is its fill; it shows the outline.
+  ASSERT_NE(pause->FirstButton(), nullptr);
+  EXPECT_EQ(pause->FirstButton()->gameObject()->name, "FillBooster");
+  engine::Transform* highlight = pause->FirstButton()->transform().Find("Highlight");
+  ASSERT_NE(highlight, nullptr);
+  EXPECT_TRUE(highlight->gameObject()->activeSelf()) << "the selected button shows its outline";
+  EXPECT_FALSE(pause->transform().Find("Panel/Resume/Highlight")->gameObject()->activeSelf());
   kb.Release("escape");
 }
 
