@@ -11,6 +11,7 @@
 #include "game/race/player_controller.h"
 #include "game/race/vehicle_physics.h"
 #include "game/ui/ui_system.h"
+#include "game/world/manager_ambience.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/world_generator.h"
 #include "game/world/world_links.h"
@@ -259,6 +260,7 @@ engine::Task<bool> ManagerGameplay::ResetWorld() {
 
 engine::Task<void> ManagerGameplay::ResetAmbience() {
   if (links.resetAmbience) return links.resetAmbience();
+  if (ManagerAmbience::Instance()) return ManagerAmbience::Instance()->ResetAmbience();
   return engine::Task<void>::CompletedTask();
 }
 

@@ -43,8 +43,8 @@
 // bad level never locks the resets.
 //
 // The road, the ambience and content unloading are reached through `links`, which default to
-// WorldGenerator::Instance() (no road generator: no road, so a start or reset fails), no ambience
-// and nothing to unload.
+// WorldGenerator::Instance() (no road generator: no road, so a start or reset fails),
+// ManagerAmbience::Instance() (none: no ambience) and nothing to unload.
 #include <functional>
 #include <memory>
 #include <string>

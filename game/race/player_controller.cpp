@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/render/components.h"
 #include "engine/ui/rect_transform.h"
 #include "game/core/game_config.h"
+#include "game/core/manager_audio.h"
 #include "game/core/progression_data.h"
+#include "game/race/booster.h"
 #include "game/race/game_category.h"
 #include "game/race/gameplay_input_controller.h"
+#include "game/race/moto_sound_controller.h"
 #include "game/race/vehicle_physics.h"
 #include "game/race/vehicle_references.h"
 #include "game/world/manager_traffic.h"
@@ -99,7 +103,11 @@ void PlayerController::ConnectRace(RaceEvents* race, bool running) {
   raceStatusSubscription_.Reset();
   race_ = race;
   raceRunning_ = race && running;
-  if (race) raceStatusSubscription_ = race->GameplayStatusChange().Subscribe([this](bool on) { raceRunning_ = on; });
+  if (race)
+    raceStatusSubscription_ = race->GameplayStatusChange().Subscribe([this](bool on) {
+      raceRunning_ = on;
+      raceStatusChanged.Raise(on);
+    });
   if (comboLogic) comboLogic->ConnectRace(race);
 }
 
@@ -203,6 +211,8 @@ engine::Task<void> PlayerController::SelectActualVehicle() {
   }
   ApplyPhysics(id);
   if (physics_) physics_->ResetVehicle();
+  InstallBooster(info->powerUp);
+  ApplyEngineSound(*info);
   currentVehicleID = id;
 }
 
@@ -259,6 +269,7 @@ void PlayerController::OvertakeCheck() {
     else
       overtakeRight.Raise();
     ++overtakesDone;
+    PlayRigSound(clipOvertakeSfx);
   }
   lastOvertakes_.assign(currentOvertakes_.begin(), currentOvertakes_.end());
 }
@@ -271,9 +282,15 @@ void PlayerController::OnTriggerEnter(engine::Collider& other) {
 
 // ------------------------------------------------------------------ crash, blink, invulnerability
 
+void PlayerController::PlayRigSound(const AudioClipRef& clip) {
+  ManagerAudio* audio = ManagerAudio::Instance();
+  if (audio && clip.RuntimeKeyIsValid() && engine::Content::Find(clip.Key())) audio->PlaySound(clip);
+}
+
 void PlayerController::OnVehicleCrash() {
   ++crashCount;
   onCrash.Raise();
+  PlayRigSound(clipCrashSfx);
   if (physics_) physics_->ResetPhysics();
   StopBlink();
   StartBlink(InvulnerableTimeAfterCrash());
@@ -348,7 +365,50 @@ void PlayerController::UpdateSafetyCollider() {
   if (safetyCollider) safetyCollider->SetEnabled(!IsInvulnerable());
 }
 
+engine::Event<>* PlayerController::BoosterOnActivate() { return booster_ ? &booster_->OnActivate : nullptr; }
+
+void PlayerController::ApplyEngineSound(const VehicleInfo& info) {
+  auto* sound = gameObject()->GetComponent<MotoSoundController>();
+  if (!sound) return;
+  std::vector<std::shared_ptr<engine::AudioClip>> clips;
+  for (const auto& ref : info.soundData.engineSfx) {
+    std::shared_ptr<engine::AudioClip> clip;
+    if (ref.RuntimeKeyIsValid() && engine::Content::Find(ref.Key()))
+      clip = engine::Content::LoadNow<engine::AudioClip>(ref.Key());
+    clips.push_back(clip);
+  }
+  sound->SetVehicleSound(std::move(clips), info.soundData.rpms);
+}
+
+void PlayerController::InstallBooster(const std::string& powerUp) {
+  const GameConfig* config = GameConfig::Instance();
+  const BoostersConfig* boosters = config ? config->GetBoostersConfig() : nullptr;
+  const BoosterData* data = boosters ? boosters->TryGetBooster(powerUp) : nullptr;
+  if (!data && !powerUp.empty())
+    engine::Log::Warning("[PLAYER] No booster matches '{0}'; the vehicle rides without one", powerUp);
+  InstallBooster(data);
+}
+
+void PlayerController::InstallBooster(const BoosterData* data) {
+  if (Booster* old = booster_.get()) {
+    old->ResetBooster();
+    old->SetEnabled(false);  // hears nothing more before it goes at the end of the frame
+    engine::World::Destroy(old->gameObject());
+  }
+  booster_.reset();
+  if (!data) return;
+  engine::GameObject* go = engine::GameObject::Create(data->GetBoosterType(), &transform());
+  Booster* b = AddBoosterFor(*go, *data);
+  if (!b) {
+    engine::World::Destroy(go);
+    return;
+  }
+  b->Attach(this);
+  booster_ = b;
+}
+
 void PlayerController::ResetPlayer() {
+  if (booster_) booster_->ResetBooster();
   if (physics_) physics_->ResetVehicle();
   StopBlink();
   invulnerabilityCounter_ = 0;

@@ -39,7 +39,11 @@
 // checkpoint and coin contacts; the safety box sits on a child object, so every contact is heard
 // once.
 //
-// The booster is not built yet: the rig installs none, and BoosterOnActivate is null.
+// The booster: every vehicle installs the booster its catalogue entry names (VehicleInfo::powerUp,
+// matched in BoostersConfig) as a child object of the rig; a vehicle whose id matches none rides
+// without one. On a vehicle change the old booster is ended and destroyed before the new one is
+// made, so nothing of it keeps charging or showing. ResetPlayer resets the booster first, so its
+// end runs while its share of the invulnerability is still counted.
 #include <glm/glm.hpp>
 
 #include <memory>
@@ -67,6 +71,9 @@ class ProgressionData;
 class VehiclePhysics;
 class GameplayInputController;
 class TrafficVehicle;
+class Booster;
+class BoosterData;
+class VehicleInfo;
 
 // The rig's collider and projector placement.
 struct PlayerData {
@@ -116,6 +123,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::Event<> overtakeRight;
   engine::Event<> onCheckpointReached;
   engine::Event<engine::GameObject*> PlayerVehicleChanged;
+  // The connected race's GameplayStatusChange, raised after RaceRunning has the new value.
+  engine::Event<bool> raceStatusChanged;
   // A crash, raised once it is counted and before the bike is reset and the blink starts; the
   // race manager stops the race on it.
   engine::Event<> onCrash;
@@ -135,6 +144,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   float InvulnerableTimeAfterCrash() const;
   // The vehicles alongside after the last check.
   size_t AlongsideCount() const { return lastOvertakes_.size(); }
+  // The current vehicle's booster; null while it has none.
+  Booster* booster() const { return booster_.get(); }
   // The race runs, as the last GameplayStatusChange of the connected race said (false without one).
   bool RaceRunning() const { return raceRunning_; }
 
@@ -144,7 +155,7 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::Event<>& OnCheckpointReached() override { return onCheckpointReached; }
   engine::Event<>& VehicleCrash() override;
   glm::vec3 Position() const override;
-  engine::Event<>* BoosterOnActivate() override { return nullptr; }
+  engine::Event<>* BoosterOnActivate() override;
 
   // ------------------------------------------------------------------ operations
   // Rides in `race` from now on (null: no race); `running` is that race's status now. Replaces
@@ -160,6 +171,11 @@ class PlayerController : public engine::Component, public RiderEvents {
   void SetInvulnerable(bool isInvulnerable);
   // Ends the blink's share: not blinking-invulnerable, safety collider per the booster share.
   void ResetInvulnerability();
+  // Ends and destroys the current booster and installs the one `powerUp` names (none when the
+  // configuration has no match).
+  void InstallBooster(const std::string& powerUp);
+  // The same with the booster record itself (null: none).
+  void InstallBooster(const BoosterData* data);
   void AddRenderer(engine::Renderer* renderer);
   void RemoveRenderer(engine::Renderer* renderer);
   void AddPlayerHUD(engine::Canvas* canvas);
@@ -183,6 +199,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   static inline PlayerController* instance_ = nullptr;
 
   void OnVehicleCrash();
+  // The overtake and crash sounds, through the audio manager when there is one.
+  static void PlayRigSound(const AudioClipRef& clip);
   void StartBlink(float duration);
   void StopBlink();
   engine::Coroutine Blink(float duration);
@@ -190,6 +208,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   void SetColliderForCategory();
   void UpdateSafetyCollider();
   void ApplyPhysics(const std::string& vehicleId);
+  // Hands the vehicle's engine recordings to the rig's engine sound (when it has one).
+  void ApplyEngineSound(const VehicleInfo& info);
   void CastSide(const glm::vec3& origin, const glm::vec3& direction);
   static bool Contains(const std::vector<engine::Ref<TrafficVehicle>>& set, const TrafficVehicle* v);
   static bool OnRoad(const TrafficVehicle* v);
@@ -199,6 +219,7 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::Ref<GameplayInputController> inputController_;
   engine::Ref<engine::GameObject> playerGraphics_;
   engine::Ref<engine::GameObject> riderGraphics_;
+  engine::Ref<Booster> booster_;
   engine::AsyncHandle<engine::Ref<engine::GameObject>> vehicleHandle_;
   std::vector<engine::Ref<engine::Renderer>> playerRenderers_;
   std::vector<engine::Ref<engine::Canvas>> playerHUDs_;

@@ -4,9 +4,12 @@
 #include "engine/render/particles.h"
 #include "game/core/game_config.h"
 #include "game/core/progression_data.h"
+#include "game/race/booster.h"
 #include "game/race/game_category.h"
 #include "game/race/manager_gameplay.h"
+#include "game/race/moto_sound_controller.h"
 #include "game/race/player_controller.h"
+#include "game/race/vehicle_effects.h"
 #include "game/race/vehicle_references.h"
 
 namespace game {
@@ -18,6 +21,9 @@ void RegisterRigTypes() {
       .Field("colliderSize", &PlayerData::colliderSize)
       .Field("projectorPosition", &PlayerData::projectorPosition);
   Reflect::Component<DistanceTrigger>("DistanceTrigger");
+  RegisterBoosterTypes();
+  RegisterVehicleEffectsTypes();
+  RegisterMotoSoundTypes();
   Reflect::Component<GameCategoryEnabler>("GameCategoryEnabler")
       .Field("targetGameCategory", &GameCategoryEnabler::targetGameCategory);
   using M = ManagerGameplay;

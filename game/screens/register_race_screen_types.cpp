@@ -3,6 +3,8 @@
 #include "engine/core/reflect.h"
 #include "engine/ui/handlers.h"
 #include "game/screens/hud_toasts.h"
+
+#include "game/screens/rider_booster_link.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_pause.h"
 #include "game/screens/ui_start_countdown.h"
@@ -10,6 +12,7 @@
 namespace game {
 
 void RegisterRaceScreenTypes() {
+  ConnectRiderBooster();
   using engine::UiHandlers;
   using game::UIGameplay;
   using game::UIPause;

@@ -1,4 +1,5 @@
 #include "game/world/register_world_types.h"
+#include "game/world/manager_ambience.h"
 
 #include <cmath>
 
@@ -36,6 +37,7 @@ Color32 ReadColor32(const engine::Json& j, engine::LoadContext& ctx) {
 
 void RegisterWorldTypes() {
   using engine::Reflect;
+  RegisterAmbienceTypes();
   Reflect::Component<LightmappingData>("LightmappingData")
       .Field("lightmapIndex", &LightmappingData::lightmapIndex)
       .Field("lightmapScaleOffset", &LightmappingData::lightmapScaleOffset);

@@ -1,7 +1,8 @@
 #pragma once
 // Connects the road and the traffic to the renderer: road renderers take their baked lightmap
 // slot, traffic paint goes into each vehicle's own copy of its meshes, and vehicles are measured
-// from what they draw. The shade's "_LightExposure" stays on the vehicle component for now.
+// from what they draw, and each vehicle's shade ("_LightExposure") reaches its renderers through
+// one reused property block (no allocation per frame once every vehicle has been seen).
 
 namespace game {
 

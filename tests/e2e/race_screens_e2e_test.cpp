@@ -13,6 +13,7 @@
 #include "game/race/combo_logic.h"
 #include "game/race/player_controller.h"
 #include "game/race/vehicle_physics.h"
+#include "game/screens/race_booster.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_pause.h"
 #include "game/screens/ui_start_countdown.h"
@@ -129,7 +130,8 @@ TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
   EXPECT_TRUE(pause->txtRemainingTime->gameObject()->activeSelf());
   ASSERT_NE(engine::EventSystem::current(), nullptr);
   EXPECT_EQ(engine::EventSystem::current()->currentSelectedGameObject(), pause->FirstButton()->gameObject());
-  EXPECT_EQ(pause->FirstButton()->gameObject()->name, "Resume");
+  // The rider's booster is still charging, so the pause's fill button is the first one on.
+  EXPECT_EQ(pause->FirstButton()->gameObject()->name, "FillBooster");
   kb.Release("escape");
   engine::UiInput::MouseUp(engine::PointerButton::Left, throttle);
   Step();
@@ -158,10 +160,18 @@ TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
   Step();
   EXPECT_EQ(input->TouchLateralMovement(), 0.f);
 
-  // Without a booster the booster button stays hidden and its key only warns.
-  EXPECT_FALSE(hud->btnBooster->activeSelf());
+  // The rider's booster: its button shows once it is full, and its key fires it.
+  game::RaceBooster* booster = game::RaceBoosterLink::Current();
+  ASSERT_NE(booster, nullptr) << "the rider installs the booster of its vehicle";
+  EXPECT_FALSE(hud->btnBooster->activeSelf()) << "still charging";
   TapKey(kb, "f");
-  EXPECT_TRUE(log_.Contains("Booster is null"));
+  EXPECT_FALSE(booster->IsActive());
+  booster->SetMaxFill();
+  Step();
+  EXPECT_TRUE(hud->btnBooster->activeSelf());
+  TapKey(kb, "f");
+  EXPECT_TRUE(booster->IsActive());
+  EXPECT_FALSE(log_.Contains("Booster is null"));
 }
 
 TEST_F(RaceScreensE2e, TheHudPlacesItsWidgetsAndPopsScoresAndTheComboOnOvertakes) {

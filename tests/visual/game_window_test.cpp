@@ -70,8 +70,11 @@ TEST_F(GameWindowTest, TheMainSceneShowsTheRiderOnTheRoad) {
   for (int y = horizon + 3; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
       const uint8_t* p = px(x, y);
-      auto near = [&](int r, int g, int b) { return std::abs(p[0] - r) <= 3 && std::abs(p[1] - g) <= 3 && std::abs(p[2] - b) <= 3; };
-      clear += near(48, 77, 120) || near(20, 28, 46);
+      auto near = [&](int r, int g, int b, int t) {
+        return std::abs(p[0] - r) <= t && std::abs(p[1] - g) <= t && std::abs(p[2] - b) <= t;
+      };
+      // The backdrop is matched exactly: the city's baked arcade shade is one step off it.
+      clear += near(48, 77, 120, 3) || near(20, 28, 46, 0);
     }
   EXPECT_EQ(clear, 0) << "pixels of the clear colour below the horizon";
 

@@ -98,7 +98,8 @@ class StartLineVisual : public testsupport::XvfbTest {
     for (int y = std::max(0, fromY); y < im.height; ++y)
       for (int x = 0; x < im.width; ++x) {
         const uint8_t* p = &im.pixels[im.Offset(x, y)];
-        n += Near(p, background) || Near(p, kBackdrop);
+        // The backdrop exactly: the city's baked arcade shade is one step off it.
+        n += Near(p, background) || Near(p, kBackdrop, 0);
       }
     return n;
   }
