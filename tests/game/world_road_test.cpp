@@ -136,7 +136,8 @@ class WorldRoadTest : public EngineFixture {
 };
 
 // The environment list and level length decide where borders lie and in which order the road
-// passes the environments; each border gets a transition piece of the environment being left.
+// passes the environments; each border gets a transition piece of the environment being left,
+// lying across the border.
 TEST_F(WorldRoadTest, EnvironmentsAndBorders) {
   struct Case {
     std::vector<std::string> list;
@@ -173,8 +174,9 @@ TEST_F(WorldRoadTest, EnvironmentsAndBorders) {
       EXPECT_EQ(p.environment, EnvironmentBorders::EnvironmentAt(envs, index)) << "piece at " << p.start;
       if (p.kind == Track::PoolKind::Transition) {
         float border = EnvironmentBorders::NextBorderZ(c.border, index, gen_->InitEnvironmentIndex());
+        // The transition lies across its border (it is as long as the longest standard piece).
         EXPECT_GT(p.end, border);
-        EXPECT_LT(p.start, border + 250.f);
+        EXPECT_LE(p.start, border);
         ++index;
         ++transitions;
       }

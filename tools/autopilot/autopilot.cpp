@@ -21,10 +21,11 @@ struct SkillTable {
   float brakeBelow;     // seconds to the traffic ahead below which it brakes (0: never)
   bool checksSweep;     // looks at the band it crosses before it moves
   bool neighboursOnly;  // considers only the lines next to its own
+  bool splits;          // rides the lines between lanes too, not only lane centres
 };
 
-constexpr SkillTable kCareful{2.2f, 0.f, 0.1f, 0.1f, 0.4f, true, true};
-constexpr SkillTable kPoor{0.9f, 0.8f, 0.05f, 0.f, 0.f, false, true};
+constexpr SkillTable kCareful{2.2f, 0.f, 0.05f, 0.1f, 0.4f, true, true, true};
+constexpr SkillTable kPoor{0.9f, 0.8f, 0.05f, 0.f, 0.f, false, true, false};
 
 const SkillTable& TableOf(Autopilot::Skill skill) { return skill == Autopilot::Skill::Careful ? kCareful : kPoor; }
 
@@ -116,7 +117,7 @@ void Autopilot::Plan(float bikeX, float hw, float bikeMinZ, float bikeMaxZ, floa
   for (int i = 0; i < lanes; ++i) {
     float centre = width * float(1 - lanes) * 0.5f + width * float(i);
     lines_.push_back(std::clamp(centre, -bound, bound));
-    if (i + 1 < lanes) lines_.push_back(std::clamp(centre + width * 0.5f, -bound, bound));
+    if (table.splits && i + 1 < lanes) lines_.push_back(std::clamp(centre + width * 0.5f, -bound, bound));
   }
   if (!hasTarget_) {
     // Start on the line nearest the bike.
@@ -132,7 +133,7 @@ void Autopilot::Plan(float bikeX, float hw, float bikeMinZ, float bikeMaxZ, floa
   const float horizon = table.horizon;
   auto score = [&](int i, float t) {
     float x = lines_[size_t(i)];
-    bool between = i % 2 == 1;
+    bool between = table.splits && i % 2 == 1;
     // Lines between lanes score overtakes (worth a quarter more time, so a clear lane still beats
     // a closing line); nearer lines are quicker to reach; the middle of the road leaves room both
     // ways.

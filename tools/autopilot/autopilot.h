@@ -7,17 +7,18 @@
 // (steering). The game then reads the pad as it reads a player's: the actions see the new values
 // at the next input update, so the autopilot plays one frame behind, as a player does.
 //
-// Where it rides: on a lane's centre or on the line between two lanes (splitting traffic, which
-// is what scores overtakes), whichever leaves the most time before it would reach the traffic
-// ahead on that line; it moves there only when the sweep across is clear.
+// Where it rides: on a lane's centre or, when it splits traffic, on the line between two lanes
+// (which is what scores overtakes), whichever leaves the most time before it would reach the
+// traffic ahead there at cruising speed (35 m/s at least, so a rider held behind a car does not
+// see its own lane as clear); it keeps its line while that line is clear for its whole look-ahead.
 //
 // Skills:
-//   Careful  looks 3.5 s ahead, plans every frame, prefers the lines between lanes, checks the
-//            sweep across before it moves and keeps a margin round every car; when every
-//            reachable line is closing in under 1.2 s it brakes until one opens.
-//   Poor     looks 1.1 s ahead and decides only every 0.6 s (it reacts late), rides lane centres
-//            and holds its lane until the car ahead is close; it never brakes and does not look
-//            at the sweep across.
+//   Careful  splits lanes; plans every frame with a look-ahead of 2.2 s, moves to a neighbouring
+//            line only when the band it sweeps across is clear, and brakes when its own line and
+//            the one it heads for both close in under 0.4 s.
+//   Poor     holds its lane (lane centres only, so it scores no overtakes beside it); looks 0.9 s
+//            ahead and decides only every 0.8 s (it reacts late); never brakes and does not look
+//            at the band it sweeps across.
 // The same race with the same seeds and the same skill rides the same way: the autopilot has no
 // random source of its own.
 //

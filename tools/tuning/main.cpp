@@ -5,8 +5,9 @@
 //
 // Levels are 1-based career numbers (career_01 is 1). Columns: the objective, the level's bike
 // with its time to 100 km/h and top speed, each rider's outcome (W won, L lost, ? neither within
-// the time limit) with the objective's value, crashes, overtakes and near misses, and the cars
-// each lane placed in the careful race against the count its density asked for.
+// the time limit) with the objective's value, the race time, crashes, overtakes and near misses,
+// and the cars each lane placed in the careful race against the count its density asked for.
+// TUNING_DEBUG=1 in the environment prints the rider every second and the traffic at each crash.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,9 +25,9 @@
 namespace {
 
 std::string Outcome(const game::TuningRaceResult& r) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %3d/%-3d c%-2d o%-3d n%-3d", r.finished ? (r.won ? "W" : "L") : "?",
-                r.objectiveValue, r.objectiveAmount, r.crashes, r.overtakes, r.nearMisses);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%s %3d/%-3d %4.0fs c%-2d o%-3d n%-3d", r.finished ? (r.won ? "W" : "L") : "?",
+                r.objectiveValue, r.objectiveAmount, r.raceSeconds, r.crashes, r.overtakes, r.nearMisses);
   return buf;
 }
 
@@ -57,30 +58,45 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::random_device rd;
-  auto dataDir = std::filesystem::temp_directory_path() / ("lanesplit-tuning-" + std::to_string(rd()));
-  std::filesystem::create_directories(dataDir);
-  // Never reach out: the connectivity probe goes to a closed local port.
-  std::ofstream(dataDir / "settings.json")
-      << R"({"probe.urls": ["http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/"]})";
   engine::Log::SetStdoutLevel(engine::LogLevel::Error);
-  engine::AppOptions o;
-  o.headless = true;
-  o.dataDir = dataDir.string();
-  o.contentDir = contentDir;
-  engine::App::Startup(o, game::RegisterGameTypes);
+  std::random_device rd;
+  const auto base = std::filesystem::temp_directory_path() / ("lanesplit-tuning-" + std::to_string(rd()));
+  // A fresh engine (and data folder) for each level, as the balance tests have.
+  int run = 0;
+  auto start = [&] {
+    auto dataDir = base / std::to_string(run++);
+    std::filesystem::create_directories(dataDir);
+    // Never reach out: the connectivity probe goes to a closed local port.
+    std::ofstream(dataDir / "settings.json") << R"({"probe.urls": ["http://127.0.0.1:9/", "http://127.0.0.1:9/", )"
+                                                R"("http://127.0.0.1:9/", "http://127.0.0.1:9/"]})";
+    std::ofstream(dataDir / "prefs.json") << game::kBaselinePrefsJson;
+    engine::AppOptions o;
+    o.headless = true;
+    o.dataDir = dataDir.string();
+    o.contentDir = contentDir;
+    engine::App::Startup(o, game::RegisterGameTypes);
+    return game::BootMainScene(dt);
+  };
 
   int rc = 0;
-  if (!game::BootMainScene(dt)) {
+  if (!start()) {
     std::printf("tuning: the main scene did not come up\n");
     rc = 1;
   } else {
     std::map<std::string, game::TuningBikeResult> bikes;
-    const auto& levels = game::CareerLevels();
-    std::printf("%-10s %-15s %-9s %5s %4s | %-26s | %-26s | %s\n", "level", "objective", "bike", "0-100", "top",
-                "careful: val crash ovt near", "poor: val crash ovt near", "cars per lane (expected)");
+    const int levels = int(game::CareerLevels().size());
+    std::printf("%-10s %-15s %-9s %5s %4s | %-32s | %-32s | %s\n", "level", "objective", "bike", "0-100", "top",
+                "careful: value time crash ovt near", "poor: value time crash ovt near", "cars per lane (expected)");
     int careful = 0, poorLost = 0, fromFifth = 0;
-    for (int i = std::max(1, first) - 1; i < std::min(last, int(levels.size())); ++i) {
+    for (int i = std::max(1, first) - 1; i < std::min(last, levels); ++i) {
+      if (run > 1 || i != std::max(1, first) - 1) {
+        engine::App::Shutdown();
+        if (!start()) {
+          std::printf("tuning: the main scene did not come up\n");
+          rc = 1;
+          break;
+        }
+      }
       auto c = game::RideCareerLevel(i, game::Autopilot::Skill::Careful, seed, dt);
       auto p = game::RideCareerLevel(i, game::Autopilot::Skill::Poor, seed, dt);
       if (!bikes.count(c.vehicleID)) bikes[c.vehicleID] = game::MeasureBike(c.vehicleID, dt);
@@ -91,7 +107,7 @@ int main(int argc, char** argv) {
         std::snprintf(buf, sizeof buf, "%s%d(%.0f)", k ? " " : "", c.laneCars[k], c.laneExpected[k]);
         lanes += buf;
       }
-      const auto& l = levels[size_t(i)];
+      const auto& l = game::CareerLevels()[size_t(i)];
       std::printf("%-10s %-11s%4d %-9s %5.2f %4.0f | %s | %s | %s\n", l.levelID.c_str(), l.levelObjective.c_str(),
                   l.objectiveAmount, c.vehicleID.c_str(), b.secondsTo100, b.topSpeedKmh, Outcome(c).c_str(),
                   Outcome(p).c_str(), lanes.c_str());
@@ -106,6 +122,6 @@ int main(int argc, char** argv) {
   }
   engine::App::Shutdown();
   std::error_code ec;
-  std::filesystem::remove_all(dataDir, ec);
+  std::filesystem::remove_all(base, ec);
   return rc;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -96,6 +97,12 @@ TuningRaceResult RideCareerLevel(int careerIndex, Autopilot::Skill skill, uint32
   auto* traffic = ManagerTraffic::Instance();
   if (traffic) traffic->random.Seed(seed * 7919u + 17u);
 
+  // The race's own draws (the time of day among them) from the seed too, for this race only.
+  auto rng = std::make_shared<std::mt19937>(seed);
+  auto previousRandom = RaceServices::Get().randomRange;
+  RaceServices::Get().randomRange = [rng](int a, int b) {
+    return b <= a ? a : std::uniform_int_distribution<int>(a, b - 1)(*rng);
+  };
   Autopilot pilot(skill);
   auto* rider = PlayerController::Instance();
   auto* bike = VehiclePhysics::Instance();
@@ -218,6 +225,7 @@ TuningRaceResult RideCareerLevel(int careerIndex, Autopilot::Skill skill, uint32
   pilot.Release();
   GameplayInputController::Instance()->DisablePlayerInput();
   engine::App::Frame(dt);
+  RaceServices::Get().randomRange = previousRandom;
   return r;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // Headless measuring races for tuning: the real main scene, a career level, a scripted rider.
 //
-// The engine must be started (engine::App::Startup, headless) before any of this is called.
+// The engine must be started (engine::App::Startup, headless) before any of this is called, with
+// a data folder whose preferences fix the balance variant (kBaselinePrefsJson in prefs.json):
+// otherwise the A/B test draws one. The tool and the tests start a fresh engine for each level,
+// so a level's races do not depend on the ones before (the traffic pools' order, for one).
 // BootMainScene loads the boot scene and steps until the race manager of the main scene is up.
 // RideCareerLevel then plays one career level as the career does (tutorial done, the level's
 // index in the progression, the level's bike selected), with the road's and the traffic's random
-// sources seeded, ridden by an Autopilot of the given skill until the mode is won or lost; after
-// a crash it waits a second, as the race HUD's fade does, and rides on. All frames have the fixed
-// step `dt`.
+// sources and the race's own draws (RaceServices::randomRange, while the race runs) seeded, ridden by an Autopilot of
+// the given skill until the mode is won or lost; after a crash it waits a second, as the race HUD's fade does, and
+// rides on. All frames have the fixed step `dt`.
 //
 // What a race measures (TuningRaceResult): the outcome, the objective's value, the crashes, the
 // overtakes (the rider's own count), near misses (cars passed with less than kNearMissGap metres
@@ -53,6 +56,8 @@ struct TuningBikeResult {
 };
 
 constexpr float kNearMissGap = 0.3f;
+// prefs.json for a data folder that rides the base balance data.
+constexpr const char* kBaselinePrefsJson = R"({"KT1_0testABVariant": "baseline"})";
 
 // True once the main scene's race manager is up.
 bool BootMainScene(float dt = 1.f / 60.f);
