@@ -1,6 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -31,7 +32,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, uint16_t(v));
   Put16(out, uint16_t(v >> 16));
 }
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+// Byte by byte: GCC 12 takes a four-byte range insert here for an overflow (-Wstringop-overflow).
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
+}
 
 }  // namespace
 
@@ -86,8 +90,7 @@ bool DecodeWav(const std::vector<uint8_t>& bytes, AudioClip& out, std::string& e
     const uint8_t* p = data + i * width;
     float v = 0.f;
     if (flt) {
-      uint32_t u = U32(p);
-      std::memcpy(&v, &u, 4);
+      v = std::bit_cast<float>(uint32_t(U32(p)));
       if (!std::isfinite(v)) v = 0.f;
     } else if (bits == 8) {
       v = (float(p[0]) - 128.f) / 128.f;

@@ -14,6 +14,7 @@
 #include "game/devtools/ingame_log.h"
 #include "game/devtools/overlays.h"
 #include "game/race/manager_gameplay.h"
+#include "game/screens/race_booster.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_start_countdown.h"
 #include "game/ui/ui_system.h"
@@ -117,9 +118,12 @@ TEST_F(DevToolsE2e, CheatPanelOnTheLiveGame) {
     EXPECT_TRUE(progress->IsVehicleOwned(id)) << id;
   }
 
-  // Without a booster the fill only says so.
+  // The rider's booster, filled.
+  RaceBooster* booster = RaceBoosterLink::Current();
+  ASSERT_NE(booster, nullptr);
   cheats->Button_FillBooster();
-  EXPECT_TRUE(log_.Mentions("[Chetos] Player booster is not ready"));
+  EXPECT_TRUE(log_.Contains("[Chetos] Booster filled"));
+  EXPECT_TRUE(Approximately(booster->Fill(), 1.f));
 }
 
 }  // namespace

@@ -130,8 +130,8 @@ TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
   EXPECT_TRUE(pause->txtRemainingTime->gameObject()->activeSelf());
   ASSERT_NE(engine::EventSystem::current(), nullptr);
   EXPECT_EQ(engine::EventSystem::current()->currentSelectedGameObject(), pause->FirstButton()->gameObject());
-  // The rider's booster is still charging, so the pause's fill button is the first one on.
-  EXPECT_EQ(pause->FirstButton()->gameObject()->name, "FillBooster");
+  // No ads manager, so no fill-by-video offer: Resume is the first button on.
+  EXPECT_EQ(pause->FirstButton()->gameObject()->name, "Resume");
   kb.Release("escape");
   engine::UiInput::MouseUp(engine::PointerButton::Left, throttle);
   Step();

@@ -177,7 +177,7 @@ TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons
   Step(6 * 60);
   // An overtake on the right: its score pop-up and the combo toast show.
   PlayerController::Instance()->overtakeRight.Raise();
-  Step(30);
+  Step(10);  // the pop-up fades from its start: shot while it is still nearly whole
   ASSERT_NE(Current<game::UIGameplay>(), nullptr) << "the race ended before the screenshot";
   shot = Shot("race_hud.png");
   EXPECT_FALSE(engine::World::FindObjectsOfType<TrafficVehicle>().empty()) << "traffic on the road";
