@@ -10,7 +10,6 @@
 
 #include "tests/support/engine_fixture.h"
 
-
 namespace {
 
 struct RunResult {

@@ -31,17 +31,6 @@ using race_e2e::RaceBoot;
 
 class EndOfRace : public RaceBoot {
  protected:
-  template <class T>
-  T* Current() {
-    UI::UISystem* ui = UI::UISystem::Instance();
-    return ui ? dynamic_cast<T*>(ui->CurrentScreen()) : nullptr;
-  }
-  template <class T>
-  T* WaitFor(int frames = 20 * 60) {
-    T* screen = nullptr;
-    StepUntil([&] { return (screen = Current<T>()) != nullptr; }, frames);
-    return screen;
-  }
   // A left click in the middle of `go` on screen.
   void Click(engine::GameObject* go) {
     ASSERT_TRUE(go);
@@ -68,10 +57,6 @@ class EndOfRace : public RaceBoot {
     Step();
   }
   std::optional<engine::ScriptedDevice> keyboard_;
-  engine::GameObject* Selected() {
-    engine::EventSystem* es = engine::EventSystem::current();
-    return es ? es->currentSelectedGameObject() : nullptr;
-  }
   ProgressionData* Progress() { return ManagerSave::Instance()->GetData<ProgressionData>().get(); }
   // A player past the tutorial, on the first career level, with no throttle: time runs out.
   void RideOutOfTime() {

@@ -47,14 +47,6 @@ class GamepadUi : public race_e2e::RaceBoot {
     kb.Release(key);
     Frames(2);
   }
-  template <class T>
-  T* Current() {
-    return dynamic_cast<T*>(UI::UISystem::Instance()->CurrentScreen());
-  }
-  engine::GameObject* Selected() {
-    engine::EventSystem* events = engine::EventSystem::current();
-    return events ? events->currentSelectedGameObject() : nullptr;
-  }
   // The pause's buttons whose lime outline shows.
   std::vector<std::string> Outlined(UIPause* pause) {
     std::vector<std::string> out;

@@ -45,17 +45,6 @@ class GarageFlow : public RaceBoot {
     RaceBoot::SetUp();
     withoutMenus_ = false;
   }
-  template <class T>
-  T* Current() {
-    UI::UISystem* ui = UI::UISystem::Instance();
-    return ui ? dynamic_cast<T*>(ui->CurrentScreen()) : nullptr;
-  }
-  template <class T>
-  T* WaitFor(int frames = 20 * 60) {
-    T* screen = nullptr;
-    StepUntil([&] { return (screen = Current<T>()) != nullptr; }, frames);
-    return screen;
-  }
   void Click(engine::GameObject* go) {
     ASSERT_TRUE(go);
     ASSERT_TRUE(go->activeInHierarchy()) << go->name << " is not on screen";
@@ -75,10 +64,6 @@ class GarageFlow : public RaceBoot {
     testing_support::TapKey(keyboard_, key, [this] { Step(); });
   }
   std::optional<engine::ScriptedDevice> keyboard_;
-  engine::GameObject* Selected() {
-    engine::EventSystem* es = engine::EventSystem::current();
-    return es ? es->currentSelectedGameObject() : nullptr;
-  }
   ProgressionData* Progress() { return ManagerSave::Instance()->GetData<ProgressionData>().get(); }
   // The preview has shown `id` and the panel is back.
   bool Shown(UIGarage* garage, const std::string& id) {

@@ -34,25 +34,10 @@ class MenusE2e : public race_e2e::RaceBoot {
     RaceBoot::SetUp();
     withoutMenus_ = false;
   }
-  template <class T>
-  T* Current() {
-    UI::UISystem* ui = UI::UISystem::Instance();
-    return ui ? dynamic_cast<T*>(ui->CurrentScreen()) : nullptr;
-  }
-  template <class T>
-  T* WaitFor(int frames = 20 * 60) {
-    T* screen = nullptr;
-    StepUntil([&] { return (screen = Current<T>()) != nullptr; }, frames);
-    return screen;
-  }
   void Key(SDL_Keycode key) {
     testing_support::TapKey(keyboard_, key, [this] { Step(); });
   }
   std::optional<engine::ScriptedDevice> keyboard_;
-  engine::GameObject* Selected() {
-    engine::EventSystem* es = engine::EventSystem::current();
-    return es ? es->currentSelectedGameObject() : nullptr;
-  }
   ProgressionData* Progress() { return ManagerSave::Instance()->GetData<ProgressionData>().get(); }
 
   // From the countdown of a tutorial race to the race HUD, by keys only.

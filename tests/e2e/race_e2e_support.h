@@ -7,9 +7,11 @@
 
 #include "engine/core/content.h"
 #include "engine/core/scene_manager.h"
+#include "engine/ui/event_system.h"
 #include "game/race/gameplay_input_controller.h"
 #include "game/race/manager_gameplay.h"
 #include "game/screens/end_of_race_screens.h"
+#include "game/ui/ui_system.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/world_generator.h"
 #include "tests/support/engine_fixture.h"
@@ -73,6 +75,25 @@ class RaceBoot : public testing_support::EngineFixture {
   void StartRaceAsTheMenuDoes() {
     ManagerGameplay::Instance()->StartGameplay(true);
     GameplayInputController::Instance()->EnablePlayerInput();
+  }
+
+  // The current screen when it is a T, else null.
+  template <class T>
+  T* Current() {
+    UI::UISystem* ui = UI::UISystem::Instance();
+    return ui ? dynamic_cast<T*>(ui->CurrentScreen()) : nullptr;
+  }
+  // Steps until a T is the current screen; null when none came in `frames`.
+  template <class T>
+  T* WaitFor(int frames = 20 * 60) {
+    T* screen = nullptr;
+    StepUntil([&] { return (screen = Current<T>()) != nullptr; }, frames);
+    return screen;
+  }
+  // What the keyboard and the gamepad would press now.
+  engine::GameObject* Selected() {
+    engine::EventSystem* es = engine::EventSystem::current();
+    return es ? es->currentSelectedGameObject() : nullptr;
   }
 
   // ResetGameplay as the results screen calls it; true once its callback ran.

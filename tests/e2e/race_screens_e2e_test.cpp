@@ -28,10 +28,6 @@ using race_e2e::RaceBoot;
 
 class RaceScreensE2e : public RaceBoot {
  protected:
-  template <class T>
-  T* Current() {
-    return dynamic_cast<T*>(UI::UISystem::Instance()->CurrentScreen());
-  }
   // The centre of a screen's child in screen pixels.
   glm::vec2 CentreOf(UI::BaseUIScreen* screen, const std::string& path) {
     engine::Transform* t = screen->transform().Find(path);

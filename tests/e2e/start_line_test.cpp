@@ -83,7 +83,8 @@ class StartLine : public race_e2e::RaceBoot {
     engine::GameObject* seated = rider->RiderGraphics();
     ASSERT_TRUE(seated) << "nobody rides " << model->name;
     bool onBike = false;
-    for (engine::Transform* t = seated->transform().parent(); t; t = t->parent()) onBike = onBike || t == &model->transform();
+    for (engine::Transform* t = seated->transform().parent(); t; t = t->parent())
+      onBike = onBike || t == &model->transform();
     EXPECT_TRUE(onBike) << "the rider is not part of the bike";
     EXPECT_TRUE(seated->activeInHierarchy());
     // Its renderers blink and hide with the bike's.
@@ -110,7 +111,8 @@ TEST_F(StartLine, TheCameraShowsTheWorldOnlyWithRoadBehindAndAheadAtEveryStart) 
     CheckView();
     ASSERT_FALSE(HasFailure());
   }
-  ASSERT_TRUE(ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started()) << "the main scene did not come up";
+  ASSERT_TRUE(ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started())
+      << "the main scene did not come up";
   EXPECT_GT(framesWithoutRoad, 0) << "the main scene's first frames come before its road";
   CheckStart("first race");
 
@@ -132,7 +134,8 @@ TEST_F(StartLine, TheCameraShowsTheWorldOnlyWithRoadBehindAndAheadAtEveryStart) 
   EXPECT_EQ(ManagerGameplay::Instance()->CurrentLevelData()->levelID, "career_02");
   progression->SetLevelIndex(6);
   ASSERT_TRUE(ResetChecked());
-  EXPECT_NE(WorldGenerator::Instance()->CurrentEnvironment(), "city") << ManagerGameplay::Instance()->CurrentLevelData()->levelID;
+  EXPECT_NE(WorldGenerator::Instance()->CurrentEnvironment(), "city")
+      << ManagerGameplay::Instance()->CurrentLevelData()->levelID;
   CheckStart("other environments");
   ASSERT_TRUE(StepChecked(10));
   EXPECT_GT(framesWithRoad, 20 * 60);

@@ -42,6 +42,7 @@
 #include "game/world/manager_ambience.h"
 #include "game/world/world_links.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/game_window_fixture.h"
 #include "tests/support/xvfb.h"
 
 using namespace game;
@@ -50,63 +51,8 @@ namespace {
 
 using namespace engine;
 
-class AmbienceVisual : public testsupport::XvfbTest {
+class AmbienceVisual : public testsupport::GameInWindow {
  protected:
-  void SetUp() override {
-    XvfbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    data.Write("settings.json", testing_support::OfflineSettingsJson());
-    WindowOptions wo;
-    wo.vsync = false;
-    wo.width = 1280;
-    wo.height = 720;
-    ASSERT_TRUE(window.Open(wo));
-    ASSERT_TRUE(UiFonts::LoadIntoImGui());
-    AppOptions o;
-    o.dataDir = data.path();
-    o.contentDir = testing_support::RepoContentDir();
-    ASSERT_TRUE(App::Startup(o, RegisterGameTypes));
-    started = true;
-    RenderSystem::Init();
-    ASSERT_TRUE(RenderSystem::HasGL());
-  }
-  void TearDown() override {
-    if (started) App::Shutdown();
-    RenderSystem::Shutdown();
-    UiTextures::Clear();
-    window.Close();
-    Canvas::SetScreenSize(1920, 1080);
-    Settings::Main().Clear();
-    Time::Reset();
-  }
-  void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) App::Frame(1.f / 60.f);
-  }
-  bool StepUntil(const std::function<bool()>& done, int frames) {
-    for (int i = 0; i < frames; ++i) {
-      if (done()) return true;
-      Step();
-    }
-    return done();
-  }
-  Image Shot(const std::string& name) {
-    Step();
-    window.BeginFrame();
-    RenderSystem::RenderFrame();
-    UiRenderer::DrawWithImGui();
-    window.EndFrame();
-    Step();
-    window.BeginFrame();
-    RenderSystem::RenderFrame();
-    UiRenderer::DrawWithImGui();
-    const std::string path = testsupport::ArtifactsDir("visual") + "/" + name;
-    EXPECT_TRUE(window.SaveScreenshot(path));
-    window.EndFrame();
-    std::printf("screenshot: %s\n", path.c_str());
-    Image img;
-    EXPECT_TRUE(LoadPng(path, img)) << path;
-    return img;
-  }
   // Mean brightness (0..255) of the rows [y0, y1) of the picture, in percent of its height.
   static float Brightness(const Image& im, int y0, int y1) {
     double sum = 0;
@@ -138,10 +84,6 @@ class AmbienceVisual : public testsupport::XvfbTest {
         StepUntil([] { return dynamic_cast<game::UIGameplay*>(UI::UISystem::Instance()->CurrentScreen()); }, 10 * 60));
     Step(2 * 60);
   }
-
-  testing_support::TempDir data;
-  Window window;
-  bool started = false;
   LevelData level_;
 };
 

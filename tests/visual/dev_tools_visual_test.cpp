@@ -32,6 +32,7 @@
 #include "game/screens/ui_tutorial.h"
 #include "game/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/game_window_fixture.h"
 #include "tests/support/xvfb.h"
 
 using namespace game;
@@ -40,73 +41,18 @@ namespace {
 
 using namespace engine;
 
-class DevToolsVisual : public testsupport::XvfbTest {
+class DevToolsVisual : public testsupport::GameInWindow {
  protected:
   void SetUp() override {
-    XvfbTest::SetUp();
+    GameInWindow::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    data.Write("settings.json", testing_support::OfflineSettingsJson());
-    WindowOptions wo;
-    wo.vsync = false;
-    wo.width = 1280;
-    wo.height = 720;
-    ASSERT_TRUE(window.Open(wo));
-    ASSERT_TRUE(UiFonts::LoadIntoImGui());
-    AppOptions o;
-    o.dataDir = data.path();
-    o.contentDir = testing_support::RepoContentDir();
-    ASSERT_TRUE(App::Startup(o, RegisterGameTypes));
-    started = true;
     Settings::Main().Set("devTools", true);
-    RenderSystem::Init();
-    ASSERT_TRUE(RenderSystem::HasGL());
   }
-  void TearDown() override {
-    if (started) App::Shutdown();
-    RenderSystem::Shutdown();
-    UiTextures::Clear();
-    window.Close();
-    Canvas::SetScreenSize(1920, 1080);
-    Settings::Main().Clear();
-    Time::Reset();
-  }
-  void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) App::Frame(1.f / 60.f);
-  }
-  bool StepUntil(const std::function<bool()>& done, int frames) {
-    for (int i = 0; i < frames; ++i) {
-      if (done()) return true;
-      Step();
-    }
-    return done();
-  }
-  // A frame drawn into the window as the frame loop draws it: the scene, the UI, then the
-  // immediate-mode tools.
-  void Draw(const std::string& screenshot = "") {
+  // A frame stepped, then drawn (with its screenshot when a path is given).
+  void Frame(const std::string& screenshot = "") {
     Step();
-    window.BeginFrame();
-    RenderSystem::RenderFrame();
-    UiRenderer::DrawWithImGui();
-    World::OnGUI();
-    if (!screenshot.empty()) {
-      EXPECT_TRUE(window.SaveScreenshot(screenshot));
-    }
-    window.EndFrame();
+    Draw(screenshot);
   }
-  // Pixels of the rectangle for which `test` holds.
-  static int Count(const Image& im, int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(im.height, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(im.width, x1); ++x) {
-        const uint8_t* p = &im.pixels[im.Offset(x, y)];
-        if (test(p[0], p[1], p[2])) ++n;
-      }
-    return n;
-  }
-
-  testing_support::TempDir data;
-  Window window;
-  bool started = false;
 };
 
 TEST_F(DevToolsVisual, OverlaysLogWindowAndCheatsOverARace) {
@@ -133,13 +79,13 @@ TEST_F(DevToolsVisual, OverlaysLogWindowAndCheatsOverARace) {
   Log::Info("[TEST] #EVENT_ race on");
   Chetos* cheats = World::FindObjectsOfType<Chetos>(false).front();
   // A second of frames drawn, so the overlays have their readings.
-  for (int i = 0; i < 40; ++i) Draw();
+  for (int i = 0; i < 40; ++i) Frame();
   log->ToggleWindow();
   log->AllTabClick();
   cheats->SetShown(true);
-  Draw();
+  Frame();
   const std::string path = testsupport::ArtifactsDir("visual") + "/dev_tools_race.png";
-  Draw(path);
+  Frame(path);
   std::printf("screenshot: %s\n", path.c_str());
   Image shot;
   ASSERT_TRUE(LoadPng(path, shot)) << path;

@@ -36,6 +36,7 @@
 #include "game/world/manager_traffic.h"
 #include "game/world/traffic_vehicle.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/game_window_fixture.h"
 #include "tests/support/xvfb.h"
 
 using namespace game;
@@ -44,65 +45,8 @@ namespace {
 
 using namespace engine;
 
-class RaceScreensVisual : public testsupport::XvfbTest {
+class RaceScreensVisual : public testsupport::GameInWindow {
  protected:
-  void SetUp() override {
-    XvfbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    data_.Write("settings.json", testing_support::OfflineSettingsJson());
-    WindowOptions wo;
-    wo.vsync = false;
-    wo.width = 1280;
-    wo.height = 720;
-    ASSERT_TRUE(window_.Open(wo));
-    ASSERT_TRUE(UiFonts::LoadIntoImGui());
-    AppOptions o;
-    o.dataDir = data_.path();
-    o.contentDir = testing_support::RepoContentDir();
-    ASSERT_TRUE(App::Startup(o, RegisterGameTypes));
-    started_ = true;
-    RenderSystem::Init();
-    ASSERT_TRUE(RenderSystem::HasGL());
-  }
-  void TearDown() override {
-    if (started_) App::Shutdown();
-    RenderSystem::Shutdown();
-    UiTextures::Clear();
-    window_.Close();
-    Canvas::SetScreenSize(1920, 1080);
-    Settings::Main().Clear();
-    Time::Reset();
-  }
-  void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) App::Frame(1.f / 60.f);
-  }
-  bool StepUntil(const std::function<bool()>& done, int frames) {
-    for (int i = 0; i < frames; ++i) {
-      if (done()) return true;
-      Step();
-    }
-    return done();
-  }
-  // Two more frames, drawn into the window as the frame loop draws them (the first one fills the
-  // renderer's caches), and the second one's screenshot.
-  Image Shot(const std::string& name) {
-    Step();
-    window_.BeginFrame();
-    RenderSystem::RenderFrame();
-    UiRenderer::DrawWithImGui();
-    window_.EndFrame();
-    Step();
-    window_.BeginFrame();
-    RenderSystem::RenderFrame();
-    UiRenderer::DrawWithImGui();
-    const std::string path = testsupport::ArtifactsDir("visual") + "/" + name;
-    EXPECT_TRUE(window_.SaveScreenshot(path));
-    window_.EndFrame();
-    std::printf("screenshot: %s\n", path.c_str());
-    Image img;
-    EXPECT_TRUE(LoadPng(path, img)) << path;
-    return img;
-  }
   template <class T>
   T* Current() {
     return dynamic_cast<T*>(UI::UISystem::Instance()->CurrentScreen());
@@ -127,10 +71,6 @@ class RaceScreensVisual : public testsupport::XvfbTest {
   static bool Lime(int r, int g, int b) { return r > 150 && g > 220 && b < 110; }
   static bool Navy(int r, int g, int b) { return r < 50 && g < 60 && b < 80 && b > r; }
   static int Area(const UiRect& r) { return int(r.width() * r.height()); }
-
-  testing_support::TempDir data_;
-  Window window_;
-  bool started_ = false;
 };
 
 TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons) {
