@@ -133,7 +133,10 @@ TEST_F(GarageVisual, TheBikeAndItsRiderStandLitOnTheTurntableWithTheDetailsActio
   Step(10);
   im = Shoot("garage_streetfox");
   EXPECT_GT(Share(im, RectOf(g->btnPurchase.get()), 12, Lime), 0.4f) << "the lime buy button";
-  const float orange = Share(im, preview, 0, [](Rgb c) { return c.r > 180 && c.g > 70 && c.g < 170 && c.b < 80; });
+  // By hue, not brightness: the preview is lit by the time of day of the race behind it.
+  const float orange = Share(im, preview, 0, [](Rgb c) {
+    return c.r > 90 && float(c.r) > float(c.g) * 1.3f && c.g > 40 && float(c.g) > float(c.b) * 1.3f;
+  });
   EXPECT_GT(orange, 0.01f) << "the orange Street Fox is drawn in the preview";
 }
 
