@@ -8,6 +8,7 @@
 #include "game/core/internet_connection_utility.h"
 #include "game/core/manager_audio.h"
 #include "game/core/manager_initialization.h"
+#include "game/core/manager_quality.h"
 #include "game/core/manager_save.h"
 #include "game/devtools/register_devtools_types.h"
 #include "game/race/register_input_types.h"
@@ -41,6 +42,22 @@ void RegisterCoreTypes() {
   RegisterConfigTypes();
   RegisterInternetConnectionUtilityTypes();
   RegisterSaveTypes();
+  Reflect::Enum<engine::ShadowQuality>("ShadowQuality", {{"Disable", engine::ShadowQuality::Disable},
+                                                         {"HardOnly", engine::ShadowQuality::HardOnly},
+                                                         {"All", engine::ShadowQuality::All}});
+  Reflect::Struct<QualityLevelProperties>("QualitySetup.QualityLevelProperties")
+      .Field("name", &QualityLevelProperties::name)
+      .Field("targetFrameRate", &QualityLevelProperties::targetFrameRate)
+      .Field("antialiasing", &QualityLevelProperties::antialiasing)
+      .Field("globalMipmapLimit", &QualityLevelProperties::globalMipmapLimit)
+      .Field("shadowQuality", &QualityLevelProperties::shadowQuality)
+      .Field("lodBias", &QualityLevelProperties::lodBias)
+      .Field("globalShaderLOD", &QualityLevelProperties::globalShaderLOD)
+      .Field("screenScale", &QualityLevelProperties::screenScale);
+  Reflect::Struct<QualitySetup>("QualitySetup")
+      .Field("defaultLevel", &QualitySetup::defaultLevel)
+      .Field("qualityLevels", &QualitySetup::qualityLevels);
+  Reflect::Component<ManagerQuality>("ManagerQuality").Field("qualitySetup", &ManagerQuality::qualitySetup);
   RegisterAudioManagerTypes();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "game/core/custom_prefs.h"
 #include "game/core/game_config.h"
+#include "game/core/manager_quality.h"
 #include "game/screens/race_readings.h"
 #include "game/screens/screen_hooks.h"
 #include "game/screens/ui_keyboard.h"
@@ -171,10 +172,14 @@ void UISettings::Button_VibrationToggleValueChanged() {
 void UISettings::SetGraphics(int level, const char* log) {
   engine::Button* chosen = (level == 0 ? btnLowGraphics : btnHighGraphics).get();
   engine::Button* other = (level == 0 ? btnHighGraphics : btnLowGraphics).get();
-  // The level is applied once the highlight has arrived (there is no quality manager yet: the
-  // stored level is the applied one).
+  // The level is applied once the highlight has arrived, then the applied level is stored.
   Choose(rtGraphicSelectionElement.get(), chosen, other, true, [level] {
-    GameConfig::SetGraphicIndex(level);
+    if (ManagerQuality* quality = ManagerQuality::Instance()) {
+      quality->ApplyQualityLevel(level);
+      GameConfig::SetGraphicIndex(quality->ActualQualityLevel());
+    } else {
+      GameConfig::SetGraphicIndex(level);
+    }
     Persist();
   });
   hooks::PlayClickSfx();

@@ -1,6 +1,7 @@
 #include "game/services/register_services_types.h"
 
 #include "engine/core/reflect.h"
+#include "game/core/manager_quality.h"
 #include "game/services/manager_analytics.h"
 #include "game/services/manager_social.h"
 
@@ -11,6 +12,18 @@ void RegisterServicesTypes() {
   Reflect::Component<ManagerAnalytics>("ManagerAnalytics").Base<ManagerBase>();
   Reflect::Component<ManagerSocial>("ManagerSocial").Base<ManagerBase>();
   ConnectSocialServices();
+  // The analytics' performance figures come from the quality manager while it exists.
+  auto& links = ManagerAnalytics::links;
+  links.fps = [] { return ManagerQuality::Instance() ? ManagerQuality::Instance()->GetFPS() : -2.f; };
+  links.gpuFps = [] { return ManagerQuality::Instance() ? ManagerQuality::Instance()->GetGpuFPS() : -2.f; };
+  links.cpuFps = [] { return ManagerQuality::Instance() ? ManagerQuality::Instance()->GetCpuFPS() : -2.f; };
+  links.temperatureLevel = [] {
+    return ManagerQuality::Instance() ? ManagerQuality::Instance()->GetTemperatureLevel() : -1.f;
+  };
+  links.performanceBottleneck = [] {
+    return ManagerQuality::Instance() ? ManagerQuality::Instance()->GetPerformanceBottleneck() : -1;
+  };
+  links.warningLevel = [] { return ManagerQuality::Instance() ? ManagerQuality::Instance()->GetWarningLevel() : -1; };
 }
 
 }  // namespace game

@@ -1,0 +1,155 @@
+#include "game/core/manager_quality.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app/app.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/platform/settings.h"
+#include "engine/render/material.h"
+#include "engine/render/render_system.h"
+#include "game/core/custom_prefs.h"
+#include "game/core/game_config.h"
+
+namespace game {
+
+namespace {
+double ProcessCpuSeconds() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return -1.0;
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+float Rate(double seconds) { return seconds > 0.0 ? float(1.0 / seconds) : float(seconds); }
+}  // namespace
+
+void ManagerQuality::Awake() {
+  if (instance_ && instance_.get() != this) {
+    engine::Destroy(gameObject());
+    return;
+  }
+  instance_ = this;
+  engine::DontDestroyOnLoad(gameObject());
+  // The settings' default level and the analytics' figures come from here from now on.
+  GameConfig::SetQualityDefaultLevelSource([] {
+    ManagerQuality* q = ManagerQuality::Instance();
+    return q ? q->qualitySetup.defaultLevel : 0;
+  });
+}
+
+void ManagerQuality::OnDestroy() {
+  if (instance_.get() != this) return;
+  instance_ = nullptr;
+  GameConfig::SetQualityDefaultLevelSource(nullptr);
+}
+
+void ManagerQuality::Start() {
+  originalResolution_ = {engine::RenderSystem::screenWidth(), engine::RenderSystem::screenHeight()};
+  const bool stored = CustomPrefs::HasKey(PrefKeys::GraphicOption);
+  const int count = int(qualitySetup.qualityLevels.size());
+  if (count > 0) {
+    const int level = std::clamp(GameConfig::GraphicIndex(), 0, count - 1);
+    actualQualityLevel_ = level;
+    Apply(qualitySetup.qualityLevels[size_t(level)]);
+  }
+  if (engine::Settings::Main().GetBool("quality.adaptivePerformance", true))
+    ap_ = std::make_unique<sdk::AdaptivePerformance>(true);
+  else
+    engine::Log::Warning("[QUALITY - AP] Adaptive Performance is not active!");
+  if (!stored && count > 0) {
+    if (engine::App::IsHeadless() || !engine::RenderSystem::HasGL())
+      GameConfig::SetGraphicIndex(actualQualityLevel_);
+    else
+      warmUpFrame_ = 0;
+  }
+}
+
+void ManagerQuality::Update() {
+  const double frame = engine::Time::unscaledDeltaTime();
+  const double cpu = ProcessCpuSeconds();
+  if (ap_ && lastCpu_ >= 0.0 && cpu >= 0.0) ap_->ReportFrame(frame, cpu - lastCpu_);
+  lastCpu_ = cpu;
+  if (warmUpFrame_ < 0) return;
+  ++warmUpFrame_;
+  if (warmUpFrame_ <= kWarmUpSkip) return;
+  warmUpSeconds_ += frame;
+  if (warmUpFrame_ < kWarmUpSkip + kWarmUpFrames) return;
+  const double fps = warmUpSeconds_ > 0.0 ? double(kWarmUpFrames) / warmUpSeconds_ : 0.0;
+  warmUpFrame_ = -1;
+  const int level = WarmUpChoice(qualitySetup, actualQualityLevel_, fps);
+  engine::Log::Info("[QUALITY] Warm-up: {0} frames a second at \"{1}\"; level \"{2}\" kept", int(std::lround(fps)),
+                    ActualQualityLevelName(), qualitySetup.qualityLevels[size_t(level)].name);
+  ApplyQualityLevel(level);
+  GameConfig::SetGraphicIndex(actualQualityLevel_);
+}
+
+int ManagerQuality::WarmUpChoice(const QualitySetup& setup, int defaultLevel, double measuredFps) {
+  const int count = int(setup.qualityLevels.size());
+  if (count == 0) return 0;
+  const int level = std::clamp(defaultLevel, 0, count - 1);
+  // A level without a frame cap must still hold 30 frames a second.
+  const int target = setup.qualityLevels[size_t(level)].targetFrameRate;
+  const double hold = target > 0 ? double(target) : 30.0;
+  return measuredFps < hold ? 0 : level;
+}
+
+void ManagerQuality::ApplyQualityLevel(int level) {
+  if (level < 0 || level >= int(qualitySetup.qualityLevels.size())) {
+    engine::Log::Error("[QUALITY] Invalid quality level index: {0}", level);
+    return;
+  }
+  if (level == actualQualityLevel_) return;
+  actualQualityLevel_ = level;
+  Apply(qualitySetup.qualityLevels[size_t(level)]);
+  QualityLevelChanged.Raise();
+}
+
+void ManagerQuality::Apply(const QualityLevelProperties& level) {
+  engine::QualitySettings::targetFrameRate = level.targetFrameRate;
+  engine::QualitySettings::antiAliasing = level.antialiasing;
+  engine::QualitySettings::globalTextureMipmapLimit = level.globalMipmapLimit;
+  engine::QualitySettings::shadows = level.shadowQuality;
+  engine::QualitySettings::lodBias = level.lodBias;
+  engine::Shader::globalMaximumLOD = level.globalShaderLOD;
+  // The scene image's size is scaled from the size seen at start, so levels never compound.
+  const glm::ivec2 scaled = ScaledResolution(originalResolution_, level.screenScale);
+  engine::QualitySettings::renderScale =
+      originalResolution_.y > 0 ? float(scaled.y) / float(originalResolution_.y) : level.screenScale;
+}
+
+std::string ManagerQuality::ActualQualityLevelName() const {
+  const auto& levels = qualitySetup.qualityLevels;
+  return actualQualityLevel_ >= 0 && actualQualityLevel_ < int(levels.size()) ? levels[size_t(actualQualityLevel_)].name
+                                                                              : std::string();
+}
+
+glm::ivec2 ManagerQuality::ScaledResolution(glm::ivec2 original, float scale) {
+  auto half = [scale](int v) { return int(std::nearbyint(double(scale) * double(v))); };  // ties to even
+  return {half(original.x), half(original.y)};
+}
+
+int ManagerQuality::ShaderLodFor(float minBound, float maxBound, float scale) {
+  return int(std::trunc(minBound)) + int(std::trunc((maxBound - minBound) * scale));
+}
+
+int ManagerQuality::MipmapLimitFor(float maxBound, float scale) {
+  return int(std::trunc(maxBound)) - int(std::trunc(maxBound * scale));
+}
+
+float ManagerQuality::GetFPS() const { return ap_ ? Rate(ap_->AverageFrameTime()) : -2.f; }
+float ManagerQuality::GetGpuFPS() const { return ap_ ? Rate(ap_->AverageGpuFrameTime()) : -2.f; }
+float ManagerQuality::GetCpuFPS() const { return ap_ ? Rate(ap_->AverageCpuFrameTime()) : -2.f; }
+int ManagerQuality::GetPerformanceBottleneck() const {
+  if (!ap_) return -1;
+  const auto& levels = qualitySetup.qualityLevels;
+  const int target = actualQualityLevel_ >= 0 && actualQualityLevel_ < int(levels.size())
+                         ? levels[size_t(actualQualityLevel_)].targetFrameRate
+                         : 30;
+  return ap_->PerformanceBottleneck(target);
+}
+float ManagerQuality::GetTemperatureLevel() const { return ap_ ? ap_->TemperatureLevel() : -1.f; }
+int ManagerQuality::GetWarningLevel() const { return ap_ ? ap_->WarningLevel() : -1; }
+
+}  // namespace game

@@ -1,0 +1,98 @@
+#pragma once
+// Graphics quality: the levels of a QualitySetup (low and high in the game) applied to the
+// renderer's knobs, and the adaptive-performance figures analytics reports.
+//
+// On its first frame the manager remembers the screen size, applies the stored graphics level
+// (GameConfig::GraphicIndex, clamped into the list: a bad preference never indexes past it) and
+// looks up the adaptive-performance stand-in (inactive: "[QUALITY - AP] Adaptive Performance is
+// not active!"). ApplyQualityLevel refuses a level outside the list ("[QUALITY] Invalid quality
+// level index: n"), does nothing for the level already applied, else applies it and raises
+// QualityLevelChanged. Applying a level sets, in order: the frame-rate target, the multisample
+// count, the texture mipmap limit, the shadows, the level-of-detail bias, the shader level of
+// detail, and the render scale (the scene is drawn at round-half-even(scale x the start size)
+// and scaled up to the window; never compounded).
+//
+// The first run (no stored level) in a window measures a short warm-up at the default level: if
+// the frames do not hold the default's frame-rate target (30 frames a second for a level without
+// a cap), the lowest level is applied; the level found is stored. A headless run takes the default without measuring.
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/render/render_settings.h"
+#include "sdk/adaptive_performance.h"
+
+namespace game {
+
+struct QualityLevelProperties {
+  std::string name;
+  int targetFrameRate = 30;
+  int antialiasing = 0;
+  int globalMipmapLimit = 0;
+  engine::ShadowQuality shadowQuality = engine::ShadowQuality::All;
+  float lodBias = 1.f;
+  int globalShaderLOD = INT_MAX;
+  float screenScale = 1.f;
+};
+
+struct QualitySetup {
+  int defaultLevel = 1;
+  std::vector<QualityLevelProperties> qualityLevels;
+};
+
+class ManagerQuality : public engine::Component {
+ public:
+  static constexpr int kWarmUpSkip = 30;     // frames not measured (loading, first draws)
+  static constexpr int kWarmUpFrames = 120;  // frames measured
+
+  static ManagerQuality* Instance() { return instance_.get(); }
+
+  QualitySetup qualitySetup;
+  engine::Event<> QualityLevelChanged;
+
+  void ApplyQualityLevel(int level);
+  int ActualQualityLevel() const { return actualQualityLevel_; }
+  std::string ActualQualityLevelName() const;
+
+  // Figures of the adaptive-performance service: -2 (frame rates) or -1 (the rest) without it.
+  float GetFPS() const;
+  float GetGpuFPS() const;
+  float GetCpuFPS() const;
+  int GetPerformanceBottleneck() const;
+  float GetTemperatureLevel() const;
+  int GetWarningLevel() const;
+  sdk::AdaptivePerformance* ap() const { return ap_.get(); }
+
+  // round-half-even(scale x original), per axis.
+  static glm::ivec2 ScaledResolution(glm::ivec2 original, float scale);
+  // The scalers' values for a scale in 0..1 between their bounds.
+  static int ShaderLodFor(float minBound, float maxBound, float scale);
+  static int MipmapLimitFor(float maxBound, float scale);
+  // The level the warm-up picks: the default while its frames hold its target (30 without a
+  // cap), else the lowest.
+  static int WarmUpChoice(const QualitySetup& setup, int defaultLevel, double measuredFps);
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  static inline engine::Ref<ManagerQuality> instance_;
+  void Apply(const QualityLevelProperties& level);
+
+  int actualQualityLevel_ = -1;
+  glm::ivec2 originalResolution_{0, 0};
+  std::unique_ptr<sdk::AdaptivePerformance> ap_;
+  int warmUpFrame_ = -1;  // -1: no warm-up
+  double warmUpSeconds_ = 0.0;
+  double lastCpu_ = -1.0;
+};
+
+}  // namespace game
