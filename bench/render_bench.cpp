@@ -24,6 +24,7 @@
 #include "engine/core/object.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
+#include "game/core/manager_quality.h"
 #include "tests/visual/render_test_scene.h"
 
 using namespace engine;
@@ -186,6 +187,19 @@ int main(int argc, char** argv) {
           "  (drawing %.1f ms, presenting %.1f ms)\n",
           c.name, r.medianFps, r.p1Fps, r.drawCalls, r.instances, (long long)r.triangles, r.renderMs, r.presentMs);
     }
+    // The game's own quality levels, as the boot scene sets them, with the race look.
+    Shader::EnableKeyword("LUT");
+    Shader::SetGlobalTexture("_LUT", lut);
+    for (const game::QualityLevelProperties& level :
+         game::ManagerQuality::LevelsInScene(std::string(LANESPLIT_CONTENT_DIR) + "/scenes/boot.json")) {
+      game::ManagerQuality::ApplyToRenderer(level, {width, height});
+      QualitySettings::targetFrameRate = -1;  // measured uncapped
+      Result r = Run(window, scene, frames);
+      std::printf("quality level %-24s median %6.1f fps  1st percentile %6.1f fps  (render scale %.2f, MSAA %d)\n",
+                  ("\"" + level.name + "\"").c_str(), r.medianFps, r.p1Fps, QualitySettings::renderScale,
+                  QualitySettings::antiAliasing);
+    }
+    QualitySettings::Reset();
     World::Clear();
     RenderSystem::Shutdown();
     window.Close();

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "engine/app/app.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/platform/files.h"
 #include "engine/platform/settings.h"
 #include "engine/render/material.h"
 #include "engine/render/render_system.h"
@@ -106,7 +110,9 @@ void ManagerQuality::ApplyQualityLevel(int level) {
   QualityLevelChanged.Raise();
 }
 
-void ManagerQuality::Apply(const QualityLevelProperties& level) {
+void ManagerQuality::Apply(const QualityLevelProperties& level) { ApplyToRenderer(level, originalResolution_); }
+
+void ManagerQuality::ApplyToRenderer(const QualityLevelProperties& level, glm::ivec2 startSize) {
   engine::QualitySettings::targetFrameRate = level.targetFrameRate;
   engine::QualitySettings::antiAliasing = level.antialiasing;
   engine::QualitySettings::globalTextureMipmapLimit = level.globalMipmapLimit;
@@ -114,9 +120,42 @@ void ManagerQuality::Apply(const QualityLevelProperties& level) {
   engine::QualitySettings::lodBias = level.lodBias;
   engine::Shader::globalMaximumLOD = level.globalShaderLOD;
   // The scene image's size is scaled from the size seen at start, so levels never compound.
-  const glm::ivec2 scaled = ScaledResolution(originalResolution_, level.screenScale);
-  engine::QualitySettings::renderScale =
-      originalResolution_.y > 0 ? float(scaled.y) / float(originalResolution_.y) : level.screenScale;
+  const glm::ivec2 scaled = ScaledResolution(startSize, level.screenScale);
+  engine::QualitySettings::renderScale = startSize.y > 0 ? float(scaled.y) / float(startSize.y) : level.screenScale;
+}
+
+std::vector<QualityLevelProperties> ManagerQuality::LevelsInScene(const std::string& sceneFile) {
+  std::vector<QualityLevelProperties> out;
+  std::string text;
+  nlohmann::json scene;
+  if (engine::Files::ReadAll(sceneFile, text) != engine::ReadResult::Ok || !engine::ParseJson(text, scene)) return out;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& object) {
+    if (!object.is_object()) return;
+    for (const auto& c : object.value("components", nlohmann::json::array())) {
+      if (!c.is_object() || c.value("type", "") != "ManagerQuality") continue;
+      const nlohmann::json setup = c.value("fields", nlohmann::json::object()).value("qualitySetup", nlohmann::json());
+      if (!setup.is_object()) continue;
+      for (const auto& l : setup.value("qualityLevels", nlohmann::json::array())) {
+        if (!l.is_object()) continue;
+        QualityLevelProperties p;
+        p.name = l.value("name", "");
+        p.targetFrameRate = l.value("targetFrameRate", 30);
+        p.antialiasing = l.value("antialiasing", 0);
+        p.globalMipmapLimit = l.value("globalMipmapLimit", 0);
+        const std::string shadows = l.value("shadowQuality", "All");
+        p.shadowQuality = shadows == "Disable"    ? engine::ShadowQuality::Disable
+                          : shadows == "HardOnly" ? engine::ShadowQuality::HardOnly
+                                                  : engine::ShadowQuality::All;
+        p.lodBias = l.value("lodBias", 1.f);
+        p.globalShaderLOD = l.value("globalShaderLOD", INT_MAX);
+        p.screenScale = l.value("screenScale", 1.f);
+        out.push_back(p);
+      }
+    }
+    for (const auto& child : object.value("children", nlohmann::json::array())) walk(child);
+  };
+  for (const auto& o : scene.value("objects", nlohmann::json::array())) walk(o);
+  return out;
 }
 
 std::string ManagerQuality::ActualQualityLevelName() const {

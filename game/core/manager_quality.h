@@ -68,6 +68,11 @@ class ManagerQuality : public engine::Component {
   int GetWarningLevel() const;
   sdk::AdaptivePerformance* ap() const { return ap_.get(); }
 
+  // Sets the renderer's knobs to `level` for a screen that was `startSize` at start.
+  static void ApplyToRenderer(const QualityLevelProperties& level, glm::ivec2 startSize);
+  // The levels of the ManagerQuality in a scene file (the boot scene), in order; empty when the
+  // file holds none.
+  static std::vector<QualityLevelProperties> LevelsInScene(const std::string& sceneFile);
   // round-half-even(scale x original), per axis.
   static glm::ivec2 ScaledResolution(glm::ivec2 original, float scale);
   // The scalers' values for a scale in 0..1 between their bounds.

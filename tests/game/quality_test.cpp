@@ -116,6 +116,19 @@ TEST(QualityRules, ResolutionScalersAndWarmUp) {
     EXPECT_EQ(ManagerQuality::WarmUpChoice(setup, 1, fps), level) << fps;
 }
 
+// The shipped levels, as the boot scene sets them: low first, high by default, each applying.
+TEST(QualityRules, TheShippedLevels) {
+  auto levels = ManagerQuality::LevelsInScene(testing_support::RepoContentDir() + "/scenes/boot.json");
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].name, "Low");
+  EXPECT_EQ(levels[1].name, "High");
+  EXPECT_LT(levels[0].screenScale, levels[1].screenScale);
+  ManagerQuality::ApplyToRenderer(levels[0], {1280, 720});
+  EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale, 540.f / 720.f);
+  EXPECT_EQ(engine::QualitySettings::shadows, engine::ShadowQuality::HardOnly);
+  engine::QualitySettings::Reset();
+}
+
 TEST(AdaptivePerformance, FiguresFromFramesAndTheThermalZones) {
   testing_support::TempDir sys;
   std::filesystem::create_directories(sys.Join("thermal_zone0"));
