@@ -59,7 +59,11 @@ void MemoryDebug::Tick(float dt, uint64_t totalBytes) {
   timeAccum_ = 0.f;
 }
 
-void MemoryDebug::Update() { Tick(engine::Time::unscaledDeltaTime(), engine::TotalReservedMemoryBytes()); }
+void MemoryDebug::Update() {
+  const float dt = engine::Time::unscaledDeltaTime();
+  // The process's memory is read only for the frames that refresh the figure.
+  Tick(dt, timeAccum_ + dt >= REFRESH_TIME ? engine::TotalReservedMemoryBytes() : 0);
+}
 
 void MemoryDebug::OnGUI() { DrawOverlay(totalMem_, factor, 0x9A9A9AFFu); }
 
