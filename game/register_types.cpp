@@ -11,6 +11,7 @@
 #include "game/core/manager_quality.h"
 #include "game/core/manager_save.h"
 #include "game/devtools/register_devtools_types.h"
+#include "game/race/race_analytics.h"
 #include "game/race/register_input_types.h"
 #include "game/race/register_marker_types.h"
 #include "game/race/register_race_types.h"
@@ -20,6 +21,9 @@
 #include "game/screens/register_garage_screen_types.h"
 #include "game/screens/register_menu_screen_types.h"
 #include "game/screens/register_race_screen_types.h"
+#include "game/screens/screen_hooks.h"
+#include "game/services/manager_analytics.h"
+#include "game/services/manager_social.h"
 #include "game/services/register_services_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
@@ -61,6 +65,23 @@ void RegisterCoreTypes() {
   RegisterAudioManagerTypes();
 }
 
+// The race's and the screens' links to the analytics manager and the in-app review, each
+// answering "absent" while its manager does not exist.
+void ConnectServiceLinks() {
+  AnalyticsLink::Get().send = [](const std::string& name, AnalyticsParams params) {
+    if (ManagerAnalytics* analytics = ManagerAnalytics::Instance()) analytics->LogEvent(name, &params);
+  };
+  AnalyticsLink::Get().exists = [] { return ManagerAnalytics::Instance() != nullptr; };
+  ScreenServices& screens = ScreenServices::Get();
+  screens.showInAppReview = [](std::function<void()> completion) {
+    if (ManagerSocial* social = ManagerSocial::Instance())
+      social->ShowInAppReview(std::move(completion));
+    else if (completion)
+      completion();
+  };
+  screens.gamesServicesExists = [] { return ManagerSocial::Instance() != nullptr; };
+}
+
 void NameLayers() {
   engine::Layers::SetName(8, "Prop");
   engine::Layers::SetName(9, "Player");
@@ -89,6 +110,7 @@ void RegisterGameTypes() {
   game::RegisterGarageScreenTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
+  ConnectServiceLinks();
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/manager_audio.h"
 #include "game/race/player_controller.h"
+#include "game/race/race_analytics.h"
 #include "game/race/vehicle_effects.h"
 #include "game/race/vehicle_physics.h"
 #include "game/world/manager_ambience.h"
@@ -73,6 +74,22 @@ void Booster::Attach(PlayerController* rider) {
 PlayerController* Booster::Rider() const { return rider_.get(); }
 VehiclePhysics* Booster::Vehicle() const { return rider_ ? rider_->Physics() : nullptr; }
 bool Booster::RaceRunning() const { return rider_ && rider_->RaceRunning(); }
+
+bool Booster::AnalyticsExists() const { return BoosterServices::Get().logEvent || AnalyticsLink::Get().Exists(); }
+
+RaceReadings Booster::Readings() const {
+  RaceReadings r = RaceReadings::Now();
+  if (!r.boosterType) r.boosterType = GetBoosterType();  // a booster not (or no longer) on the rider
+  return r;
+}
+
+void Booster::LogEvent(AnalyticsEvent event) const {
+  if (auto& log = BoosterServices::Get().logEvent)
+    log(event.name, std::move(event.params));
+  else
+    AnalyticsLink::Get().Send(std::move(event));
+}
+
 float Booster::VehicleZ() const { return Vehicle() ? Vehicle()->transform().position().z : 0.f; }
 
 void Booster::PlaySound(const AudioClipRef& clip) const {
@@ -157,26 +174,12 @@ void Booster::SetMaxFill() {
   if (active_) return;  // a refill while running only lengthens the effect
   OnMaxFill.Raise();
   PlaySound(clipFillBooster);
-  auto& s = BoosterServices::Get();
-  if (s.logEvent && RaceRunning()) {
-    std::vector<std::pair<std::string, std::string>> params{{"source", "action_phase"}};
-    if (s.raceParams)
-      for (auto& p : s.raceParams())
-        if (p.first != "game_mode") params.push_back(p);
-    params.emplace_back("type", GetBoosterType());
-    s.logEvent("power_up_charged", params);
-  }
+  if (AnalyticsExists() && RaceRunning()) LogEvent(analytics::PowerUpCharged(Readings(), "action_phase"));
 }
 
 void Booster::ActivateBooster() {
   if (!RaceRunning() || active_ || !FillIsFull(fill_)) return;
-  auto& s = BoosterServices::Get();
-  if (s.logEvent) {
-    std::vector<std::pair<std::string, std::string>> params{{"type", GetBoosterType()}};
-    if (s.raceParams)
-      for (auto& p : s.raceParams()) params.push_back(p);
-    s.logEvent("power_up_activated", params);
-  }
+  if (AnalyticsExists()) LogEvent(analytics::PowerUpActivated(Readings()));
   active_ = true;
   OnActivate.Raise();
   StartBooster();

@@ -50,7 +50,8 @@
 // The LUT goes through ManagerAmbience, the field of view and the particles' parent through the
 // rig's VehicleEffects, each when it exists. Outside managers (audio, analytics) are reached
 // through BoosterServices (tests fill it); an unset hook falls back to ManagerAudio::Instance()
-// when there is one, else does nothing. Analytics has no manager yet: logEvent unset sends nothing.
+// when there is one, else does nothing; analytics goes through the race's AnalyticsLink
+// (race_analytics.h) unless a test fills logEvent.
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,7 @@
 #include "engine/core/content.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "game/core/analytics_params.h"
 #include "game/core/config/boosters_config.h"
 #include "game/core/config/content_refs.h"
 
@@ -76,6 +78,8 @@ namespace game {
 
 class PlayerController;
 class VehiclePhysics;
+struct RaceReadings;
+struct AnalyticsEvent;
 
 // The audio and analytics managers as the boosters reach them; each unset hook does nothing.
 struct BoosterServices {
@@ -84,11 +88,8 @@ struct BoosterServices {
   std::function<bool()> soundActive;
   std::function<void(const std::string& parameter, float value)> setMixerParameter;
   std::function<void(const std::string& parameter)> recoverMixerParameter;
-  // name, then (key, value) pairs as text.
-  std::function<void(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params)> logEvent;
-  // The race's figures for the events: level id, difficulty, objective, selected vehicle, game
-  // mode, game time. Unset: empty values.
-  std::function<std::vector<std::pair<std::string, std::string>>()> raceParams;
+  // ManagerAnalytics::LogEvent. Unset: the race's AnalyticsLink (empty: no analytics manager).
+  std::function<void(const std::string& name, AnalyticsParams params)> logEvent;
 
   static BoosterServices& Get() {
     static BoosterServices services;
@@ -150,6 +151,10 @@ class Booster : public engine::Component {
   bool RaceRunning() const;
   float VehicleZ() const;
   void PlaySound(const AudioClipRef& clip) const;
+  // Analytics: present, the race's readings with this booster's type, the send.
+  bool AnalyticsExists() const;
+  RaceReadings Readings() const;
+  void LogEvent(AnalyticsEvent event) const;
   // The LUT and particles of the current activation; BeginLook bumps the generation.
   int BeginLook(bool playParticles);
   void EndLook();

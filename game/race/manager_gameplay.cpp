@@ -9,6 +9,7 @@
 #include "game/core/task_tools.h"
 #include "game/race/game_modes.h"
 #include "game/race/player_controller.h"
+#include "game/race/race_analytics.h"
 #include "game/race/vehicle_physics.h"
 #include "game/ui/ui_system.h"
 #include "game/world/manager_ambience.h"
@@ -265,20 +266,10 @@ engine::Task<void> ManagerGameplay::ResetAmbience() {
 }
 
 void ManagerGameplay::OnScreenChange() {
-  if (links.logScreenChange) {
-    ScreenChangeRecord r;
-    if (UI::UISystem* ui = UI::UISystem::Instance()) {
-      r.previous_screen = ui->GetPreviousScreenStr();
-      r.current_screen = ui->GetCurrentScreenStr();
-    }
-    ProgressionData* p = progressionData ? progressionData : RaceServices::Get().Progression();
-    if (p) r.vehicle_selected = p->SelectedVehicleID();
-    if (currentLevelData_) r.level_id = currentLevelData_->levelID;
-    if (hasDifficulty_) r.level_difficulty = currentDifficulty_.difficultyID;
-    if (currentGameCategory_) r.game_mode = currentGameCategory_->PlayListName();
-    if (currentGameMode_) r.objective = currentGameMode_->ClassName();
-    links.logScreenChange(r);
-  }
+  if (links.logScreenChange)
+    links.logScreenChange(analytics::ScreenChange(RaceReadings::Now()));
+  else if (AnalyticsLink::Get().Exists())
+    AnalyticsLink::Get().Send(analytics::ScreenChange(RaceReadings::Now()));
   if (links.playSound)
     links.playSound(clipScreenChangeSfx);
   else if (ManagerAudio* audio = ManagerAudio::Instance())

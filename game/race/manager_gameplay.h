@@ -76,16 +76,11 @@ struct GameplayLinks {
   std::function<engine::Task<void>()> unloadUnused;
   // GameConfig::TotalPlays += 1. Unset: the stored preference.
   std::function<void()> countPlay;
-  // ManagerAnalytics::LogEvent of "screen_change". Unset: there is no analytics manager.
-  std::function<void(const struct ScreenChangeRecord&)> logScreenChange;
+  // ManagerAnalytics::LogEvent of "screen_change". Unset: the race's AnalyticsLink (empty: there
+  // is no analytics manager).
+  std::function<void(const struct AnalyticsEvent&)> logScreenChange;
   // ManagerAudio::PlaySound. Unset: the audio manager's, when it exists.
   std::function<void(const AudioClipRef&)> playSound;
-};
-
-// The values of one "screen_change" event. objective is the mode's class name, empty (null)
-// without a mode.
-struct ScreenChangeRecord {
-  std::string previous_screen, current_screen, vehicle_selected, level_id, level_difficulty, game_mode, objective;
 };
 
 class ManagerGameplay : public engine::Component, public RaceEvents, public GameplayInputEvents {

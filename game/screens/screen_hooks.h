@@ -1,9 +1,11 @@
 #pragma once
 // The screens' links to outside managers (audio, ads, analytics, games services), and the one set
 // of presence checks every screen asks before it calls them. Sounds and mixer calls go to the
-// audio manager when it exists. Analytics and the in-app review are links that stay empty until
-// their managers are connected: an empty link means "that manager does not exist" (tests fill
-// them).
+// audio manager when it exists. Events go to the analytics manager through the race's
+// AnalyticsLink (game/race/race_analytics.h, where every event is built, typed and in order)
+// unless a test fills analyticsEvent. The in-app review is a link the game connects to the
+// games-services manager, with a check that the manager exists now; an empty link means "no
+// games-services manager" (tests fill it and clear the check).
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -12,16 +14,20 @@
 
 #include "game/core/config/content_refs.h"
 #include "game/core/manager_audio.h"
+#include "game/race/race_analytics.h"
 
 namespace game {
 
 struct ScreenServices {
-  using Params = std::vector<std::pair<std::string, std::string>>;
-  // The analytics manager's event call. Empty: no analytics manager.
-  std::function<void(const std::string& name, const Params& params)> analyticsEvent;
+  using Params = AnalyticsParams;
+  // Where the screens' events go. Unset: the race's AnalyticsLink (ManagerAnalytics::LogEvent,
+  // force false, while that manager exists).
+  std::function<void(const std::string& name, Params params)> analyticsEvent;
   // ManagerSocial::ShowInAppReview(completion): the completion runs once the review flow has
   // been launched or has failed. Empty: no games-services manager.
   std::function<void(std::function<void()> completion)> showInAppReview;
+  // Whether the games-services manager exists now. Unset: whenever showInAppReview is set.
+  std::function<bool()> gamesServicesExists;
 
   static ScreenServices& Get() {
     static ScreenServices services;
@@ -34,8 +40,11 @@ namespace hooks {
 // yet, analytics and games services exist once their links are filled.
 inline bool AudioManagerExists() { return ManagerAudio::Instance() != nullptr; }
 inline bool AdsManagerExists() { return false; }
-inline bool AnalyticsManagerExists() { return bool(ScreenServices::Get().analyticsEvent); }
-inline bool GamesServicesManagerExists() { return bool(ScreenServices::Get().showInAppReview); }
+inline bool AnalyticsManagerExists() { return ScreenServices::Get().analyticsEvent || AnalyticsLink::Get().Exists(); }
+inline bool GamesServicesManagerExists() {
+  const ScreenServices& s = ScreenServices::Get();
+  return s.showInAppReview && (!s.gamesServicesExists || s.gamesServicesExists());
+}
 
 // ManagerAudio::PlaySound, when there is an audio manager.
 inline void PlaySound(const AudioClipRef& clip) {
@@ -66,11 +75,18 @@ inline void RecoverMixerParameter(const char* name) {
   if (ManagerAudio* audio = ManagerAudio::Instance()) audio->RecoverXposedParameterValue(name);
 }
 // ManagerAnalytics::LogEvent(name, parameters, force false), when there is an analytics manager.
+inline void LogEvent(AnalyticsEvent event) {
+  if (auto& send = ScreenServices::Get().analyticsEvent)
+    send(event.name, std::move(event.params));
+  else
+    AnalyticsLink::Get().Send(std::move(event));
+}
+// The same with every value a text.
 inline void LogEvent(const char* name, std::initializer_list<std::pair<const char*, std::string>> params) {
   if (!AnalyticsManagerExists()) return;
-  ScreenServices::Params values;
-  for (const auto& [key, value] : params) values.emplace_back(key, value);
-  ScreenServices::Get().analyticsEvent(name, values);
+  AnalyticsEvent event{name, {}};
+  for (const auto& [key, value] : params) event.params.InsertOrAssign(key, value);
+  LogEvent(std::move(event));
 }
 }  // namespace hooks
 

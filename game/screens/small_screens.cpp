@@ -28,10 +28,6 @@ engine::Ease EaseNamed(const std::string& name, engine::Ease fallback) {
   return e;
 }
 
-void Analytics(const std::string& name, const ScreenServices::Params& params) {
-  if (hooks::AnalyticsManagerExists()) ScreenServices::Get().analyticsEvent(name, params);
-}
-
 }  // namespace
 
 // ---- store
@@ -60,14 +56,9 @@ void UIStore::OnRewardedSC() {
   const int before = progression->Currency();
   const int reward = VideoReward();
   progression->SetCurrency(before + reward);
-  std::string level;
-  if (ManagerGameplay* race = ManagerGameplay::Instance(); race && race->CurrentLevelData())
-    level = race->CurrentLevelData()->levelID;
-  Analytics("currency_earned", {{"amount", std::to_string(reward)},
-                                {"source", "video_reward"},
-                                {"currency_before", std::to_string(before)},
-                                {"currency_after", std::to_string(progression->Currency())},
-                                {"level_id", level}});
+  if (hooks::AnalyticsManagerExists())
+    hooks::LogEvent(analytics::CurrencyEarned(RaceReadings::Now(), reward, std::string("video_reward"), before,
+                                              progression->Currency()));
   RaceServices::Get().SaveGame(false);
 }
 
@@ -88,7 +79,7 @@ bool UIRateUs::Choose(const char* value) {
   hooks::PlayClickSfx();
   if (once) return false;
   once = true;
-  Analytics("rate_us", {{"button", value}});
+  hooks::LogEvent(analytics::RateUs(value));
   return true;
 }
 

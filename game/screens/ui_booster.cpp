@@ -112,8 +112,14 @@ void UIBooster::SetActiveBoosterFillButton(bool active) {
 }
 
 void UIBooster::OnRewardedBoosterFill() {
-  // "power_up_charged" goes out here once the analytics manager exists.
-  if (BoosterGaugeSource* booster = Booster()) booster->SetMaxFill();
+  BoosterGaugeSource* booster = Booster();
+  if (hooks::AnalyticsManagerExists()) {
+    // Sent before the fill, which (while racing) sends its own "action_phase" one.
+    RaceReadings race = RaceReadings::Now();
+    if (booster) race.boosterType = booster->GetBoosterType();
+    hooks::LogEvent(analytics::PowerUpCharged(race, "video_reward"));
+  }
+  if (booster) booster->SetMaxFill();
   SetActiveBoosterFillButton(false);
   ShowGlows(true);
   hooks::PlayClickSfx();

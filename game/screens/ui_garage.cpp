@@ -65,10 +65,6 @@ void LayOutRow(const std::vector<engine::GameObject*>& items, float spacing, flo
   }
 }
 
-void SendEvent(const std::string& name, ScreenServices::Params params) {
-  auto& send = ScreenServices::Get().analyticsEvent;
-  if (send) send(name, params);
-}
 }  // namespace
 
 // ------------------------------------------------------------------ list entries
@@ -449,19 +445,12 @@ void UIGarage::Button_Purchase() {
   }
   SelectMoto(id);
   if (const VehicleInfo* info = Catalogue()->TryGet(id)) {
-    const std::string levelId = CurrentLevelId();
-    SendEvent("vehicle_acquired", {{"vehicle_id", id},
-                                   {"top_speed", std::to_string(ShownTopSpeed(*info, Progression()))},
-                                   {"price", std::to_string(info->priceSc)},
-                                   {"level_id", levelId},
-                                   {"currency_before", std::to_string(deal.before)},
-                                   {"currency_after", std::to_string(deal.after)},
-                                   {"source", "currency"}});
-    SendEvent("currency_spent", {{"amount", std::to_string(deal.cost)},
-                                 {"item_id", id},
-                                 {"currency_before", std::to_string(deal.before)},
-                                 {"currency_after", std::to_string(deal.after)},
-                                 {"level_id", levelId}});
+    if (hooks::AnalyticsManagerExists()) {
+      const RaceReadings race = RaceReadings::Now();
+      hooks::LogEvent(
+          analytics::VehicleAcquired(race, id, info->TopSpeed(), info->priceSc, deal.before, deal.after, "currency"));
+      hooks::LogEvent(analytics::CurrencySpent(race, deal.cost, id, deal.before, deal.after));
+    }
   }
   hooks::PlayClickSfx();
   hooks::PlaySound(purchaseClip);
@@ -486,14 +475,9 @@ void UIGarage::OnRewardedVehicle() {
   if (!p || !info || !info->enabled || p->IsVehicleOwned(id)) return;
   p->AddOwnedVehicle(id);
   SelectMoto(id);
-  const std::string currency = std::to_string(p->Currency());
-  SendEvent("vehicle_acquired", {{"vehicle_id", id},
-                                 {"top_speed", std::to_string(ShownTopSpeed(*info, p))},
-                                 {"price", std::to_string(info->priceSc)},
-                                 {"level_id", CurrentLevelId()},
-                                 {"currency_before", currency},
-                                 {"currency_after", currency},
-                                 {"source", "video_reward"}});
+  if (hooks::AnalyticsManagerExists())
+    hooks::LogEvent(analytics::VehicleAcquired(RaceReadings::Now(), id, info->TopSpeed(), info->priceSc, p->Currency(),
+                                               p->Currency(), "video_reward"));
   hooks::PlayClickSfx();
   hooks::PlaySound(purchaseClip);
   RaceServices::Get().SaveGame(false);
@@ -510,16 +494,11 @@ void UIGarage::Button_Upgrade() {
     return;
   }
   SelectMoto(id);
-  const std::string levelId = CurrentLevelId();
-  SendEvent("currency_spent", {{"amount", std::to_string(deal.cost)},
-                               {"item_id", "upgrade"},
-                               {"currency_before", std::to_string(deal.before)},
-                               {"currency_after", std::to_string(deal.after)},
-                               {"level_id", levelId}});
-  SendEvent("vehicle_upgraded", {{"vehicle_id", id},
-                                 {"upgrade_index", std::to_string(Progression()->GetVehicleUpgrade(id))},
-                                 {"amount", std::to_string(deal.cost)},
-                                 {"level_id", levelId}});
+  if (hooks::AnalyticsManagerExists()) {
+    const RaceReadings race = RaceReadings::Now();
+    hooks::LogEvent(analytics::CurrencySpent(race, deal.cost, "upgrade", deal.before, deal.after));
+    hooks::LogEvent(analytics::VehicleUpgraded(race, id, int32_t(Progression()->GetVehicleUpgrade(id)), deal.cost));
+  }
   RaceServices::Get().SaveGame(false);
   hooks::PlaySound(upgradePurchaseClip);
 }

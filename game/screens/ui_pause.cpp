@@ -1,8 +1,6 @@
 #include "game/screens/ui_pause.h"
 
 #include <cmath>
-#include <iomanip>
-#include <sstream>
 
 #include "engine/core/log.h"
 #include "game/core/progression_data.h"
@@ -33,10 +31,6 @@ bool AdsEnabled() {
 // The booster-fill offer needs a rewarded video: it is shown only while ads are on and there is
 // an ads manager to play one.
 bool FillOffered() { return AdsEnabled() && hooks::AdsManagerExists(); }
-std::string SelectedVehicle() {
-  ProgressionData* p = RaceServices::Get().Progression();
-  return p ? p->SelectedVehicleID() : std::string();
-}
 }  // namespace
 
 void UIPause::EnterScreen() {
@@ -139,15 +133,11 @@ void UIPause::OnRewardedBoosterFill() {
     engine::Log::Warning("Booster is null");
     return;
   }
-  ManagerGameplay* manager = ManagerGameplay::Instance();
-  const LevelData* level = manager ? manager->CurrentLevelData() : nullptr;
-  hooks::LogEvent("power_up_charged", {{"source", "video_reward"},
-                                       {"level_id", level ? level->levelID : ""},
-                                       {"level_difficulty", level ? level->difficulty : ""},
-                                       {"objective", level ? level->levelObjective : ""},
-                                       {"vehicle_selected", SelectedVehicle()},
-                                       {"type", booster->GetBoosterType()},
-                                       {"time_passed", std::to_string(manager ? manager->GameTime() : 0.f)}});
+  if (hooks::AnalyticsManagerExists()) {
+    RaceReadings race = RaceReadings::Now();
+    race.boosterType = booster->GetBoosterType();
+    hooks::LogEvent(analytics::PowerUpCharged(race, "video_reward"));
+  }
   booster->SetMaxFill();
   ShowBooster();
 }
@@ -166,16 +156,7 @@ void UIPause::Button_Retry() {
   hooks::PlayClick();
   ManagerGameplay* manager = ManagerGameplay::Instance();
   if (!manager) return;
-  const LevelData* level = manager->CurrentLevelData();
-  GameCategory* category = manager->CurrentGameCategory();
-  hooks::LogEvent(
-      "restart_level",
-      {{"vehicle_selected", SelectedVehicle()},
-       {"level_id", level ? level->levelID : ""},
-       {"level_difficulty", level ? level->difficulty : ""},
-       {"game_mode", category ? category->PlayListName() : ""},
-       {"objective", level ? level->levelObjective : ""},
-       {"crashes", std::to_string(PlayerController::Instance() ? PlayerController::Instance()->crashCount : 0)}});
+  if (hooks::AnalyticsManagerExists()) hooks::LogEvent(analytics::RestartLevel(RaceReadings::Now()));
   TaskTools::Forget(manager->ResetGameplay([] {
     if (ManagerGameplay::Instance()) ManagerGameplay::Instance()->StartGameplay(true);
     if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIStartCountdown>());
@@ -186,25 +167,7 @@ void UIPause::Button_Exit() {
   hooks::PlayClick();
   ManagerGameplay* manager = ManagerGameplay::Instance();
   if (!manager) return;
-  const LevelData* level = manager->CurrentLevelData();
-  const DifficultyData* difficulty = manager->CurrentDifficultyData();
-  GameCategory* category = manager->CurrentGameCategory();
-  PlayerController* rider = PlayerController::Instance();
-  float remaining =
-      (difficulty ? difficulty->extraTime : 0.f) + (level ? level->timeToComplete : 0.f) - manager->GameTime();
-  std::ostringstream remainingText;
-  remainingText.imbue(std::locale::classic());
-  remainingText << std::fixed << std::setprecision(1) << std::max(remaining, 0.f);
-  hooks::LogEvent("end_game", {{"vehicle_selected", SelectedVehicle()},
-                               {"level_id", level ? level->levelID : ""},
-                               {"level_difficulty", level ? level->difficulty : ""},
-                               {"game_mode", category ? category->PlayListName() : ""},
-                               {"objective", level ? level->levelObjective : ""},
-                               {"result", "exit"},
-                               {"last_checkpoint", std::to_string(rider ? rider->checkpointCount : 0)},
-                               {"remaining_time", remainingText.str()},
-                               {"crashes", std::to_string(rider ? rider->crashCount : 0)},
-                               {"continues", std::to_string(rider ? rider->continueCount : 0)}});
+  if (hooks::AnalyticsManagerExists()) hooks::LogEvent(analytics::EndGame(RaceReadings::Now(), "exit"));
   ResetToMainMenu();
 }
 

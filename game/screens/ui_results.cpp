@@ -74,8 +74,7 @@ void UIWin::EnterScreen(bool justCompletedTutorial) {
     txtStage->text = label;
     txtStage->gameObject()->SetActive(!label.empty());
   }
-  if (hooks::AnalyticsManagerExists()) { /* "end_game" with result "win" */
-  }
+  if (hooks::AnalyticsManagerExists()) hooks::LogEvent(analytics::EndGame(RaceReadings::Now(), "win"));
   if (hooks::AudioManagerExists()) { /* "Engine" to -50 dB, the victory sound */
   }
   const engine::AnimationClip* clip = Animation() ? Animation()->DefaultClip() : nullptr;
@@ -229,7 +228,11 @@ void UIResults::Button_MultiplyCoins() {
 void UIResults::OnRewardedMultiplyCoins() {
   if (continued_) return;
   videoWatched_ = true;
-  if (hooks::AnalyticsManagerExists()) { /* "currency_earned", "video_reward" */
+  if (hooks::AnalyticsManagerExists()) {
+    // Nothing is credited yet: before and after are both the balance now.
+    const int balance = Progression() ? Progression()->Currency() : 0;
+    hooks::LogEvent(analytics::CurrencyEarned(RaceReadings::Now(), SaturatingMul(TotalSC(), coinMultiplier_ - 1),
+                                              std::string("video_reward"), balance, balance));
   }
   UpdateValues(SaturatingMul(TotalSC(), coinMultiplier_ - 1), txtTotal.get());
   Button_Continue();
@@ -248,10 +251,15 @@ bool UIResults::CreditOnce() {
   counter_ = credit;
   if (txtTotal) txtTotal->text = Torvel::StringUtils::DotsFormat(credit);
   if (btnMultiplyCoins) btnMultiplyCoins->interactable = false;
-  if (ProgressionData* p = Progression()) p->SetCurrency(SaturatingAdd(p->Currency(), credit));
+  ProgressionData* p = Progression();
+  const int before = p ? p->Currency() : 0;
+  if (p) p->SetCurrency(SaturatingAdd(before, credit));
   if (hooks::AudioManagerExists()) { /* restore "Engine", click */
   }
-  if (hooks::AnalyticsManagerExists()) { /* "currency_earned": TotalSC, the category, before, after, level */
+  if (hooks::AnalyticsManagerExists()) {
+    const RaceReadings race = RaceReadings::Now();
+    hooks::LogEvent(
+        analytics::CurrencyEarned(race, TotalSC(), analytics::Text(race.gameMode), before, p ? p->Currency() : before));
   }
   engine::Log::Info("[RESULTS] {0} coins credited", credit);
   return true;
@@ -377,8 +385,7 @@ void UIResultsDefeat::EnterScreen() {
   if (resuming) return;
   const int total = TotalSC();
   if (txtMultiplyMessage) txtMultiplyMessage->SetActive(total >= ActionPhase().spinwheelMinAmount && total > 0);
-  if (hooks::AnalyticsManagerExists()) { /* "end_game" with result "lose" */
-  }
+  if (hooks::AnalyticsManagerExists()) hooks::LogEvent(analytics::EndGame(RaceReadings::Now(), "lose"));
 }
 
 void UIResultsDefeat::Button_Continue() {

@@ -201,7 +201,7 @@ void UISettings::SetControl(bool gyro) {
          (gyro ? btnSetControlButtons : btnSetTiltControl).get(), true);
   GameConfig::SetControlSetToGyro(gyro);
   Persist();
-  hooks::LogEvent("controls_change", {{"new_control", gyro ? "Gyro" : "Arrows"}, {"level_id", CurrentLevelId()}});
+  if (hooks::AnalyticsManagerExists()) hooks::LogEvent(analytics::ControlsChange(RaceReadings::Now(), gyro));
 }
 
 void UISettings::Button_Back() {

@@ -39,8 +39,7 @@ bool UITimeUp::Refused() {
 
 void UITimeUp::EnterScreen() {
   paying_ = false;
-  if (hooks::AnalyticsManagerExists()) { /* "time_up": vehicle, level, difficulty, game mode, objective */
-  }
+  if (hooks::AnalyticsManagerExists()) hooks::LogEvent(analytics::TimeUp(RaceReadings::Now()));
   if (hooks::AudioManagerExists()) { /* ticking source, "Engine" to -50 dB, the lose sound */
   }
   const bool league = CategoryIs("LeagueMode");
@@ -77,8 +76,8 @@ engine::Task<void> UITimeUp::Button_ContinueWithCurrency() {
   p->SetCurrency(before - cost);
   // The roll of the balance display ends by itself, or when the display is disabled.
   if (softCurrencyView) co_await engine::Await::Until([this] { return !TextBeingAnimated(); });
-  if (hooks::AnalyticsManagerExists()) { /* "currency_spent": cost, "continue", before, after, level */
-  }
+  if (hooks::AnalyticsManagerExists())
+    hooks::LogEvent(analytics::CurrencySpent(RaceReadings::Now(), cost, "continue", before, before - cost));
   paying_ = false;
   if (UI::UISystem* ui = UI::UISystem::Instance(); ui && ui->CurrentScreen() != this) {
     // Left while paying (nothing here leaves, but a switch from outside may): the continue

@@ -96,8 +96,8 @@ void UIFTUESelectControl::Button_SetGiroAsControl() {
   rock.SetLoops(-1);
   rock.SetUpdate(true);
   SlideIn(txtGyro.get());
-  hooks::LogEvent("controls_change", {{"new_control", GameConfig::ControlSetToGyro() ? "Gyro" : "Arrows"},
-                                      {"level_id", CurrentLevelId()}});
+  if (hooks::AnalyticsManagerExists())
+    hooks::LogEvent(analytics::ControlsChange(RaceReadings::Now(), GameConfig::ControlSetToGyro()));
 }
 
 void UIFTUESelectControl::Button_SetTouchAsControl() {

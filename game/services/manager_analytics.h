@@ -28,19 +28,11 @@
 
 #include "engine/core/object.h"
 #include "engine/core/task.h"
-#include "game/core/config/insertion_ordered_map.h"
+#include "game/core/analytics_params.h"
 #include "game/core/manager_base.h"
 #include "sdk/analytics_services.h"
 
 namespace game {
-
-// An enumeration value, sent as its name.
-struct AnalyticsEnum {
-  std::string name;
-};
-// A parameter's value; std::monostate is a missing value.
-using AnalyticsValue = std::variant<std::monostate, std::string, bool, int32_t, int64_t, float, double, AnalyticsEnum>;
-using AnalyticsParams = InsertionOrderedMap<AnalyticsValue>;
 
 class ManagerAnalytics : public ManagerBase {
  public:

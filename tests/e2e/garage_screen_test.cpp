@@ -351,10 +351,13 @@ TEST_F(GarageScreen, ABuyAndAnUpgradeSendTheirEventsInOrderWithTheAmountsCharged
   g->Button_Upgrade();  // refused: no coins left, no event
   ScreenServices::Get().analyticsEvent = nullptr;
   EXPECT_EQ(p->Currency(), 0);
-  auto value = [](const ScreenServices::Params& params, const std::string& key) {
-    for (const auto& [k, v] : params)
-      if (k == key) return v;
-    return std::string("<missing>");
+  // Texts as they are, whole numbers only as 32-bit integers.
+  auto value = [](const ScreenServices::Params& params, const std::string& key) -> std::string {
+    const AnalyticsValue* v = params.Find(key);
+    if (!v) return "<missing>";
+    if (const auto* text = std::get_if<std::string>(v)) return *text;
+    if (const auto* number = std::get_if<int32_t>(v)) return std::to_string(*number);
+    return "<another type>";
   };
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].first, "vehicle_acquired");
@@ -362,14 +365,14 @@ TEST_F(GarageScreen, ABuyAndAnUpgradeSendTheirEventsInOrderWithTheAmountsCharged
   EXPECT_EQ(value(events[0].second, "source"), "currency");
   EXPECT_EQ(value(events[0].second, "currency_before"), std::to_string(coins));
   EXPECT_EQ(events[1].first, "currency_spent");
-  EXPECT_EQ(value(events[1].second, "amount"), std::to_string(fox.priceSc));
+  EXPECT_EQ(value(events[1].second, "currency_amount"), std::to_string(fox.priceSc));
   EXPECT_EQ(value(events[1].second, "item_id"), "streetfox");
   EXPECT_EQ(events[2].first, "currency_spent");
-  EXPECT_EQ(value(events[2].second, "amount"), std::to_string(fox.UpgradeCosts()[1]));
+  EXPECT_EQ(value(events[2].second, "currency_amount"), std::to_string(fox.UpgradeCosts()[1]));
   EXPECT_EQ(value(events[2].second, "item_id"), "upgrade");
   EXPECT_EQ(value(events[2].second, "currency_after"), "0");
   EXPECT_EQ(events[3].first, "vehicle_upgraded");
-  EXPECT_EQ(value(events[3].second, "upgrade_index"), "1");
+  EXPECT_EQ(value(events[3].second, "upgrade_level"), "1");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/core/progression_data.h"
 #include "game/race/combo_logic.h"
 #include "game/race/player_controller.h"
+#include "game/race/race_analytics.h"
 #include "game/race/vehicle_physics.h"
 #include "game/screens/race_booster.h"
 #include "game/screens/ui_gameplay.h"
@@ -60,8 +61,12 @@ TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
   ASSERT_NE(manager->worldCamera, nullptr);
   EXPECT_TRUE(manager->worldCamera->activeSelf()) << "the world camera is on once the main scene is ready";
 
-  std::vector<ScreenChangeRecord> changes;
-  manager->links.logScreenChange = [&](const ScreenChangeRecord& r) { changes.push_back(r); };
+  std::vector<AnalyticsEvent> changes;
+  manager->links.logScreenChange = [&](const AnalyticsEvent& e) { changes.push_back(e); };
+  auto text = [](const AnalyticsEvent& e, const char* key) {
+    const AnalyticsValue* v = e.params.Find(key);
+    return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string("<not a text>");
+  };
 
   // A player past the tutorial, on the first career level (with traffic).
   ManagerSave::Instance()->GetData<ProgressionData>()->SetFtueCompleted(true);
@@ -87,11 +92,12 @@ TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
   auto* hud = Current<game::UIGameplay>();
   EXPECT_TRUE(input->PlayerInputEnabled());
   ASSERT_FALSE(changes.empty());
-  EXPECT_EQ(changes.back().previous_screen, "StartCountdown");
-  EXPECT_EQ(changes.back().current_screen, "Gameplay");
-  EXPECT_EQ(changes.back().game_mode, "CareerMode");
-  EXPECT_EQ(changes.back().level_id, "career_01");
-  EXPECT_FALSE(changes.back().objective.empty());
+  EXPECT_EQ(changes.back().name, "screen_change");
+  EXPECT_EQ(text(changes.back(), "previous_screen"), "StartCountdown");
+  EXPECT_EQ(text(changes.back(), "current_screen"), "Gameplay");
+  EXPECT_EQ(text(changes.back(), "game_mode"), "CareerMode");
+  EXPECT_EQ(text(changes.back(), "level_id"), "career_01");
+  EXPECT_EQ(text(changes.back(), "objective"), "TimeTrial");
 
   // The throttle pedal, held with the mouse.
   glm::vec2 throttle = CentreOf(hud, "ArrowControls/Throttle");

@@ -119,12 +119,15 @@ TEST_F(SmallScreensTest, RateUsTakesOneChoicePerShowing) {
   int reviews = 0, backs = 0;
   std::function<void()> pendingReview;
   game::ScreenServices::Get().analyticsEvent = [&](const std::string& name, const game::ScreenServices::Params& p) {
-    events.push_back(name + ":" + (p.empty() ? "" : p[0].second));
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p.at(0).first, "button_pressed");
+    events.push_back(name + ":" + std::get<std::string>(p.at(0).second));
   };
   game::ScreenServices::Get().showInAppReview = [&](std::function<void()> done) {
     ++reviews;
     pendingReview = std::move(done);
   };
+  game::ScreenServices::Get().gamesServicesExists = nullptr;
   auto* rate = Open<game::UIRateUs>(UI::BackAction([&] { ++backs; }));
   ASSERT_TRUE(rate);
   rate->Button_Accept();
