@@ -5,6 +5,7 @@
 #include "game/race/game_category.h"
 #include "game/screens/menu_links.h"
 #include "game/screens/progress_popups.h"
+#include "game/screens/small_screens.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_results.h"
 #include "game/ui/ui_system.h"
@@ -50,8 +51,11 @@ void EndOfRaceServices::Open(const EndScreenRequest& r) const {
       if (ui) TaskTools::Forget(ui->SetScreen<UIUnlockMap>(r.mapIndex, r.mustShowInterstitial));
       return;
     case EndScreen::RateUs:
-      NotBuilt("UIRateUs");
-      if (r.then) r.then();
+      // The pop-up's back action is the step after it; without a screen system the flow goes on.
+      if (ui)
+        TaskTools::Forget(ui->SetScreen<UIRateUs>(r.then ? r.then : UI::BackAction([] {})));
+      else if (r.then)
+        r.then();
       return;
     case EndScreen::MainMenu:
       TaskTools::Forget(RaceServices::Get().Screens().MainMenu());

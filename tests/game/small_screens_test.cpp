@@ -1,6 +1,6 @@
 // The small screens loaded from their real templates: the download-failed retry (with a retry
 // that completes inside the call or later, the loading screen cached or still to load), the
-// rate-us pop-up's one choice per showing, and the loading screen's progress.
+// rate-us pop-up's one choice per showing and the results' route to it, and the loading screen's progress.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "engine/core/object.h"
 #include "engine/core/template_loader.h"
 #include "game/core/task_tools.h"
+#include "game/screens/end_of_race_services.h"
 #include "game/screens/screen_hooks.h"
 #include "game/screens/small_screens.h"
 #include "game/ui/ui_system.h"
@@ -153,6 +154,19 @@ TEST_F(SmallScreensTest, RateUsWithoutGamesServicesStillGoesBack) {
   auto* rate = Open<game::UIRateUs>(UI::BackAction([&] { ++backs; }));
   rate->Button_Accept();
   EXPECT_EQ(backs, 1);
+}
+
+TEST_F(SmallScreensTest, TheResultsRouteToRateUsOpensItAndItsChoiceGoesOn) {
+  int nexts = 0;
+  EndScreenRequest request;
+  request.screen = EndScreen::RateUs;
+  request.then = [&] { ++nexts; };
+  EndOfRaceServices::Get().Open(request);
+  ASSERT_TRUE(StepUntil([&] { return dynamic_cast<UIRateUs*>(nav_->CurrentScreen()) != nullptr; }))
+      << "the route ends on " << Current();
+  EXPECT_EQ(nexts, 0) << "the flow waits for the player's choice";
+  dynamic_cast<UIRateUs*>(nav_->CurrentScreen())->Button_Cancel();
+  EXPECT_EQ(nexts, 1);
 }
 
 TEST_F(SmallScreensTest, LoadingProgressCountsOnlyWhileTheLoadingScreenIsCurrent) {
