@@ -16,10 +16,12 @@
 #include "game/race/register_race_types.h"
 #include "game/race/register_rig_types.h"
 #include "game/screens/end_of_race_screens.h"
+#include "game/screens/pack_screen_links.h"
 #include "game/screens/register_common_screen_types.h"
 #include "game/screens/register_garage_screen_types.h"
 #include "game/screens/register_menu_screen_types.h"
 #include "game/screens/register_race_screen_types.h"
+#include "game/services/pack_analytics.h"
 #include "game/services/register_services_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
@@ -89,6 +91,8 @@ void RegisterGameTypes() {
   game::RegisterGarageScreenTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
+  ConnectPackProgressToLoadingScreen();
+  ConnectPackAnalytics();
 }
 
 }  // namespace game
