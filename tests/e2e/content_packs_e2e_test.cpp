@@ -109,6 +109,9 @@ TEST_F(ContentPacksE2E, TheRaceResetReleasesContentNothingReferences) {
   }
   EXPECT_GT(released, 0) << "the reset's unloading step let something go";
   EXPECT_LT(engine::Content::CachedTemplateCount(), before);
+  RecordProperty("released", released);
+  RecordProperty("templatesBefore", int(before));
+  RecordProperty("templatesAfter", int(engine::Content::CachedTemplateCount()));
 }
 
 }  // namespace
