@@ -17,6 +17,7 @@
 #include "game/race/register_race_types.h"
 #include "game/race/register_rig_types.h"
 #include "game/screens/end_of_race_screens.h"
+#include "game/screens/pack_screen_links.h"
 #include "game/screens/register_common_screen_types.h"
 #include "game/screens/register_garage_screen_types.h"
 #include "game/screens/register_menu_screen_types.h"
@@ -24,6 +25,7 @@
 #include "game/screens/screen_hooks.h"
 #include "game/services/manager_analytics.h"
 #include "game/services/manager_social.h"
+#include "game/services/pack_analytics.h"
 #include "game/services/register_services_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
@@ -111,6 +113,8 @@ void RegisterGameTypes() {
   ConnectCoreServices();
   ConnectWorldToRenderer();
   ConnectServiceLinks();
+  ConnectPackProgressToLoadingScreen();
+  ConnectPackAnalytics();
 }
 
 }  // namespace game

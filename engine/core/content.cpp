@@ -405,6 +405,50 @@ AsyncHandle<Ref<GameObject>> Content::InstantiateAsync(const std::string& key, T
   return AsyncHandle<Ref<GameObject>>(op);
 }
 
+AsyncHandle<int> Content::UnloadUnusedAsync() {
+  auto op = std::make_shared<detail::AsyncOp<int>>();
+  op->key = "(unused content)";
+  op->work = [](int& released, std::string&) {
+    auto& s = S();
+    // A template document is in use while a handle holds a reference on an entry of its file.
+    std::unordered_map<std::string, int> fileRefs;
+    for (const auto& e : s.entries) {
+      if (e.type != "Template") continue;
+      auto it = s.cache.find(e.address.empty() ? e.guid : e.address);
+      if (it != s.cache.end()) fileRefs[e.file] += it->second.refs;
+    }
+    released = 0;
+    for (auto it = s.templates.begin(); it != s.templates.end();) {
+      if (fileRefs[it->first] > 0) {
+        ++it;
+        continue;
+      }
+      it = s.templates.erase(it);
+      ++released;
+    }
+    for (auto it = s.cache.begin(); it != s.cache.end();) {
+      if (it->second.refs > 0 || !it->second.weak.expired()) {
+        ++it;
+        continue;
+      }
+      it = s.cache.erase(it);
+      ++released;
+    }
+    return true;
+  };
+  Enqueue(op);
+  return AsyncHandle<int>(op);
+}
+
+size_t Content::CachedTemplateCount() { return S().templates.size(); }
+
+size_t Content::CachedAssetCount() {
+  size_t n = 0;
+  for (const auto& [key, e] : S().cache)
+    if (!e.weak.expired()) ++n;
+  return n;
+}
+
 void Content::Enqueue(std::shared_ptr<detail::AsyncOpBase> op) {
   auto& s = S();
   int delay = 0;

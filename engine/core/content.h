@@ -18,6 +18,8 @@
 // parent, like any object. Releasing twice, or releasing an invalid handle, does nothing but log
 // a warning.
 //
+// UnloadUnusedAsync releases what no handle and no holder keeps (the race reset calls it).
+//
 // Tests can delay an address by some frames or make it fail.
 #include <functional>
 #include <memory>
@@ -190,6 +192,14 @@ class Content {
   static void Release(AsyncHandle<T>& handle) {
     handle.Release();
   }
+
+  // Lets go of content nothing references any more: the parsed documents of templates no load
+  // handle holds (they are read again when next needed) and the cache entries of assets nobody
+  // keeps. Completes at a later frame step with the number of items let go.
+  static AsyncHandle<int> UnloadUnusedAsync();
+  // How many template documents and assets are held in memory right now.
+  static size_t CachedTemplateCount();
+  static size_t CachedAssetCount();
 
   // Frame loop: completes the operations that are due.
   static void Update();

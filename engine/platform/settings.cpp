@@ -140,6 +140,12 @@ std::vector<std::string> Settings::GetStringList(const std::string& key,
 
 bool Settings::Has(const std::string& key) const { return values_.count(key) != 0; }
 
+std::vector<std::string> Settings::Keys() const {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : values_) keys.push_back(key);
+  return keys;
+}
+
 void Settings::Set(const std::string& key, nlohmann::json value) {
   if (value.is_null())
     values_.erase(key);

@@ -43,6 +43,8 @@ class Settings {
                                          const std::vector<std::string>& defaultValue = {}) const;
 
   bool Has(const std::string& key) const;
+  // Every key, in sorted order.
+  std::vector<std::string> Keys() const;
   // Sets one key (tests, tools); a null value removes it.
   void Set(const std::string& key, nlohmann::json value);
   void Clear();

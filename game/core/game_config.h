@@ -22,6 +22,20 @@
 // is drawn, each source and the base with chance 1 / (n + 1), stored and saved ("NEW"). With the
 // test off the base key is used and the stored key is left alone.
 //
+// Content packs (downloadable content; the mapping says which pack holds each GUID):
+// CheckPacks lists the packs some content needs that are not on the device, in order of first
+// appearance. CheckAndDownloadPacks downloads them one after another, each request stepped once
+// per frame by a routine on this component, shows the progress on the loading screen when it is
+// the current screen, and reports the batch to analytics. Its result is true only when every
+// pack the content needs is on the device at the end:
+// - a request that ends with an error, or with neither an error nor Available (waiting for Wi-Fi,
+//   waiting for the user's confirmation), fails its pack: the result is false and the pack is
+//   free for the next call to try again;
+// - a pack another call is downloading is not requested twice: this call waits for that download
+//   and then asks the device;
+// - a component disabled or destroyed during a download ends the download as a failure.
+// A call is a task of the caller; nothing here throws.
+//
 // Readers other than the start-up sequence use the configuration only once Initialized is true.
 // The first-row accessors read the balance data at every call and throw when it is not loaded
 // or the tab is empty. The player settings are static: each getter reads the preference store
@@ -38,6 +52,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
+#include "game/core/config/addressables_pack_mapping.h"
 #include "game/core/config/balance_parse.h"
 #include "game/core/config/balance_records.h"
 #include "game/core/config/boosters_config.h"
@@ -46,6 +61,7 @@
 #include "game/core/config/test_ab_config.h"
 #include "game/core/config/vehicle_database.h"
 #include "game/core/config/zanthar.h"
+#include "sdk/asset_packs.h"
 
 namespace game {
 
@@ -64,6 +80,34 @@ class GameConfig : public engine::Component {
 
   // Packs whose download a running CheckAndDownloadPacks has taken on; empty after Init.
   std::set<std::string> pendingDownloadPacks;
+  // Which pack holds each downloadable GUID (scene-set; it becomes the mapping's Instance).
+  std::shared_ptr<AddressablesPackMapping> packMapping;
+
+  // ------------------------------------------------------------------ content packs
+  // What one finished pack download reports.
+  struct PackDownloadReport {
+    std::string pack, status, error;
+    double downloadTime = 0.0;  // seconds since the batch started
+  };
+  // What the pack downloads reach outside the core; each unset link does nothing.
+  struct PackLinks {
+    // The loading screen's progress display while it is the current screen, else empty.
+    std::function<std::function<void(float)>()> currentLoadingProgress;
+    // Analytics "asset_packs_download_start", the pack names joined with ";".
+    std::function<void(const std::string& packs)> downloadStarted;
+    // Analytics "asset_pack_download_completed" (completed) or "asset_pack_download_failed".
+    std::function<void(bool completed, const PackDownloadReport& report)> downloadEnded;
+  };
+  static inline PackLinks packLinks;
+
+  // The packs that the content (GUIDs, or addresses of catalogue entries) needs and the device
+  // does not have yet.
+  static std::vector<std::string> CheckPacks(const std::vector<std::string>& assetIds);
+  engine::Task<bool> CheckAndDownloadPacks(std::vector<std::string> assetIds);
+  // The delivery service, made from the settings and the data folder on first use.
+  static sdk::AssetPackDelivery& AssetPacks();
+  // Tests: another delivery service (null: the settings' one again, made afresh).
+  static void SetAssetPacks(std::shared_ptr<sdk::AssetPackDelivery> delivery);
 
   // ------------------------------------------------------------------ loading
   engine::Task<void> Init();
@@ -147,6 +191,7 @@ class GameConfig : public engine::Component {
   static inline GameConfig* instance_ = nullptr;
 
   engine::Task<void> RunInit();
+  engine::Task<bool> DownloadPack(std::string pack, std::function<void(float)> progress, double startTime);
   std::string ChooseVariantKey();
   engine::Task<void> LoadBoosters();
   const Zanthar& Data() const;

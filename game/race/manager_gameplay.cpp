@@ -26,9 +26,23 @@ void BackToLoading() { TaskTools::Forget(RaceServices::Get().Screens().Loading()
 
 GameSetupControl SetupOf(const RaceData* data) { return data ? data->SetupControl() : GameSetupControl{}; }
 
+// The engine's release of content nothing references any more (the race reset's last loading step).
+engine::Task<void> UnloadUnusedContent() {
+  engine::AsyncHandle<int> handle = engine::Content::UnloadUnusedAsync();
+  int released = co_await handle.AsTask();
+  engine::Log::Info("[GAMEPLAY] Released {0} unused content items", released);
+}
+
 // What the road and the traffic read of the race.
 void ConnectWorld() {
   auto& world = WorldLinks::Get();
+  world.checkAndDownloadPacks = [](const std::vector<std::string>& ids) -> engine::Task<bool> {
+    if (GameConfig* config = GameConfig::Instance()) return config->CheckAndDownloadPacks(ids);
+    // Nothing can download without the configuration: content in a missing pack is not there.
+    const bool none = GameConfig::CheckPacks(ids).empty();
+    if (!none) engine::Log::Error("[ASSET PACK] There is no configuration to download the missing packs");
+    return engine::Task<bool>::FromResult(none);
+  };
   world.currentLevelData = [] {
     return ManagerGameplay::Instance() ? ManagerGameplay::Instance()->CurrentLevelData() : nullptr;
   };
@@ -69,6 +83,7 @@ void ManagerGameplay::Awake() {
   instance_ = this;
   GameplayInputController::SetGameplayEvents(this);
   ConnectWorld();
+  if (!links.unloadUnused) links.unloadUnused = UnloadUnusedContent;
   auto& race = RaceServices::Get();
   if (!race.leagueScore) {
     race.leagueScore = [] {

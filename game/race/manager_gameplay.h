@@ -44,7 +44,8 @@
 //
 // The road, the ambience and content unloading are reached through `links`, which default to
 // WorldGenerator::Instance() (no road generator: no road, so a start or reset fails),
-// ManagerAmbience::Instance() (none: no ambience) and nothing to unload.
+// ManagerAmbience::Instance() (none: no ambience); unloading is the engine's release of
+// unreferenced content (engine::Content::UnloadUnusedAsync), set when the manager wakes.
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,7 +73,7 @@ struct GameplayLinks {
   std::function<engine::Task<bool>()> resetWorld;
   // ManagerAmbience::ResetAmbience. Unset: nothing.
   std::function<engine::Task<void>()> resetAmbience;
-  // The engine's release of content nothing references. Unset: nothing to do.
+  // The engine's release of content nothing references (set on Awake unless a test set it).
   std::function<engine::Task<void>()> unloadUnused;
   // GameConfig::TotalPlays += 1. Unset: the stored preference.
   std::function<void()> countPlay;

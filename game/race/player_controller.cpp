@@ -130,8 +130,12 @@ float PlayerController::InvulnerableTimeAfterCrash() const {
 bool PlayerController::CheckAvailability(const std::string& motoId) {
   const VehicleInfo* info = FindVehicle(motoId);
   if (!info || !info->garagePrefabRef.RuntimeKeyIsValid()) return false;
-  // Every vehicle's content ships with the game: there are no packs to wait for.
-  return true;
+  const std::vector<std::string> missing = GameConfig::CheckPacks({info->garagePrefabRef.Key()});
+  if (missing.empty()) return true;
+  std::string names;
+  for (const std::string& pack : missing) names += (names.empty() ? "" : ", ") + pack;
+  engine::Log::Warning("[ASSET PACK] Required asset packs for vehicle '" + motoId + "' are not downloaded: " + names);
+  return false;
 }
 
 void PlayerController::SetColliderForCategory() {

@@ -272,3 +272,33 @@ TEST_F(LoadingTest, ScenesLoadByBuildIndexAtTheEndOfTheFrame) {
 }
 
 }  // namespace
+
+TEST_F(LoadingTest, UnloadUnusedLetsGoOfWhatNoHandleOrHolderKeeps) {
+  auto held = engine::Content::LoadTemplateAsync("prefab/rider");
+  Step(1);
+  ASSERT_EQ(held.Status(), engine::AsyncStatus::Succeeded);
+  engine::GameObject* outer = engine::Content::InstantiateNow("prefab/outer");
+  ASSERT_TRUE(outer);
+  {
+    auto readme = engine::Content::LoadAssetAsync<engine::TextAsset>("text/readme");
+    Step(1);
+    readme.Release();
+  }
+  EXPECT_EQ(engine::Content::CachedTemplateCount(), 2u);
+  const size_t assets = engine::Content::CachedAssetCount();
+
+  auto unload = engine::Content::UnloadUnusedAsync();
+  EXPECT_FALSE(unload.IsDone()) << "never completes inside the call";
+  Step(1);
+  ASSERT_EQ(unload.Status(), engine::AsyncStatus::Succeeded);
+  EXPECT_EQ(unload.Result(), 2) << "the outer template's document and the dropped text's entry";
+  EXPECT_EQ(engine::Content::CachedTemplateCount(), 1u) << "the held template stays";
+  EXPECT_EQ(engine::Content::CachedAssetCount(), assets) << "the rider's tuning is still in use";
+
+  held.Release();
+  auto again = engine::Content::UnloadUnusedAsync();
+  Step(1);
+  EXPECT_EQ(again.Result(), 2) << "the rider's document and its reference count";
+  EXPECT_EQ(engine::Content::CachedTemplateCount(), 0u);
+  EXPECT_TRUE(engine::Content::InstantiateNow("prefab/outer")) << "a released template is read again when needed";
+}

@@ -120,7 +120,11 @@ void RegisterConfigTypes() {
       .Field("zantharData", &GameConfig::zantharData)
       .Field("garageConfig", &GameConfig::garageConfig)
       .Field("boosterConfigReference", &GameConfig::boosterConfigReference)
-      .Field("environmentConfig", &GameConfig::environmentConfig);
+      .Field("environmentConfig", &GameConfig::environmentConfig)
+      .Field("packMapping", &GameConfig::packMapping);
+  engine::Reflect::Asset<AddressablesPackMapping>("AddressablesPackMapping")
+      .Field("guids", &AddressablesPackMapping::guids)
+      .Field("packs", &AddressablesPackMapping::packs);
 }
 
 }  // namespace game
