@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -336,10 +337,11 @@ int main(int argc, char** argv) {
       rc = 1;
     }
   }
-  Rider rider;
+  std::optional<Rider> riding;  // ends before the engine does
   if (rc == 0) {
     engine::Canvas::SetScreenSize(opt.width, opt.height);
-    rider.Begin();
+    riding.emplace();
+    riding->Begin();
     // The graphics level: the game's own first-run warm-up must not change it under us.
     ManagerQuality* quality = ManagerQuality::Instance();
     StepUntil([&] { return !quality || !quality->WarmingUp(); }, 60 * 60);
@@ -359,9 +361,9 @@ int main(int argc, char** argv) {
       const int byDefault =
           std::clamp(quality->qualitySetup.defaultLevel, 0, int(quality->qualitySetup.qualityLevels.size()) - 1);
       quality->ApplyQualityLevel(byDefault);
-      for (int i = 0; i < ManagerQuality::kWarmUpSkip; ++i) DrawFrame(window, rider);
+      for (int i = 0; i < ManagerQuality::kWarmUpSkip; ++i) DrawFrame(window, *riding);
       auto w0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < ManagerQuality::kWarmUpFrames; ++i) DrawFrame(window, rider);
+      for (int i = 0; i < ManagerQuality::kWarmUpFrames; ++i) DrawFrame(window, *riding);
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
       const double fps = seconds > 0.0 ? ManagerQuality::kWarmUpFrames / seconds : 0.0;
       const std::string tried = quality->ActualQualityLevelName();
@@ -380,6 +382,7 @@ int main(int argc, char** argv) {
     // The line a frame counter waits for: from here on every frame is the race view.
     std::printf("[GAMEPLAY] The main scene is ready\n");
     std::fflush(stdout);
+    Rider& rider = *riding;
     std::vector<double> frameMs, stepMs, stepCpu, submitMs, submitCpu;
     for (auto* v : {&frameMs, &stepMs, &stepCpu, &submitMs, &submitCpu}) v->reserve(size_t(opt.frames));
     engine::RenderStats stats;
@@ -460,6 +463,7 @@ int main(int argc, char** argv) {
       std::printf("  GPU time per frame: scene median %.2f ms, HUD median %.2f ms\n", Percentile(probe.gpuMs[0], 0.5),
                   Percentile(probe.gpuMs[1], 0.5));
   }
+  riding.reset();
   engine::App::Shutdown();
   engine::RenderSystem::Shutdown();
   window.Close();
