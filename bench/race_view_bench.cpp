@@ -6,6 +6,11 @@
 // frame (a timer query). Not a test: nothing is asserted.
 //
 //   bench_race_view_bench [--frames N] [--size WxH] [--data-dir DIR] [--headless]
+//                         [--quality auto|low|high|INDEX]
+// --quality picks the graphics level the race view is drawn at: "auto" (the default) is the
+// level the game picks on its first run on this machine (the same warm-up: frames at the
+// default level, kept only if they hold its target, else the lowest), measured here in the race
+// view itself; a name or an index of the boot scene's levels takes that level.
 // --frames counts the race's drawn frames (default 600), after the boot and the race's start;
 // the program then prints "Frame loop ended after N frames", so a tool that times `--frames A`
 // against `--frames B` gets the race view's frame rate without the start-up. With no DISPLAY it
@@ -18,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +44,7 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_draw.h"
+#include "game/core/manager_quality.h"
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
 #include "game/race/gameplay_input_controller.h"
@@ -114,6 +122,7 @@ struct Options {
   int width = 1280, height = 720;
   std::string dataDir;
   bool headless = false;
+  std::string quality = "auto";
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -128,6 +137,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.dataDir = argv[++i];
     else if (a == "--headless")
       o.headless = true;
+    else if (a == "--quality" && more)
+      o.quality = argv[++i];
     else
       return false;
   }
@@ -189,6 +200,31 @@ class Rider {
   int stopped_ = 0;
 };
 
+// One drawn frame of the race view, as the game draws it.
+void DrawFrame(engine::Window& window, Rider& rider) {
+  rider.Step();
+  engine::App::Frame(1.f / 60.f);
+  window.BeginFrame();
+  engine::RenderSystem::RenderFrame();
+  engine::UiRenderer::DrawWithImGui();
+  window.EndFrame();
+}
+
+// The level --quality names: "auto" (-1), a level's name (any case) or its index; -2 when none.
+int NamedLevel(const QualitySetup& setup, const std::string& name) {
+  if (name == "auto") return -1;
+  const int count = int(setup.qualityLevels.size());
+  for (int i = 0; i < count; ++i) {
+    std::string a = setup.qualityLevels[size_t(i)].name, b = name;
+    for (auto* t : {&a, &b})
+      for (char& ch : *t) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (a == b) return i;
+  }
+  char* end = nullptr;
+  long index = std::strtol(name.c_str(), &end, 10);
+  return end != name.c_str() && *end == 0 && index >= 0 && index < count ? int(index) : -2;
+}
+
 // GPU figures of one frame, the scene and the HUD apart: fragments shaded (pipeline
 // statistics) and GPU time (timer).
 class GpuProbe {
@@ -237,7 +273,9 @@ class GpuProbe {
 int main(int argc, char** argv) {
   Options opt;
   if (!Parse(argc, argv, opt)) {
-    std::fprintf(stderr, "usage: %s [--frames N] [--size WxH] [--data-dir DIR] [--headless]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--frames N] [--size WxH] [--data-dir DIR] [--headless] [--quality auto|NAME|INDEX]\n",
+                 argv[0]);
     return 2;
   }
   std::random_device rd;
@@ -299,13 +337,52 @@ int main(int argc, char** argv) {
       rc = 1;
     }
   }
+  std::optional<Rider> riding;  // ends before the engine does
+  if (rc == 0) {
+    engine::Canvas::SetScreenSize(opt.width, opt.height);
+    riding.emplace();
+    riding->Begin();
+    // The graphics level: the game's own first-run warm-up must not change it under us.
+    ManagerQuality* quality = ManagerQuality::Instance();
+    StepUntil([&] { return !quality || !quality->WarmingUp(); }, 60 * 60);
+    const int named = quality ? NamedLevel(quality->qualitySetup, opt.quality) : -2;
+    if (!quality || named == -2) {
+      std::printf("race view bench: no graphics level \"%s\" in the boot scene\n", opt.quality.c_str());
+      rc = 1;
+    } else if (named >= 0) {
+      quality->ApplyQualityLevel(named);
+      std::printf("graphics level: \"%s\" (asked for)\n", quality->ActualQualityLevelName().c_str());
+    } else if (opt.headless) {
+      std::printf("graphics level: \"%s\" (headless: the default, as the game takes it)\n",
+                  quality->ActualQualityLevelName().c_str());
+    } else {
+      // The first run's warm-up, in the race view: the default level, frames skipped, then
+      // measured; the game's own rule decides.
+      const int byDefault =
+          std::clamp(quality->qualitySetup.defaultLevel, 0, int(quality->qualitySetup.qualityLevels.size()) - 1);
+      quality->ApplyQualityLevel(byDefault);
+      for (int i = 0; i < ManagerQuality::kWarmUpSkip; ++i) DrawFrame(window, *riding);
+      auto w0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < ManagerQuality::kWarmUpFrames; ++i) DrawFrame(window, *riding);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+      const double fps = seconds > 0.0 ? ManagerQuality::kWarmUpFrames / seconds : 0.0;
+      const std::string tried = quality->ActualQualityLevelName();
+      quality->ApplyQualityLevel(ManagerQuality::WarmUpChoice(quality->qualitySetup, byDefault, fps));
+      std::printf("graphics level: \"%s\" (the first-run warm-up: %.1f fps at \"%s\")\n",
+                  quality->ActualQualityLevelName().c_str(), fps, tried.c_str());
+    }
+    if (rc == 0 && quality)
+      std::printf("  render scale %.2f, MSAA %d, shadows %s, LOD bias %.2f, shader LOD %d, mipmap limit %d; uncapped\n",
+                  engine::QualitySettings::EffectiveRenderScale(), engine::QualitySettings::EffectiveSamples(),
+                  engine::QualitySettings::shadows == engine::ShadowQuality::Disable ? "off" : "on",
+                  engine::QualitySettings::lodBias, engine::Shader::globalMaximumLOD,
+                  engine::QualitySettings::globalTextureMipmapLimit);
+  }
   if (rc == 0) {
     // The line a frame counter waits for: from here on every frame is the race view.
     std::printf("[GAMEPLAY] The main scene is ready\n");
     std::fflush(stdout);
-    Rider rider;
-    rider.Begin();
-    engine::Canvas::SetScreenSize(opt.width, opt.height);
+    Rider& rider = *riding;
     std::vector<double> frameMs, stepMs, stepCpu, submitMs, submitCpu;
     for (auto* v : {&frameMs, &stepMs, &stepCpu, &submitMs, &submitCpu}) v->reserve(size_t(opt.frames));
     engine::RenderStats stats;
@@ -386,6 +463,7 @@ int main(int argc, char** argv) {
       std::printf("  GPU time per frame: scene median %.2f ms, HUD median %.2f ms\n", Percentile(probe.gpuMs[0], 0.5),
                   Percentile(probe.gpuMs[1], 0.5));
   }
+  riding.reset();
   engine::App::Shutdown();
   engine::RenderSystem::Shutdown();
   window.Close();

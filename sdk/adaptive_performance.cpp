@@ -6,11 +6,56 @@
 
 namespace sdk {
 
+void AdaptivePerformanceScaler::SetEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  scale_ = previousScale_ = 1.f;
+  if (on)
+    OnEnabled();
+  else
+    OnDisabled();
+}
+
 void AdaptivePerformance::ReportFrame(double frameSeconds, double cpuSeconds) {
   frames_[next_] = std::max(0.0, frameSeconds);
   cpus_[next_] = std::clamp(cpuSeconds, 0.0, frames_[next_]);
   next_ = (next_ + 1) % kWindow;
   count_ = std::min(count_ + 1, kWindow);
+  if (!active_ || ++sinceChange_ < kWindow) return;
+  // Each whole window of frames is judged once: the frames the current level drew.
+  sinceChange_ = 0;
+  const double budget = 1.0 / double(target_);
+  const double frame = AverageFrameTime();
+  if (frame > budget * kMissMargin && level_ > 0)
+    SetLevel(level_ - 1);
+  else if (frame < budget * kRoomShare && level_ < kLevels)
+    SetLevel(level_ + 1);
+}
+
+void AdaptivePerformance::SetTargetFrameRate(int fps) {
+  target_ = fps > 0 ? fps : kHoldFrameRate;
+  level_ = kLevels;
+  sinceChange_ = 0;
+}
+
+void AdaptivePerformance::AddScaler(AdaptivePerformanceScaler* scaler) {
+  if (scaler && std::find(scalers_.begin(), scalers_.end(), scaler) == scalers_.end()) scalers_.push_back(scaler);
+}
+
+void AdaptivePerformance::RemoveScaler(AdaptivePerformanceScaler* scaler) {
+  scalers_.erase(std::remove(scalers_.begin(), scalers_.end(), scaler), scalers_.end());
+}
+
+void AdaptivePerformance::SetLevel(int level) {
+  level_ = std::clamp(level, 0, kLevels);
+  sinceChange_ = 0;
+  const float scale = float(level_) / float(kLevels);
+  for (AdaptivePerformanceScaler* s : scalers_) {
+    if (!s->enabled_) continue;
+    s->previousScale_ = s->scale_;
+    s->scale_ = scale;
+    s->OnLevel();
+  }
 }
 
 namespace {

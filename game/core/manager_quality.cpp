@@ -45,6 +45,7 @@ void ManagerQuality::Awake() {
 
 void ManagerQuality::OnDestroy() {
   if (instance_.get() != this) return;
+  SetScalersEnabled(false);
   instance_ = nullptr;
   GameConfig::SetQualityDefaultLevelSource(nullptr);
 }
@@ -58,9 +59,11 @@ void ManagerQuality::Start() {
     actualQualityLevel_ = level;
     Apply(qualitySetup.qualityLevels[size_t(level)]);
   }
-  if (engine::Settings::Main().GetBool("quality.adaptivePerformance", true))
+  if (engine::Settings::Main().GetBool("quality.adaptivePerformance", true)) {
     ap_ = std::make_unique<sdk::AdaptivePerformance>(true);
-  else
+    ap_->AddScaler(&shaderLodScaler_);
+    ap_->AddScaler(&mipmapLimitScaler_);
+  } else
     engine::Log::Warning("[QUALITY - AP] Adaptive Performance is not active!");
   if (!stored && count > 0) {
     if (engine::App::IsHeadless() || !engine::RenderSystem::HasGL())
@@ -68,6 +71,8 @@ void ManagerQuality::Start() {
     else
       warmUpFrame_ = 0;
   }
+  // The warm-up measures the level as it is: the scalers start after it.
+  if (warmUpFrame_ < 0) SetScalersEnabled(true);
 }
 
 void ManagerQuality::Update() {
@@ -87,6 +92,7 @@ void ManagerQuality::Update() {
                     ActualQualityLevelName(), qualitySetup.qualityLevels[size_t(level)].name);
   ApplyQualityLevel(level);
   GameConfig::SetGraphicIndex(actualQualityLevel_);
+  SetScalersEnabled(true);
 }
 
 int ManagerQuality::WarmUpChoice(const QualitySetup& setup, int defaultLevel, double measuredFps) {
@@ -110,7 +116,40 @@ void ManagerQuality::ApplyQualityLevel(int level) {
   QualityLevelChanged.Raise();
 }
 
-void ManagerQuality::Apply(const QualityLevelProperties& level) { ApplyToRenderer(level, originalResolution_); }
+void ManagerQuality::Apply(const QualityLevelProperties& level) {
+  // The scalers give back what they lowered, and start again from the new level's values.
+  const bool scaling = ScalersEnabled();
+  if (scaling) SetScalersEnabled(false);
+  ApplyToRenderer(level, originalResolution_);
+  if (scaling) SetScalersEnabled(true);
+}
+
+void ManagerQuality::SetScalersEnabled(bool on) {
+  if (!ap_ || on == ScalersEnabled()) return;
+  shaderLodScaler_.SetEnabled(on);
+  mipmapLimitScaler_.SetEnabled(on);
+  if (!on) return;
+  const auto& levels = qualitySetup.qualityLevels;
+  ap_->SetTargetFrameRate(actualQualityLevel_ >= 0 && actualQualityLevel_ < int(levels.size())
+                              ? levels[size_t(actualQualityLevel_)].targetFrameRate
+                              : sdk::AdaptivePerformance::kHoldFrameRate);
+}
+
+void GlobalShaderLodScaler::OnEnabled() { defaultShaderLOD = engine::Shader::globalMaximumLOD; }
+void GlobalShaderLodScaler::OnDisabled() { engine::Shader::globalMaximumLOD = defaultShaderLOD; }
+void GlobalShaderLodScaler::OnLevel() {
+  if (!ScaleChanged()) return;
+  engine::Shader::globalMaximumLOD =
+      std::min(defaultShaderLOD, ManagerQuality::ShaderLodFor(minBound, maxBound, Scale()));
+}
+
+void MipmapLimitScaler::OnEnabled() { defaultTextureLimit = engine::QualitySettings::globalTextureMipmapLimit; }
+void MipmapLimitScaler::OnDisabled() { engine::QualitySettings::globalTextureMipmapLimit = defaultTextureLimit; }
+void MipmapLimitScaler::OnLevel() {
+  if (!ScaleChanged()) return;
+  engine::QualitySettings::globalTextureMipmapLimit =
+      std::max(defaultTextureLimit, ManagerQuality::MipmapLimitFor(maxBound, Scale()));
+}
 
 void ManagerQuality::ApplyToRenderer(const QualityLevelProperties& level, glm::ivec2 startSize) {
   engine::QualitySettings::targetFrameRate = level.targetFrameRate;

@@ -14,7 +14,10 @@
 //
 // The first run (no stored level) in a window measures a short warm-up at the default level: if
 // the frames do not hold the default's frame-rate target (30 frames a second for a level without
-// a cap), the lowest level is applied; the level found is stored. A headless run takes the default without measuring.
+// a cap), the lowest level is applied; the level found is stored. A headless run takes the
+// default without measuring. With the adaptive-performance service, the two scalers below lower
+// the shader level of detail and the textures' resolution while the frames miss the level's
+// target (from the end of the warm-up on).
 #include <climits>
 #include <memory>
 #include <string>
@@ -40,6 +43,38 @@ struct QualityLevelProperties {
   float screenScale = 1.f;
 };
 
+// The adaptive-performance scalers: as the service lowers its scale, the shader level of detail
+// falls toward minBound (the lit shaders' simple form, without reflections and projectors) and
+// the texture mipmap limit rises toward maxBound. Each keeps the value it found when enabled,
+// puts it back when disabled, and never sets more detail than that value (the level's own).
+class GlobalShaderLodScaler : public sdk::AdaptivePerformanceScaler {
+ public:
+  GlobalShaderLodScaler() {
+    minBound = 150.f;
+    maxBound = 300.f;
+  }
+  int defaultShaderLOD = INT_MAX;
+
+ protected:
+  void OnLevel() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+};
+
+class MipmapLimitScaler : public sdk::AdaptivePerformanceScaler {
+ public:
+  MipmapLimitScaler() {
+    minBound = 0.f;
+    maxBound = 2.f;
+  }
+  int defaultTextureLimit = 0;
+
+ protected:
+  void OnLevel() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+};
+
 struct QualitySetup {
   int defaultLevel = 1;
   std::vector<QualityLevelProperties> qualityLevels;
@@ -58,6 +93,8 @@ class ManagerQuality : public engine::Component {
   void ApplyQualityLevel(int level);
   int ActualQualityLevel() const { return actualQualityLevel_; }
   std::string ActualQualityLevelName() const;
+  // The first run's warm-up is still measuring.
+  bool WarmingUp() const { return warmUpFrame_ >= 0; }
 
   // Figures of the adaptive-performance service: -2 (frame rates) or -1 (the rest) without it.
   float GetFPS() const;
@@ -67,6 +104,12 @@ class ManagerQuality : public engine::Component {
   float GetTemperatureLevel() const;
   int GetWarningLevel() const;
   sdk::AdaptivePerformance* ap() const { return ap_.get(); }
+  GlobalShaderLodScaler& shaderLodScaler() { return shaderLodScaler_; }
+  MipmapLimitScaler& mipmapLimitScaler() { return mipmapLimitScaler_; }
+  // The scalers act (with the service; from the end of the first run's warm-up) or stand still,
+  // their values given back.
+  void SetScalersEnabled(bool on);
+  bool ScalersEnabled() const { return shaderLodScaler_.Enabled(); }
 
   // Sets the renderer's knobs to `level` for a screen that was `startSize` at start.
   static void ApplyToRenderer(const QualityLevelProperties& level, glm::ivec2 startSize);
@@ -95,6 +138,8 @@ class ManagerQuality : public engine::Component {
   int actualQualityLevel_ = -1;
   glm::ivec2 originalResolution_{0, 0};
   std::unique_ptr<sdk::AdaptivePerformance> ap_;
+  GlobalShaderLodScaler shaderLodScaler_;
+  MipmapLimitScaler mipmapLimitScaler_;
   int warmUpFrame_ = -1;  // -1: no warm-up
   double warmUpSeconds_ = 0.0;
   double lastCpu_ = -1.0;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/render/material.h"
@@ -101,6 +102,86 @@ TEST_F(QualityTest, LevelsApplyToTheRendererAndBadOrRepeatedLevelsChangeNothing)
   EXPECT_EQ(changes, 3);
 }
 
+// The scalers follow the service: frames slower than the level's target lower the shader level
+// of detail and raise the mipmap limit; switching levels gives back what they lowered and
+// starts from the new level; never more detail than the level sets.
+TEST_F(QualityTest, ScalersLowerDetailWhileTheFramesMissTheTarget) {
+  ManagerQuality* q = Make();  // High: no frame cap (judged against 30), shader LOD unlimited
+  ASSERT_NE(q->ap(), nullptr);
+  ASSERT_TRUE(q->ScalersEnabled());
+  auto feed = [&](double seconds) {
+    for (size_t i = 0; i < sdk::AdaptivePerformance::kWindow; ++i) q->ap()->ReportFrame(seconds, seconds / 2);
+  };
+  struct Step {
+    double frame;
+    int lod, mipLimit;
+  } high[] = {
+      {0.050, 262, 1},  // 20 fps: one level down (scale 0.75)
+      {0.031, 262, 1},  // near the target: stays
+      {0.050, 225, 1},  // scale 0.5
+      {0.020, 262, 1},  // room to spare: one up
+      {0.020, 300, 0},  // the top: every shader in full
+  };
+  for (const Step& s : high) {
+    feed(s.frame);
+    EXPECT_EQ(engine::Shader::globalMaximumLOD, s.lod) << s.frame;
+    EXPECT_EQ(engine::QualitySettings::globalTextureMipmapLimit, s.mipLimit) << s.frame;
+  }
+  feed(0.050);
+  q->ApplyQualityLevel(0);  // Low: shader LOD 150, mipmap limit 1, capped at 30
+  EXPECT_EQ(engine::Shader::globalMaximumLOD, 150);
+  EXPECT_EQ(engine::QualitySettings::globalTextureMipmapLimit, 1);
+  for (int mipLimit : {1, 1, 2, 2}) {
+    feed(0.050);
+    EXPECT_EQ(engine::Shader::globalMaximumLOD, 150) << "never above the level's own";
+    EXPECT_EQ(engine::QualitySettings::globalTextureMipmapLimit, mipLimit);
+  }
+  q->SetScalersEnabled(false);
+  EXPECT_EQ(engine::QualitySettings::globalTextureMipmapLimit, 1) << "given back";
+  feed(0.050);
+  EXPECT_EQ(engine::QualitySettings::globalTextureMipmapLimit, 1) << "stands still";
+}
+
+// The service's level from a fed sequence of frame times, and its events to the scalers.
+TEST(AdaptivePerformance, LevelAndScalerEventsFromFrameTimes) {
+  struct Recorder : sdk::AdaptivePerformanceScaler {
+    std::vector<float> changes;
+    int enabled = 0, disabled = 0;
+    void OnLevel() override {
+      if (ScaleChanged()) changes.push_back(Scale());
+    }
+    void OnEnabled() override { ++enabled; }
+    void OnDisabled() override { ++disabled; }
+  } on, off;
+  sdk::AdaptivePerformance ap(true, "/nonexistent");
+  ap.AddScaler(&on);
+  ap.AddScaler(&off);
+  on.SetEnabled(true);
+  ap.SetTargetFrameRate(30);
+  const size_t w = sdk::AdaptivePerformance::kWindow;
+  for (size_t i = 0; i + 1 < w; ++i) ap.ReportFrame(0.1, 0.01);
+  EXPECT_EQ(ap.Level(), sdk::AdaptivePerformance::kLevels) << "no judgement before a whole window";
+  ap.ReportFrame(0.1, 0.01);
+  EXPECT_EQ(ap.Level(), 3);
+  for (size_t i = 0; i < 4 * w; ++i) ap.ReportFrame(0.1, 0.01);
+  EXPECT_EQ(ap.Level(), 0) << "and no lower";
+  for (size_t i = 0; i < w; ++i) ap.ReportFrame(0.01, 0.005);
+  EXPECT_EQ(ap.Level(), 1);
+  EXPECT_EQ(on.changes, (std::vector<float>{0.75f, 0.5f, 0.25f, 0.f, 0.25f}));
+  EXPECT_TRUE(off.changes.empty()) << "a disabled scaler hears nothing";
+  EXPECT_EQ(off.enabled, 0);
+  on.SetEnabled(false);
+  EXPECT_EQ(on.disabled, 1);
+  EXPECT_FLOAT_EQ(on.Scale(), 1.f);
+
+  sdk::AdaptivePerformance inactive(false, "/nonexistent");
+  inactive.AddScaler(&off);
+  off.SetEnabled(true);
+  for (size_t i = 0; i < 2 * w; ++i) inactive.ReportFrame(0.1, 0.01);
+  EXPECT_EQ(inactive.Level(), sdk::AdaptivePerformance::kLevels) << "an inactive service never scales";
+  EXPECT_TRUE(off.changes.empty());
+}
+
 TEST(QualityRules, ResolutionScalersAndWarmUp) {
   EXPECT_EQ(ManagerQuality::ScaledResolution({1920, 1080}, 0.75f), glm::ivec2(1440, 810));
   EXPECT_EQ(ManagerQuality::ScaledResolution({1917, 1080}, 0.5f), glm::ivec2(958, 540)) << "958.5 to even";
@@ -124,8 +205,10 @@ TEST(QualityRules, TheShippedLevels) {
   EXPECT_EQ(levels[1].name, "High");
   EXPECT_LT(levels[0].screenScale, levels[1].screenScale);
   ManagerQuality::ApplyToRenderer(levels[0], {1280, 720});
-  EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale, 540.f / 720.f);
-  EXPECT_EQ(engine::QualitySettings::shadows, engine::ShadowQuality::HardOnly);
+  EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale, 432.f / 720.f);
+  EXPECT_EQ(engine::QualitySettings::shadows, engine::ShadowQuality::Disable);
+  EXPECT_EQ(engine::Shader::globalMaximumLOD, 150) << "the lit shaders' simple form";
+  engine::Shader::globalMaximumLOD = INT_MAX;
   engine::QualitySettings::Reset();
 }
 

@@ -46,7 +46,7 @@ TEST_F(QualityLevelsVisual, EachLevelOnTheSameFrame) {
   quality->ApplyQualityLevel(1);
   const engine::Image high = Shot("quality_high.png");
   quality->ApplyQualityLevel(0);
-  EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale, 0.75f);
+  EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale, 0.6f);
   const engine::Image low = Shot("quality_low.png");
   engine::Time::setTimeScale(1.f);
   ASSERT_EQ(high.width, low.width);
