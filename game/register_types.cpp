@@ -10,8 +10,10 @@
 #include "game/core/manager_initialization.h"
 #include "game/core/manager_quality.h"
 #include "game/core/manager_save.h"
+#include "game/core/task_tools.h"
 #include "game/devtools/register_devtools_types.h"
 #include "game/race/race_analytics.h"
+#include "game/race/manager_gameplay.h"
 #include "game/race/register_input_types.h"
 #include "game/race/register_marker_types.h"
 #include "game/race/register_race_types.h"
@@ -23,11 +25,14 @@
 #include "game/screens/register_menu_screen_types.h"
 #include "game/screens/register_race_screen_types.h"
 #include "game/screens/screen_hooks.h"
+#include "game/screens/small_screens.h"
+#include "game/services/manager_ads.h"
 #include "game/services/manager_analytics.h"
 #include "game/services/manager_social.h"
 #include "game/services/pack_analytics.h"
 #include "game/services/register_services_types.h"
 #include "game/ui/register_ui_framework_types.h"
+#include "game/ui/ui_system.h"
 #include "game/world/register_world_types.h"
 #include "game/world/world_render_links.h"
 
@@ -84,6 +89,67 @@ void ConnectServiceLinks() {
   screens.gamesServicesExists = [] { return ManagerSocial::Instance() != nullptr; };
 }
 
+// The screens and the race reach the ads manager while it exists; its ad-failed pop-up is a
+// screen; its paid values go to analytics as "admob_callback".
+void ConnectAds() {
+  ScreenAds& ads = ScreenAds::Get();
+  auto with = [](auto call) {
+    return [call] {
+      if (ManagerAds* m = ManagerAds::Instance()) call(*m);
+    };
+  };
+  ads.exists = [] { return ManagerAds::Instance() != nullptr; };
+  ads.loadBanner = with([](ManagerAds& m) { m.LoadBanner(); });
+  ads.showBanner = with([](ManagerAds& m) { m.ShowBanner(); });
+  ads.hideBanner = with([](ManagerAds& m) { m.HideBanner(); });
+  ads.loadInterstitial = with([](ManagerAds& m) { m.LoadInterstitial(); });
+  ads.loadRewardedVideo = with([](ManagerAds& m) { m.LoadRewardedVideo(); });
+  ads.showInterstitial = [](std::function<void()> onClosed) {
+    if (ManagerAds* m = ManagerAds::Instance())
+      m->ShowInterstitial(std::move(onClosed));
+    else if (onClosed)
+      onClosed();
+  };
+  ads.showRewarded = [](std::function<void()> onRewarded, std::function<void()> onAdFailed) {
+    ManagerAds* m = ManagerAds::Instance();
+    return m && m->ShowRewardedVideoWithIttFallbackOrAdFailed(std::move(onRewarded), std::move(onAdFailed));
+  };
+  ManagerAds::links.openAdFailed = [](std::function<void()> back) {
+    if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIAdFailed>(std::move(back)));
+  };
+  ManagerGameplay::adsLinks.subscribePaid = [](GameplayAdsLinks::OnPaid onPaid) {
+    engine::SubscriptionSet set;
+    ManagerAds* m = ManagerAds::Instance();
+    if (!m) return set;
+    auto hear = [onPaid](ManagerAds::PaidEvent& paid) {
+      // The ad's own event: the subscription lives as long as the ad does.
+      auto token = std::make_shared<engine::Subscription>();
+      *token = paid.Subscribe([onPaid, token](const ManagerAds::PaidValue& p) {
+        onPaid(p.adType, p.value.valueMicros, p.value.currencyCode);
+      });
+    };
+    set += m->OnBannerConfiguration.Subscribe(hear);
+    set += m->OnInterstitialConfiguration.Subscribe(hear);
+    set += m->onRewardedConfiguration.Subscribe(hear);
+    return set;
+  };
+  ManagerGameplay::adsLinks.logAdmobCallback = [](const AdPaidRecord& r) {
+    ManagerAnalytics* analytics = ManagerAnalytics::Instance();
+    if (!analytics) return;
+    auto text = [](const std::string& s) { return s.empty() ? AnalyticsValue{} : AnalyticsValue{s}; };
+    AnalyticsParams p;
+    p.InsertOrAssign("adType", text(r.adType));
+    p.InsertOrAssign("current_screen", text(r.current_screen));
+    p.InsertOrAssign("game_mode", text(r.game_mode));
+    p.InsertOrAssign("level_id", text(r.level_id));
+    p.InsertOrAssign("level_difficulty", text(r.level_difficulty));
+    p.InsertOrAssign("objective", text(r.objective));
+    p.InsertOrAssign("valueMicros", AnalyticsValue{r.valueMicros});
+    p.InsertOrAssign("currencyCode", text(r.currencyCode));
+    analytics->LogEvent("admob_callback", std::move(p));
+  };
+}
+
 void NameLayers() {
   engine::Layers::SetName(8, "Prop");
   engine::Layers::SetName(9, "Player");
@@ -115,6 +181,7 @@ void RegisterGameTypes() {
   ConnectServiceLinks();
   ConnectPackProgressToLoadingScreen();
   ConnectPackAnalytics();
+  ConnectAds();
 }
 
 }  // namespace game

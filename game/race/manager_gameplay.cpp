@@ -134,6 +134,11 @@ engine::Task<void> ManagerGameplay::RunStart() {
   co_await race.Screens().Loading();
   screenChangeSubscription_ =
       UI::UISystem::ScreenChange.Subscribe([this](UI::BaseUIScreen*, UI::BaseUIScreen*) { OnScreenChange(); });
+  if (adsLinks.subscribePaid)
+    adsSubscriptions_ =
+        adsLinks.subscribePaid([this](const std::string& adType, int64_t micros, const std::string& currency) {
+          OnAdPaid(adType, micros, currency);
+        });
 
   co_await engine::Await::Until([] { return RaceServices::Get().Data() != nullptr; });
   const GameSetupControl setup = SetupOf(race.Data());
@@ -289,6 +294,22 @@ void ManagerGameplay::OnScreenChange() {
     links.playSound(clipScreenChangeSfx);
   else if (ManagerAudio* audio = ManagerAudio::Instance())
     audio->PlaySound(clipScreenChangeSfx);
+}
+
+void ManagerGameplay::OnAdPaid(const std::string& adType, int64_t valueMicros, const std::string& currencyCode) {
+  if (!adsLinks.logAdmobCallback) return;
+  AdPaidRecord r;
+  r.adType = adType;
+  if (UI::UISystem* ui = UI::UISystem::Instance()) r.current_screen = ui->GetCurrentScreenStr();
+  if (currentGameCategory_) r.game_mode = currentGameCategory_->PlayListName();
+  if (currentLevelData_) {
+    r.level_id = currentLevelData_->levelID;
+    r.objective = currentLevelData_->levelObjective;
+  }
+  if (hasDifficulty_) r.level_difficulty = currentDifficulty_.difficultyID;
+  r.valueMicros = valueMicros;
+  r.currencyCode = currencyCode;
+  adsLinks.logAdmobCallback(r);
 }
 
 // ------------------------------------------------------------------ race control

@@ -84,6 +84,25 @@ struct GameplayLinks {
   std::function<void(const AudioClipRef&)> playSound;
 };
 
+// One "admob_callback": an ad's reported paid value with the race context it was shown in.
+// level_difficulty is the difficulty's id and objective the level's objective; an empty text is
+// a missing value.
+struct AdPaidRecord {
+  std::string adType, current_screen, game_mode, level_id, level_difficulty, objective;
+  int64_t valueMicros = 0;
+  std::string currencyCode;
+};
+
+// The ads manager's paid-value reports as the race manager hears them.
+struct GameplayAdsLinks {
+  using OnPaid = std::function<void(const std::string& adType, int64_t valueMicros, const std::string& currencyCode)>;
+  // Hooks `onPaid` to the ads manager's configuration events, so it hears every banner and ad
+  // configured from then on; the subscriptions end the hook. Unset: there is no ads manager.
+  std::function<engine::SubscriptionSet(OnPaid onPaid)> subscribePaid;
+  // ManagerAnalytics::LogEvent of "admob_callback". Unset: there is no analytics manager.
+  std::function<void(const AdPaidRecord&)> logAdmobCallback;
+};
+
 class ManagerGameplay : public engine::Component, public RaceEvents, public GameplayInputEvents {
  public:
   static ManagerGameplay* Instance() { return instance_; }
@@ -103,6 +122,7 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   bool startOnFirstFrame = true;
 
   GameplayLinks links;
+  static inline GameplayAdsLinks adsLinks;
 
   // ------------------------------------------------------------------ events
   engine::Event<> gameReset;
@@ -148,6 +168,8 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   // UISystem::ScreenChange, heard from the start sequence's first switch on: "screen_change" and
   // the screen-change sound, each only when its manager exists.
   void OnScreenChange();
+  // An ad's paid value (heard from the ads manager from the start on): "admob_callback".
+  void OnAdPaid(const std::string& adType, int64_t valueMicros, const std::string& currencyCode);
 
   bool IsBonusEnabled() const;
   void RefreshLevelData();
@@ -184,6 +206,7 @@ class ManagerGameplay : public engine::Component, public RaceEvents, public Game
   bool resettingGameplay_ = false;
   bool started_ = false;
   bool duplicate_ = false;
+  engine::SubscriptionSet adsSubscriptions_;
 
   engine::Ref<engine::GameObject> templateHolder_;
   engine::AsyncHandle<engine::Ref<engine::GameObject>> finishTriggerHandle_;

@@ -57,9 +57,11 @@ void Release(engine::AsyncHandle<std::shared_ptr<engine::Asset>>& handle, LoadGe
 }
 
 void OpenAfterInterstitial(bool mustShowInterstitial, std::function<void()> open) {
-  // The interstitial belongs to the ads manager; without one the destination opens at once.
-  (void)mustShowInterstitial;
   hooks::PlayClickSfx();
+  if (mustShowInterstitial && hooks::AdsManagerExists()) {
+    hooks::ShowInterstitial(std::move(open));
+    return;
+  }
   open();
 }
 }  // namespace

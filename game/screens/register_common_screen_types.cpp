@@ -80,6 +80,8 @@ void RegisterSmallScreens() {
   RegisterScreen<UIRateUs, UI::UIScreenBack<>>("UIRateUs");
   UiHandlers::Register<UIRateUs>("Button_Accept", &UIRateUs::Button_Accept);
   UiHandlers::Register<UIRateUs>("Button_Cancel", &UIRateUs::Button_Cancel);
+  RegisterScreen<UIAdFailed, UI::UIScreenBack<>>("UIAdFailed");
+  UiHandlers::Register<UIAdFailed>("Button_Close", &UIAdFailed::Button_Close);
   RegisterScreen<UIDownloadFailed, UI::UIScreenBackOneParam<UI::BackAction>>("UIDownloadFailed");
   UiHandlers::Register<UIDownloadFailed>("Btn_Retry", &UIDownloadFailed::Btn_Retry);
   RegisterScreen<UILoading, UI::UIScreen<>>("UILoading")

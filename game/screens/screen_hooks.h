@@ -35,11 +35,27 @@ struct ScreenServices {
   }
 };
 
+// The ads manager's calls, filled by the game while it links the screens to it. `exists` empty or
+// false: there is no ads manager.
+struct ScreenAds {
+  std::function<bool()> exists;
+  std::function<void()> loadBanner, showBanner, hideBanner, loadInterstitial, loadRewardedVideo;
+  // ManagerAds::ShowInterstitial(onClosed): onClosed always comes.
+  std::function<void(std::function<void()> onClosed)> showInterstitial;
+  // ManagerAds::ShowRewardedVideoWithIttFallbackOrAdFailed(onRewarded, onAdFailedScreenCallback).
+  std::function<bool(std::function<void()> onRewarded, std::function<void()> onAdFailed)> showRewarded;
+
+  static ScreenAds& Get() {
+    static ScreenAds ads;
+    return ads;
+  }
+};
+
 namespace hooks {
-// Presence of the outside managers. This is the one place the screens ask; ads do not exist
-// yet, analytics and games services exist once their links are filled.
+// Presence of the outside managers. This is the one place the screens ask; ads, analytics and
+// games services exist once their links are filled (and, for ads, while the manager lives).
 inline bool AudioManagerExists() { return ManagerAudio::Instance() != nullptr; }
-inline bool AdsManagerExists() { return false; }
+inline bool AdsManagerExists() { return ScreenAds::Get().exists && ScreenAds::Get().exists(); }
 inline bool AnalyticsManagerExists() { return ScreenServices::Get().analyticsEvent || AnalyticsLink::Get().Exists(); }
 inline bool GamesServicesManagerExists() {
   const ScreenServices& s = ScreenServices::Get();
@@ -87,6 +103,18 @@ inline void LogEvent(const char* name, std::initializer_list<std::pair<const cha
   AnalyticsEvent event{name, {}};
   for (const auto& [key, value] : params) event.params.InsertOrAssign(key, value);
   LogEvent(std::move(event));
+}
+// ManagerAds::ShowInterstitial(then), when the ads manager exists; else `then` at once.
+inline void ShowInterstitial(std::function<void()> then) {
+  if (AdsManagerExists() && ScreenAds::Get().showInterstitial)
+    ScreenAds::Get().showInterstitial(std::move(then));
+  else if (then)
+    then();
+}
+// ManagerAds::ShowRewardedVideoWithIttFallbackOrAdFailed; false without an ads manager.
+inline bool ShowRewardedVideo(std::function<void()> onRewarded, std::function<void()> onAdFailed) {
+  if (!AdsManagerExists() || !ScreenAds::Get().showRewarded) return false;
+  return ScreenAds::Get().showRewarded(std::move(onRewarded), std::move(onAdFailed));
 }
 }  // namespace hooks
 

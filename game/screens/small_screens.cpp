@@ -34,6 +34,11 @@ engine::Ease EaseNamed(const std::string& name, engine::Ease fallback) {
 
 void UIStore::EnterScreen() {
   if (txtSCVideoReward) txtSCVideoReward->text = Torvel::StringUtils::DotsFormat(VideoReward());
+  // The video offer exists only while there is an ads manager to play the video.
+  if (engine::Transform* offer = transform().Find("Panel/VideoButton")) {
+    const bool offered = hooks::AdsManagerExists();
+    if (offer->gameObject()->activeSelf() != offered) offer->gameObject()->SetActive(offered);
+  }
   SelectFirstButton(this);
 }
 
@@ -43,8 +48,23 @@ void UIStore::AddSC() {
     engine::Log::Error("Manager ads is null");
     return;
   }
-  // The rewarded video (OnRewardedSC as its reward; on failure the store reopens itself with its
-  // own back action) starts here once the ads manager exists.
+  // On failure the store reopens itself with its own back action, so its back still leads where
+  // it did.
+  engine::Ref<UIStore> self(this);
+  const UI::BackAction back = backAction;
+  const bool shown = hooks::ShowRewardedVideo(
+      [self] {
+        if (self) self->OnRewardedSC();
+      },
+      [self, back] {
+        if (!self) return;
+        if (UI::UISystem* ui = UI::UISystem::Instance())
+          ui->SetScreen(static_cast<UI::UIScreenBack<>*>(self.get()), back);
+      });
+  if (shown)
+    hooks::PlayClickSfx();
+  else
+    hooks::PlayClickErrorSfx();
 }
 
 void UIStore::OnRewardedSC() {
@@ -66,6 +86,10 @@ void UIStore::Button_Back() {
   hooks::PlayClickSfx();
   Back();
 }
+
+// ---- ad failed
+
+void UIAdFailed::EnterScreen() { SelectFirstButton(this); }
 
 // ---- rate us
 

@@ -56,6 +56,15 @@ class UIRateUs : public UI::UIScreenBack<> {
   bool Choose(const char* value);
 };
 
+// The pop-up the ads manager opens when there is no video to show; its close control leaves
+// through the back action it was opened with.
+class UIAdFailed : public UI::UIScreenBack<> {
+ public:
+  // Selects the close control, so keyboard and gamepad reach it.
+  void EnterScreen() override;
+  void Button_Close() { Back(); }
+};
+
 class UIDownloadFailed : public UI::UIScreenBackOneParam<UI::BackAction> {
  public:
   UI::BackAction retryAction;

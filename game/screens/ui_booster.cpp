@@ -54,9 +54,20 @@ void UIBooster::Start() {
 }
 
 void UIBooster::FillBoosterButton() {
-  // The rewarded video (with the interstitial fallback, or the ad-failed screen that returns to
-  // ParentScreen()) starts here once the ads manager exists.
   if (!hooks::AdsManagerExists()) return;
+  // A failed video returns straight to the screen that holds the gauge.
+  engine::Ref<UI::BaseUIScreen> parent(dynamic_cast<UI::UIScreen<>*>(ParentScreen()));
+  engine::Ref<UIBooster> self(this);
+  const bool shown = hooks::ShowRewardedVideo(
+      [self] {
+        if (self) self->OnRewardedBoosterFill();
+      },
+      [parent] {
+        auto* screen = dynamic_cast<UI::UIScreen<>*>(parent.get());
+        if (screen)
+          if (UI::UISystem* ui = UI::UISystem::Instance()) ui->SetScreen(screen);
+      });
+  if (!shown) hooks::PlayClickErrorSfx();
 }
 
 void UIBooster::OnEnable() {

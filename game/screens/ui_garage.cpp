@@ -463,8 +463,21 @@ void UIGarage::Button_FreeRewarded() {
     Refuse(GarageRefusal::VideoOnly, "The video unlock");
     return;
   }
-  // The rewarded video with its fallbacks, rewarding OnRewardedVehicle; its failure reopens the
-  // garage on this vehicle. Reached once the ads manager exists.
+  // The failure reopens the garage on this vehicle.
+  engine::Ref<UIGarage> self(this);
+  const std::string id = selectedMotoId_;
+  if (hooks::ShowRewardedVideo(
+          [self] {
+            if (self) self->OnRewardedVehicle();
+          },
+          [self, id] {
+            if (self)
+              if (UI::UISystem* ui = UI::UISystem::Instance())
+                ui->SetScreen(static_cast<UI::UIScreenOneParam<std::string>*>(self.get()), id);
+          }))
+    hooks::PlayClickSfx();
+  else
+    hooks::PlayClickErrorSfx();
 }
 
 void UIGarage::OnRewardedVehicle() {

@@ -49,6 +49,15 @@ LockedTexts LockedPopupTexts(CategoryKind kind, const LockInputs& in) {
 void UIMainMenu::EnterScreen() {
   ProgressionData* progression = Progression();
   const AdControl ads = AdControlRow();
+  if (hooks::AdsManagerExists()) {
+    ScreenAds& manager = ScreenAds::Get();
+    if (ads.bannerEnabled && manager.loadBanner && manager.showBanner) {
+      manager.loadBanner();
+      manager.showBanner();
+    }
+    if (manager.loadRewardedVideo) manager.loadRewardedVideo();
+    if (manager.loadInterstitial) manager.loadInterstitial();
+  }
   // First run: the first race starts at once; the menu stays unseen.
   if (progression && !progression->FtueCompleted() && !ads.interstitialWhenPlay) {
     GoToGameplay();
@@ -92,6 +101,8 @@ void UIMainMenu::EnterScreen() {
 
 void UIMainMenu::ExitScreen() {
   hooks::RecoverMixerParameter("Engine");
+  // The banner belongs to the menu: it leaves with it.
+  if (hooks::AdsManagerExists() && ScreenAds::Get().hideBanner) ScreenAds::Get().hideBanner();
   ReleaseThumbnail();
 }
 
@@ -139,9 +150,15 @@ void UIMainMenu::GoToGameplay() {
   const CategoryKind kind = CurrentCategoryKind();
   if (kind == CategoryKind::Elite && ShowGameModeBlockedPopUpEliteModeIfNeeded()) return;
   if (kind == CategoryKind::League && ShowGameModeBlockedPopUpLeagueModeIfNeeded()) return;
-  // An interstitial before play belongs to the ads manager, which does not exist: play goes on.
-  if (ManagerGameplay* manager = ManagerGameplay::Instance()) manager->StartGameplay(true);
-  if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIStartCountdown>());
+  auto play = [] {
+    if (ManagerGameplay* manager = ManagerGameplay::Instance()) manager->StartGameplay(true);
+    if (UI::UISystem* ui = UI::UISystem::Instance()) TaskTools::Forget(ui->SetScreen<UIStartCountdown>());
+  };
+  if (AdControlRow().interstitialWhenPlay && hooks::AdsManagerExists()) {
+    hooks::ShowInterstitial(play);
+    return;
+  }
+  play();
 }
 
 bool UIMainMenu::ShowGameModeBlockedPopUpEliteModeIfNeeded() { return ShowLockedPopUp(CategoryKind::Elite); }

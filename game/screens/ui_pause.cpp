@@ -125,6 +125,16 @@ void UIPause::Button_FillBooster() {
     engine::Log::Error("ManagerAds is null");
     return;
   }
+  engine::Ref<UIPause> self(this);
+  const bool shown = hooks::ShowRewardedVideo(
+      [self] {
+        if (self) self->OnRewardedBoosterFill();
+      },
+      [self] {
+        if (self)
+          if (UI::UISystem* ui = UI::UISystem::Instance()) ui->SetScreen(static_cast<UI::UIScreen<>*>(self.get()));
+      });
+  if (!shown) hooks::PlayClickErrorSfx();
 }
 
 void UIPause::OnRewardedBoosterFill() {

@@ -221,8 +221,16 @@ void UIResults::Button_MultiplyCoins() {
     engine::Log::Error("[RESULTS] Manager ads is null");
     return;
   }
-  // The rewarded video with its fallback: reward OnRewardedMultiplyCoins, failure back to this
-  // instance (which then resumes, see ResumingFromPopUp).
+  // On failure back to this instance, which then resumes (see ResumingFromPopUp).
+  engine::Ref<UIResults> self(this);
+  hooks::ShowRewardedVideo(
+      [self] {
+        if (self) self->OnRewardedMultiplyCoins();
+      },
+      [self] {
+        if (self)
+          if (UI::UISystem* ui = UI::UISystem::Instance()) ui->SetScreen(static_cast<UI::UIScreen<>*>(self.get()));
+      });
 }
 
 void UIResults::OnRewardedMultiplyCoins() {
@@ -268,7 +276,9 @@ bool UIResults::CreditOnce() {
 void UIResults::Button_Continue() { CreditOnce(); }
 
 void UIResults::AfterInterstitial(std::function<void()> then) {
-  if (MustShowInterstitial() && hooks::AdsManagerExists()) { /* ShowInterstitial(then) */
+  if (MustShowInterstitial() && hooks::AdsManagerExists()) {
+    hooks::ShowInterstitial(std::move(then));
+    return;
   }
   then();
 }

@@ -91,7 +91,15 @@ void UITimeUp::Button_Resurrect() {
   if (!SetupControl().adsEnabled) return;
   if (Refused()) return;
   if (!hooks::AdsManagerExists()) return;
-  // The rewarded video with its fallback: reward ContinuePlaying, failure back to this instance.
+  engine::Ref<UITimeUp> self(this);
+  hooks::ShowRewardedVideo(
+      [self] {
+        if (self) self->ContinuePlaying();
+      },
+      [self] {
+        if (self)
+          if (UI::UISystem* ui = UI::UISystem::Instance()) ui->SetScreen(static_cast<UI::UIScreen<>*>(self.get()));
+      });
 }
 
 void UITimeUp::Button_Cancel() {

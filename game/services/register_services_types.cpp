@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "game/core/manager_quality.h"
+#include "game/services/manager_ads.h"
 #include "game/services/manager_analytics.h"
 #include "game/services/manager_social.h"
 
@@ -11,6 +12,7 @@ void RegisterServicesTypes() {
   using engine::Reflect;
   Reflect::Component<ManagerAnalytics>("ManagerAnalytics").Base<ManagerBase>();
   Reflect::Component<ManagerSocial>("ManagerSocial").Base<ManagerBase>();
+  RegisterAdsManagerTypes();
   ConnectSocialServices();
   // The analytics' performance figures come from the quality manager while it exists.
   auto& links = ManagerAnalytics::links;

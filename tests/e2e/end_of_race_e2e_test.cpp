@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/input/scripted_device.h"
+#include "engine/platform/settings.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sdl_feed.h"
@@ -111,6 +112,7 @@ TEST_F(EndOfRace, AWonRaceCountsUpCreditsTheCoinsSavesAndRoutesOnToTheMainMenu) 
 
 TEST_F(EndOfRace, ATimeUpRefusedWithTheKeyboardGoesToTheDefeatResultsAndThenTheGarage) {
   RACE_BOOT();
+  RemoveAdsManager();
   ASSERT_NO_FATAL_FAILURE(RideOutOfTime());
   auto* timeUp = WaitFor<game::UITimeUp>(60);
   ASSERT_TRUE(timeUp);
@@ -161,6 +163,29 @@ TEST_F(EndOfRace, AContinuePaidWithCoinsLowersTheBalanceSavesAndTheRiderRidesOn)
   const float t = ManagerGameplay::Instance()->GameTime();
   Step(30);
   EXPECT_GT(ManagerGameplay::Instance()->GameTime(), t);
+}
+
+TEST_F(EndOfRace, AContinueWonByAWatchedVideoLetsTheRiderRideOn) {
+  RACE_BOOT();
+  engine::Settings::Main().Set("ads.answerMs", 0);
+  engine::Settings::Main().Set("ads.cardSeconds", 1.0);
+  game::ManagerAds* ads = game::ManagerAds::Instance();
+  ASSERT_TRUE(ads) << "the boot scene has its ads manager";
+  ASSERT_TRUE(StepUntil([&] { return ads->initialized(); }, 600));
+  ads->LoadRewardedVideo();
+  ASSERT_TRUE(StepUntil([&] { return ads->rewardedVideoIsLoaded(); }, 600));
+  ASSERT_NO_FATAL_FAILURE(RideOutOfTime());
+  auto* timeUp = WaitFor<game::UITimeUp>(60);
+  ASSERT_TRUE(timeUp);
+  ASSERT_TRUE(timeUp->goButtonContinueWithAds->activeSelf()) << "with an ads manager the video is offered";
+  Step(60);
+  Click(timeUp->goButtonContinueWithAds.get());
+  EXPECT_FALSE(ManagerGameplay::Instance()->GameplayEnabled()) << "not before the video has been watched";
+  ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance()->GameplayEnabled(); }, 5 * 60)) << "the rider is back";
+  EXPECT_EQ(PlayerController::Instance()->continueCount, 1);
+  EXPECT_TRUE(
+      StepUntil([] { return dynamic_cast<UIGameplay*>(UI::UISystem::Instance()->CurrentScreen()) != nullptr; }, 60))
+      << "the race HUD opens again";
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class GamepadUi : public race_e2e::RaceBoot {
 
 TEST_F(GamepadUi, TheControllerAndTheKeyboardMoveTheSelectionPressAndGoBackOnThePause) {
   RACE_BOOT();
+  RemoveAdsManager();
   ASSERT_TRUE(engine::Input::StartSdlDevices());
   padIndex_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                         SDL_CONTROLLER_BUTTON_MAX, 0);

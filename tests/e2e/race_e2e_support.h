@@ -11,6 +11,7 @@
 #include "game/race/gameplay_input_controller.h"
 #include "game/race/manager_gameplay.h"
 #include "game/screens/end_of_race_screens.h"
+#include "game/services/manager_ads.h"
 #include "game/ui/ui_system.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/world_generator.h"
@@ -104,6 +105,10 @@ class RaceBoot : public testing_support::EngineFixture {
     bool ok = StepUntil([&] { return done; }, 60 * 60);
     Step();
     return ok && task.IsCompleted() && !task.IsFaulted();
+  }
+  // Takes the boot scene's ads manager away, for the flows that run without one.
+  static void RemoveAdsManager() {
+    if (game::ManagerAds* ads = game::ManagerAds::Instance()) engine::World::DestroyImmediate(ads->gameObject());
   }
 };
 

@@ -53,6 +53,7 @@ class RaceScreensE2e : public RaceBoot {
 
 TEST_F(RaceScreensE2e, CountdownHudPauseAndResumeByPointerAndKeys) {
   RACE_BOOT();
+  RemoveAdsManager();
   auto* manager = ManagerGameplay::Instance();
   auto* bike = VehiclePhysics::Instance();
   auto* input = GameplayInputController::Instance();

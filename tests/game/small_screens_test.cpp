@@ -187,7 +187,17 @@ TEST_F(SmallScreensTest, LoadingProgressCountsOnlyWhileTheLoadingScreenIsCurrent
   EXPECT_FLOAT_EQ(loading->progressFill->fillAmount, 0.f) << "every entry starts at 0";
 }
 
+// While alive, the screens see an ads manager.
+struct AdsManagerPresent {
+  game::ScreenAds saved = game::ScreenAds::Get();
+  AdsManagerPresent() {
+    game::ScreenAds::Get().exists = [] { return true; };
+  }
+  ~AdsManagerPresent() { game::ScreenAds::Get() = saved; }
+};
+
 TEST_F(SmallScreensTest, APopUpSelectsItsMainButtonAndTheCancelKeyGoesBack) {
+  AdsManagerPresent ads;
   int backs = 0;
   Open<game::UIStore>(UI::BackAction([&] { ++backs; }));
   engine::EventSystem* events = engine::EventSystem::current();
@@ -202,6 +212,33 @@ TEST_F(SmallScreensTest, APopUpSelectsItsMainButtonAndTheCancelKeyGoesBack) {
   nav_->SetScreen(static_cast<UI::UIScreen<>*>(menu_));
   Open<game::UIRateUs>(UI::BackAction([&] { ++backs; }));
   EXPECT_EQ(events->currentSelectedGameObject()->name, "AcceptButton");
+}
+
+TEST_F(SmallScreensTest, TheStoreOffersItsVideoOnlyWithAnAdsManager) {
+  game::ScreenAds::Get().exists = [] { return false; };
+  auto* store = Open<game::UIStore>(UI::BackAction{});
+  ASSERT_TRUE(store);
+  engine::Transform* offer = store->transform().Find("Panel/VideoButton");
+  ASSERT_TRUE(offer);
+  EXPECT_FALSE(offer->gameObject()->activeSelf());
+  EXPECT_EQ(engine::EventSystem::current()->currentSelectedGameObject()->name, "BackButton");
+
+  nav_->SetScreen(static_cast<UI::UIScreen<>*>(menu_));
+  AdsManagerPresent ads;
+  Open<game::UIStore>(UI::BackAction{});
+  EXPECT_TRUE(offer->gameObject()->activeSelf());
+  EXPECT_EQ(engine::EventSystem::current()->currentSelectedGameObject()->name, "VideoButton");
+}
+
+TEST_F(SmallScreensTest, TheAdFailedPopUpClosesThroughItsBackAction) {
+  int backs = 0;
+  auto* popup = Open<game::UIAdFailed>(UI::BackAction([&] { ++backs; }));
+  ASSERT_TRUE(popup);
+  engine::EventSystem* events = engine::EventSystem::current();
+  ASSERT_TRUE(events->currentSelectedGameObject());
+  EXPECT_EQ(events->currentSelectedGameObject()->name, "CloseButton");
+  events->ProcessSubmit();
+  EXPECT_EQ(backs, 1);
 }
 
 TEST_F(SmallScreensTest, EveryScreenTemplateLoadsWithItsReferencesSet) {

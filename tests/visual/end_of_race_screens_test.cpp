@@ -108,6 +108,7 @@ class EndOfRaceScreensVisual : public race_e2e::RaceBoot {
 
 TEST_F(EndOfRaceScreensVisual, TheResultsAndTheTimeUpOfferShowTheirTitlesAndButtonsWhereTheLayoutPutsThem) {
   RACE_BOOT();
+  RemoveAdsManager();
   // A won tutorial race, to the win results after their count-up.
   engine::ScriptedDevice kb = engine::ScriptedDevice::Keyboard();
   StartRaceAsTheMenuDoes();

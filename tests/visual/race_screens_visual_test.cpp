@@ -32,6 +32,7 @@
 #include "game/screens/ui_gameplay.h"
 #include "game/screens/ui_pause.h"
 #include "game/screens/ui_start_countdown.h"
+#include "game/services/manager_ads.h"
 #include "game/ui/ui_system.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/traffic_vehicle.h"
@@ -76,6 +77,8 @@ class RaceScreensVisual : public testsupport::GameInWindow {
 TEST_F(RaceScreensVisual, CountdownHudWithTrafficAndPauseShowTheirTextAndButtons) {
   ASSERT_TRUE(SceneManager::LoadSceneNow(0));
   ASSERT_TRUE(StepUntil([] { return ManagerGameplay::Instance() && ManagerGameplay::Instance()->Started(); }, 60 * 60));
+  // The race screens as they are without an ads manager.
+  if (game::ManagerAds* ads = game::ManagerAds::Instance()) engine::World::DestroyImmediate(ads->gameObject());
   auto* manager = ManagerGameplay::Instance();
   ManagerSave::Instance()->GetData<ProgressionData>()->SetFtueCompleted(true);
   bool reset = false;
