@@ -18,8 +18,8 @@
 // "direct"). `InworldAdPlacement::Interact` (a tap on the ad) is recorded and logged with the
 // address the ad would open; nothing is opened.
 //
-// Main thread only. Shutdown (and tests) call Reset, which forgets the state and the
-// subscribers' events keep their tokens valid.
+// Main thread only. The service lives for the process; Reset (tests) forgets whether it started,
+// the camera, the interactions and the shown placements, and drops a start still on its way.
 #include <string>
 #include <vector>
 
