@@ -10,6 +10,7 @@
 #include "game/core/game_config.h"
 #include "game/core/manager_audio.h"
 #include "game/core/progression_data.h"
+#include "game/core/task_tools.h"
 #include "game/race/booster.h"
 #include "game/race/game_category.h"
 #include "game/race/gameplay_input_controller.h"
@@ -18,6 +19,7 @@
 #include "game/race/vehicle_references.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/traffic_vehicle.h"
+#include "sdk/inworld_ads.h"
 
 namespace game {
 
@@ -35,6 +37,12 @@ class ChangingGuard {
  private:
   engine::Ref<PlayerController> owner_;
 };
+
+bool IsUnder(const engine::Transform* t, const engine::Transform* root) {
+  for (; t; t = t->parent())
+    if (t == root) return true;
+  return false;
+}
 
 const VehicleInfo* FindVehicle(const std::string& id) {
   GameConfig* config = GameConfig::Instance();
@@ -96,6 +104,8 @@ void PlayerController::OnDestroy() {
   StopCoroutine(invulnerableCo_);
   invulnerableCo_ = engine::kNoRoutine;
   if (vehicleHandle_.IsValid()) vehicleHandle_.Release();
+  gadsmeReadySubscription_.Reset();
+  if (gadsmePhoneHandle_.IsValid()) gadsmePhoneHandle_.Release();
   if (instance_ == this) instance_ = nullptr;
 }
 
@@ -193,6 +203,7 @@ engine::Task<void> PlayerController::SelectActualVehicle() {
   if (vehicleHandle_.IsValid()) vehicleHandle_.Release();  // destroys the model
   playerGraphics_.reset();
   riderGraphics_.reset();
+  gadsmePhoneInstance_.reset();
   playerRenderers_.clear();
   playerHUDs_.clear();
   if (info->gameplayPrefabRef.RuntimeKeyIsValid()) {
@@ -202,9 +213,8 @@ engine::Task<void> PlayerController::SelectActualVehicle() {
     if (auto model = vehicleHandle_.Result(); model && vehicleHandle_.Status() == engine::AsyncStatus::Succeeded) {
       playerGraphics_ = model.get();
       riderGraphics_ = InstallVehicleModel(*model, riderReference.RuntimeKeyIsValid() ? riderReference.Key() : "");
-      std::vector<engine::Renderer*> renderers;
-      model->GetComponentsInChildren<engine::Renderer>(renderers, true);
-      for (auto* r : renderers) playerRenderers_.emplace_back(r);
+      WatchForGadsmePhone();
+      RebuildRenderers();
       std::vector<engine::Canvas*> canvases;
       model->GetComponentsInChildren<engine::Canvas>(canvases, true);
       for (auto* c : canvases) playerHUDs_.emplace_back(c);
@@ -421,6 +431,62 @@ void PlayerController::ResetPlayer() {
   SetColliderForCategory();
   crashCount = continueCount = checkpointCount = overtakesDone = boosterActivationCount = 0;
   lastOvertakes_.clear();
+}
+
+// ------------------------------------------------------------------ the ad phone
+
+void PlayerController::WatchForGadsmePhone() {
+  auto* refs = playerGraphics_ ? playerGraphics_->GetComponent<VehicleReferences>() : nullptr;
+  if (!refs || !refs->phonePivot) return;
+  gadsmeReadySubscription_.Reset();
+  if (sdk::InworldAds::IsInitialized())
+    TaskTools::Forget(CheckGadsmePhone());
+  else
+    gadsmeReadySubscription_ =
+        sdk::InworldAds::Ready().Subscribe([this](bool) { TaskTools::Forget(CheckGadsmePhone()); });
+}
+
+engine::Task<void> PlayerController::CheckGadsmePhone() {
+  co_await engine::Await::OwnedBy(this).OrReturn();
+  engine::Ref<engine::GameObject> model = playerGraphics_;
+  auto* refs = model ? model->GetComponent<VehicleReferences>() : nullptr;
+  try {
+    if (refs && refs->phonePivot && !gadsmePhoneInstance_) {
+      if (!gadsmePhoneHandle_.IsValid() && gadsmePhoneReference.RuntimeKeyIsValid()) {
+        gadsmePhoneHandle_ = engine::Content::LoadTemplateAsync(gadsmePhoneReference.Key());
+        co_await gadsmePhoneHandle_.AsTask();
+        if (gadsmePhoneHandle_.Status() != engine::AsyncStatus::Succeeded) {
+          engine::Log::Error("[PLAYER] The ad phone did not load: {0}", gadsmePhoneHandle_.Error());
+          gadsmePhoneHandle_.Release();
+        }
+      }
+      // The model may have changed while the template loaded.
+      refs = model ? model->GetComponent<VehicleReferences>() : nullptr;
+      if (gadsmePhoneHandle_.IsValid() && model && model == playerGraphics_ && refs && refs->phonePivot) {
+        engine::GameObject* phone =
+            engine::Content::InstantiateNow(gadsmePhoneReference.Key(), &refs->phonePivot->transform());
+        phone->transform().localPosition = glm::vec3(0.f);
+        phone->transform().localRotation = glm::quat(1.f, 0.f, 0.f, 0.f);
+        gadsmePhoneInstance_ = phone;
+      }
+    }
+  } catch (const std::exception& e) {
+    engine::Log::Error("[PLAYER] The ad phone could not be placed: {0}", e.what());
+  }
+  if (model && model == playerGraphics_) RebuildRenderers();
+}
+
+void PlayerController::RebuildRenderers() {
+  playerRenderers_.clear();
+  if (!playerGraphics_) return;
+  std::vector<engine::Renderer*> renderers;
+  playerGraphics_->GetComponentsInChildren<engine::Renderer>(renderers, true);
+  engine::GameObject* phone = gadsmePhoneInstance_.get();
+  for (auto* r : renderers) {
+    // The phone's hidden placements stay out until the phone shows them.
+    if (phone && !r->gameObject()->activeInHierarchy() && IsUnder(&r->transform(), &phone->transform())) continue;
+    playerRenderers_.emplace_back(r);
+  }
 }
 
 void PlayerController::AddRenderer(engine::Renderer* renderer) {

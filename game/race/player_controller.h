@@ -106,6 +106,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   PrefabRef riderReference;
   AudioClipRef clipOvertakeSfx;
   AudioClipRef clipCrashSfx;
+  // The in-world ad phone, mounted under a vehicle's phone pivot once the in-world ads are up.
+  PrefabRef gadsmePhoneReference;
 
   // ------------------------------------------------------------------ state
   ProgressionData* progressionData = nullptr;
@@ -134,6 +136,8 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::GameObject* PlayerGraphics() const { return playerGraphics_.get(); }
   // The rider on the current model (null without one).
   engine::GameObject* RiderGraphics() const { return riderGraphics_.get(); }
+  // The ad phone on the current model (null without one).
+  engine::GameObject* GadsmePhoneInstance() const { return gadsmePhoneInstance_.get(); }
   VehiclePhysics* Physics() const { return physics_.get(); }
   bool IsInvulnerable() const { return blinkInvulnerable_ || invulnerabilityCounter_ > 0; }
   int InvulnerabilityCounter() const { return invulnerabilityCounter_; }
@@ -176,6 +180,9 @@ class PlayerController : public engine::Component, public RiderEvents {
   void InstallBooster(const std::string& powerUp);
   // The same with the booster record itself (null: none).
   void InstallBooster(const BoosterData* data);
+  // Places the ad phone under the current model's phone pivot (loading its template once) and
+  // rebuilds the renderer list; bound to the in-world ads' ready event (whose value it ignores).
+  engine::Task<void> CheckGadsmePhone();
   void AddRenderer(engine::Renderer* renderer);
   void RemoveRenderer(engine::Renderer* renderer);
   void AddPlayerHUD(engine::Canvas* canvas);
@@ -205,6 +212,10 @@ class PlayerController : public engine::Component, public RiderEvents {
   void StopBlink();
   engine::Coroutine Blink(float duration);
   void SetAllVisible();
+  // The renderer list := every renderer under the model, less those of hidden objects on the phone.
+  void RebuildRenderers();
+  // A model with a phone pivot gets the phone now (in-world ads up) or when they report ready.
+  void WatchForGadsmePhone();
   void SetColliderForCategory();
   void UpdateSafetyCollider();
   void ApplyPhysics(const std::string& vehicleId);
@@ -223,6 +234,9 @@ class PlayerController : public engine::Component, public RiderEvents {
   engine::AsyncHandle<engine::Ref<engine::GameObject>> vehicleHandle_;
   std::vector<engine::Ref<engine::Renderer>> playerRenderers_;
   std::vector<engine::Ref<engine::Canvas>> playerHUDs_;
+  engine::AsyncHandle<bool> gadsmePhoneHandle_;
+  engine::Ref<engine::GameObject> gadsmePhoneInstance_;
+  engine::Subscription gadsmeReadySubscription_;
 
   std::vector<engine::Ref<TrafficVehicle>> lastOvertakes_;
   std::vector<engine::Ref<TrafficVehicle>> allVehicles_;

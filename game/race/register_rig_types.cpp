@@ -57,7 +57,8 @@ void RegisterRigTypes() {
       .Field("projectionSource", &P::projectionSource)
       .Field("riderReference", &P::riderReference)
       .Field("clipOvertakeSfx", &P::clipOvertakeSfx)
-      .Field("clipCrashSfx", &P::clipCrashSfx);
+      .Field("clipCrashSfx", &P::clipCrashSfx)
+      .Field("gadsmePhoneReference", &P::gadsmePhoneReference);
   // Before the catalogue is loaded there is nothing to check against.
   ProgressionData::Services().checkAvailability = [](const std::string& id) {
     return !(GameConfig::Instance() && GameConfig::Instance()->Initialized()) ||

@@ -9,6 +9,7 @@
 #include "game/core/custom_prefs.h"
 #include "game/core/game_config.h"
 #include "game/core/task_tools.h"
+#include "game/services/inworld_ads_start.h"
 #include "sdk/crash_reporter.h"
 
 namespace game {
@@ -107,7 +108,8 @@ void ManagerAds::Init(std::function<void()> initCompleteCallback) {
       sdk::InitStatus s = status.value_or(sdk::InitStatus{});
       post([this, withStatus, s] { OnInitAnswer(withStatus, s); });
     });
-    // The in-world advertising SDK starts here on capable machines.
+    // The in-world advertising SDK, on machines that can carry it.
+    StartInworldAds();
   }
   if (initCompleteCallback) initCompleteCallback();
 }

@@ -3,8 +3,11 @@
 #include "engine/core/reflect.h"
 #include "game/core/manager_quality.h"
 #include "game/services/manager_ads.h"
+#include "game/services/gadsme_phone_controller.h"
+#include "game/services/inmersive_ads_input.h"
 #include "game/services/manager_analytics.h"
 #include "game/services/manager_social.h"
+#include "sdk/inworld_ads.h"
 
 namespace game {
 
@@ -13,6 +16,11 @@ void RegisterServicesTypes() {
   Reflect::Component<ManagerAnalytics>("ManagerAnalytics").Base<ManagerBase>();
   Reflect::Component<ManagerSocial>("ManagerSocial").Base<ManagerBase>();
   RegisterAdsManagerTypes();
+  sdk::RegisterInworldAdsTypes();
+  Reflect::Component<GadsmePhoneController>("GadsmePhoneController")
+      .Field("priorityPlacements", &GadsmePhoneController::priorityPlacements)
+      .Field("waitingTimeout", &GadsmePhoneController::waitingTimeout);
+  Reflect::Component<InmersiveAdsInput>("InmersiveAdsInput");
   ConnectSocialServices();
   // The analytics' performance figures come from the quality manager while it exists.
   auto& links = ManagerAnalytics::links;
