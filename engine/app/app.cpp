@@ -10,6 +10,7 @@
 #include "engine/anim/tween.h"
 #include "engine/app/desktop_window.h"
 #include "engine/app/engine_types.h"
+#include "engine/app/key_script.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
@@ -42,6 +43,7 @@ AppOptions gOptions;
 bool gQuit = false;
 bool gStarted = false;
 Window* gWindow = nullptr;
+KeyScript* gKeyScript = nullptr;
 double gRealtime = 0.0;
 
 std::string gFailure;  // why the run ends with an error; empty while all is well
@@ -100,7 +102,7 @@ std::string UsageText(const std::string& program) {
   const std::string indent(program.size() + 8, ' ');
   return "usage: " + program + " [--headless] [--frames N] [--data-dir DIR] [--content-dir DIR]\n" + indent +
          "[--size WxH] [--fullscreen] [--no-vsync] [--screenshot FILE.png] [--screenshot-frame N]\n" + indent +
-         "[--dev-tools] [--help]\n";
+         "[--dev-tools] [--key-script FILE] [--help]\n";
 }
 
 bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
@@ -135,14 +137,14 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
         return false;
       }
       (a == "--data-dir" ? o.dataDir : o.contentDir) = v;
-    } else if (a == "--screenshot") {
+    } else if (a == "--screenshot" || a == "--key-script") {
       const char* v = next("a file name");
       if (!v) return false;
       if (*v == '\0') {
         error = a + " needs a file name, not an empty name";
         return false;
       }
-      o.screenshotPath = v;
+      (a == "--screenshot" ? o.screenshotPath : o.keyScript) = v;
     } else if (a == "--size") {
       const char* v = next("WIDTHxHEIGHT");
       if (!v) return false;
@@ -167,6 +169,11 @@ bool ParseArgs(int argc, char** argv, AppOptions& o, std::string& error) {
   if (o.headless && !o.screenshotPath.empty()) {
     // Headless runs draw nothing: there would be no picture to write.
     error = "--screenshot needs a window; it cannot be used with --headless";
+    return false;
+  }
+  if (o.headless && !o.keyScript.empty()) {
+    // Its keys go through the window's event queue.
+    error = "--key-script needs a window; it cannot be used with --headless";
     return false;
   }
   if (o.screenshotFrame >= 0 && o.screenshotPath.empty()) {
@@ -280,6 +287,12 @@ void App::Frame(float unscaledDt) {
       else
         Log::Error("[APP] Screenshot failed: {0}", gOptions.screenshotPath);
     }
+    if (std::string path = gKeyScript ? gKeyScript->TakeScreenshotRequest() : std::string(); !path.empty()) {
+      if (gWindow->SaveScreenshot(path))
+        Log::Info("[APP] Screenshot written: {0}", path);
+      else
+        Log::Error("[APP] Screenshot failed: {0}", path);
+    }
     gWindow->EndFrame();
   } else if (RenderSystem::IsInitialised() && !RenderSystem::HasGL()) {
     // Headless: the same cameras, culling and statistics, without GL.
@@ -351,11 +364,17 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
     Input::StartSdlDevices();
     gWindow = &window;
   }
+  KeyScript keyScript;
+  if (gWindow && !gOptions.keyScript.empty()) {
+    if (!keyScript.Open(gOptions.keyScript)) Fail("the key script could not be read");
+    gKeyScript = &keyScript;
+  }
   RenderSystem::Init();
   if (gOptions.headless) RenderSystem::SetScreenSize(gOptions.width, gOptions.height);
   if (!SceneManager::LoadSceneNow(0)) {
     Fail("the first scene did not load");
     gWindow = nullptr;
+    gKeyScript = nullptr;
     Shutdown();
     RenderSystem::Shutdown();
     window.Close();
@@ -369,6 +388,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
     if (gOptions.frames >= 0 && frame >= gOptions.frames) break;
     float dt = gOptions.fixedStep;
     if (gWindow) {
+      keyScript.Step();
       if (!window.PumpEvents()) break;
       uint64_t now = SDL_GetPerformanceCounter();
       dt = float(double(now - last) / freq);
@@ -388,6 +408,7 @@ int App::Run(const AppOptions& options, const std::function<void()>& registerTyp
   }
   Log::Info("[APP] Frame loop ended after {0} frames", frame);
   gWindow = nullptr;
+  gKeyScript = nullptr;
   Shutdown();
   RenderSystem::Shutdown();
   Input::StopSdlDevices();

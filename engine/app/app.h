@@ -56,6 +56,7 @@ struct AppOptions {
   bool help = false;             // --help / -h: print the usage and exit 0
   bool fullscreen = false;       // start in desktop full screen (see desktop_window.h)
   bool devTools = false;         // --dev-tools: the development tools, whatever the settings say
+  std::string keyScript;         // --key-script FILE: synthetic keys for tests (key_script.h)
   // The window's icon, a PNG relative to the content folder; empty: none.
   std::string windowIcon;
 };

@@ -148,6 +148,9 @@ struct State {
   std::array<MixVoice, AudioSystem::kMaxVoices> voices{};
   std::array<MixGroup, AudioSystem::kMaxGroups> groups{};
   int groupCount = 1;
+  float limiterGain = 1.f;     // the master limiter's gain now
+  float limiterRecover = 0.f;  // its share of the way back to 1 per frame
+  int limiterHoldLeft = 0;     // frames before it starts back
 
   SpscQueue<Command, 8192> commands;
   SpscQueue<Report, 1024> reports;
@@ -368,6 +371,40 @@ void MixBlock(State& s, float* out, int frames) {
   }
 }
 
+// The master output's limiter: nothing leaves the mix above kCeiling. When a frame would, the
+// gain drops at once to just hold it there, stays down for kHoldSeconds (longer than a cycle of
+// anything but the deepest bass, so a loud tone's crests are not bent one by one), then recovers
+// toward 1 over about kReleaseSeconds. A loud passage (several sounds at once) is so turned
+// down as a whole instead of having each peak flattened; a mix that stays below the ceiling
+// passes unchanged. Both channels share the gain, so the stereo picture stays put.
+constexpr float kCeiling = 0.998f;
+constexpr double kHoldSeconds = 0.02;
+constexpr double kReleaseSeconds = 0.1;
+
+void Limit(State& s, float* out, int frames) {
+  float g = s.limiterGain;
+  int hold = s.limiterHoldLeft;
+  const float recover = s.limiterRecover;
+  const int holdFrames = int(kHoldSeconds * s.sampleRate);
+  for (int f = 0; f < frames; ++f) {
+    float& l = out[2 * f];
+    float& r = out[2 * f + 1];
+    if (hold > 0)
+      --hold;
+    else
+      g += (1.f - g) * recover;
+    const float peak = std::max(std::fabs(l), std::fabs(r));
+    if (peak * g > kCeiling) {
+      g = kCeiling / peak;
+      hold = holdFrames;
+    }
+    l *= g;
+    r *= g;
+  }
+  s.limiterGain = g;
+  s.limiterHoldLeft = hold;
+}
+
 void Mix(State& s, float* out, int frames) {
   Command c;
   while (s.commands.Pop(c)) Apply(s, c);
@@ -377,6 +414,7 @@ void Mix(State& s, float* out, int frames) {
     MixBlock(s, out + 2 * done, n);
     done += n;
   }
+  Limit(s, out, frames);
   s.framesMixed.fetch_add(frames, std::memory_order_relaxed);
 }
 
@@ -441,6 +479,9 @@ void ResetState(int sampleRate) {
   s.reports.Clear();
   s.used = 0;
   s.sampleRate = sampleRate;
+  s.limiterGain = 1.f;
+  s.limiterHoldLeft = 0;
+  s.limiterRecover = float(1.0 - std::exp(-1.0 / (kReleaseSeconds * sampleRate)));
   s.renderCarry = 0.0;
   s.framesMixed = 0;
   s.capturing = false;

@@ -98,6 +98,9 @@ void UISystem::FinishSwitch() {
       popUpBackgrounds_.clear();
     }
   }
+  // One line a change, so a run's log tells which screens the player went through.
+  auto nameOf = [](const BaseUIScreen* s) { return s ? ScreenClassName(s) : std::string("-"); };
+  engine::Log::Info("[UI SYSTEM] Screen changed: {0} -> {1}", nameOf(PreviousScreen()), nameOf(CurrentScreen()));
   ScreenChange.Raise(PreviousScreen(), CurrentScreen());
 }
 

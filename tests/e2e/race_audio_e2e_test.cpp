@@ -124,6 +124,20 @@ TEST_F(RaceAudio, TenSecondsOfARaceSoundLikeARace) {
   WriteWav(path, rec, rate);
   std::printf("recording: %s\n", path.c_str());
 
+  // Nothing is clipped: no flat top of samples at full scale (the loudest moment is the
+  // countdown's beeps over the engine and the ambience).
+  size_t run[2] = {0, 0}, longestRun = 0;
+  float peak = 0.f;
+  for (size_t i = 0; i < rec.size(); ++i) {
+    const float v = std::fabs(rec[i]);
+    size_t& r = run[i % 2];  // each channel on its own
+    peak = std::max(peak, v);
+    r = v >= 32767.f / 32768.f ? r + 1 : 0;
+    longestRun = std::max(longestRun, r);
+  }
+  std::printf("peak %.4f, longest run at full scale %zu samples\n", peak, longestRun);
+  EXPECT_LT(longestRun, 3u) << "the mix clips";
+
   // The countdown: its beeps stand well above the idling engine between them.
   float loudest = 0.f, quietest = 1e9f;
   for (double t = 0.05; t + 0.05 < go; t += 0.05) {

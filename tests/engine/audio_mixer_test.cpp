@@ -144,6 +144,42 @@ TEST_F(AudioMixerTest, MinusEightyDecibelsIsSilence) {
   EXPECT_NEAR(Rms(Render(kRate / 4)), std::sqrt(0.5) * std::pow(10.0, -6.0 / 20.0), 0.01);
 }
 
+TEST_F(AudioMixerTest, LoudSumsAreTurnedDownBelowFullScaleNotClippedAndTheGainComesBack) {
+  // Voices of the same sine in phase: their sum peaks at 0.5 per voice.
+  auto clip = Sine(400, 0.5f);
+  struct Peaks {
+    float peak = 0.f;
+    double nearPeak = 0.0;  // the share of samples within 1% of full scale: a flat top's
+  };
+  auto play = [&](int voices, int frames) {
+    std::vector<AudioSystem::Voice> started;
+    for (int i = 0; i < voices; ++i) started.push_back(Start(clip, music_));
+    const auto out = Render(frames);
+    for (auto v : started) AudioSystem::StopVoice(v);
+    Render(512);  // they fade out
+    Peaks p;
+    int near = 0;
+    for (size_t i = 2 * 4800; i < out.size(); ++i) {  // past the onset
+      p.peak = std::max(p.peak, std::fabs(out[i]));
+      near += std::fabs(out[i]) >= 0.99f;
+    }
+    p.nearPeak = double(near) / double(out.size() - 2 * 4800);
+    return p;
+  };
+  const Peaks quiet = play(1, kRate / 5);
+  EXPECT_NEAR(quiet.peak, 0.5f, 0.001f) << "below the ceiling nothing changes";
+  for (int voices : {2, 4, 16}) {
+    const Peaks loud = play(voices, kRate / 2);
+    EXPECT_LT(loud.peak, 32767.f / 32768.f) << voices << " voices reach full scale";
+    EXPECT_GT(loud.peak, 0.95f) << voices << " voices: still loud";
+    // Clipped, 4 voices would sit at the top for two thirds of each cycle and 16 for nearly
+    // all of it; turned down, the sine keeps its shape, whose crests spend 9% of the time there.
+    EXPECT_LT(loud.nearPeak, 0.11) << voices << " voices have a flat top";
+  }
+  Render(kRate);  // the release
+  EXPECT_NEAR(play(1, kRate / 5).peak, 0.5f, 0.001f) << "the gain came back";
+}
+
 TEST_F(AudioMixerTest, PitchScalesTheMeasuredFrequency) {
   struct Case {
     float voicePitch, groupPitch;
