@@ -20,6 +20,9 @@
 #include "game/screens/register_garage_screen_types.h"
 #include "game/screens/register_menu_screen_types.h"
 #include "game/screens/register_race_screen_types.h"
+#include "game/screens/screen_hooks.h"
+#include "game/screens/ui_coppa.h"
+#include "game/services/manager_social.h"
 #include "game/services/register_services_types.h"
 #include "game/ui/register_ui_framework_types.h"
 #include "game/world/register_world_types.h"
@@ -61,6 +64,21 @@ void RegisterCoreTypes() {
   RegisterAudioManagerTypes();
 }
 
+// The screens reach the games services through their links; without the manager the review
+// leads straight back and the leaderboard does nothing.
+void ConnectScreensToGamesServices() {
+  ScreenServices& links = ScreenServices::Get();
+  links.showLeaderboard = [] {
+    if (ManagerSocial* social = ManagerSocial::Instance()) social->ShowLeaderboard();
+  };
+  links.showInAppReview = [](std::function<void()> completion) {
+    if (ManagerSocial* social = ManagerSocial::Instance())
+      social->ShowInAppReview(std::move(completion));
+    else if (completion)
+      completion();
+  };
+}
+
 void NameLayers() {
   engine::Layers::SetName(8, "Prop");
   engine::Layers::SetName(9, "Player");
@@ -73,6 +91,7 @@ void NameLayers() {
 void RegisterGameTypes() {
   NameLayers();
   RegisterCoreTypes();
+  RegisterCoppaTypes();
   RegisterUiFrameworkTypes();
   RegisterInputTypes();
   RegisterRaceTypes();
@@ -89,6 +108,7 @@ void RegisterGameTypes() {
   game::RegisterGarageScreenTypes();
   ConnectCoreServices();
   ConnectWorldToRenderer();
+  ConnectScreensToGamesServices();
 }
 
 }  // namespace game

@@ -22,6 +22,8 @@ struct ScreenServices {
   // ManagerSocial::ShowInAppReview(completion): the completion runs once the review flow has
   // been launched or has failed. Empty: no games-services manager.
   std::function<void(std::function<void()> completion)> showInAppReview;
+  // ManagerSocial::ShowLeaderboard. Empty: no games-services manager.
+  std::function<void()> showLeaderboard;
 
   static ScreenServices& Get() {
     static ScreenServices services;

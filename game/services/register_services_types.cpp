@@ -2,8 +2,10 @@
 
 #include "engine/core/reflect.h"
 #include "game/core/manager_quality.h"
+#include "game/services/cmp_launcher.h"
 #include "game/services/manager_analytics.h"
 #include "game/services/manager_social.h"
+#include "sdk/games_services_views.h"
 
 namespace game {
 
@@ -11,6 +13,8 @@ void RegisterServicesTypes() {
   using engine::Reflect;
   Reflect::Component<ManagerAnalytics>("ManagerAnalytics").Base<ManagerBase>();
   Reflect::Component<ManagerSocial>("ManagerSocial").Base<ManagerBase>();
+  RegisterConsentLauncherTypes();
+  sdk::RegisterGamesServicesViewTypes();
   ConnectSocialServices();
   // The analytics' performance figures come from the quality manager while it exists.
   auto& links = ManagerAnalytics::links;
