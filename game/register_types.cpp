@@ -26,6 +26,7 @@
 #include "game/screens/register_race_screen_types.h"
 #include "game/screens/screen_hooks.h"
 #include "game/screens/small_screens.h"
+#include "game/screens/ui_coppa.h"
 #include "game/services/manager_ads.h"
 #include "game/services/manager_analytics.h"
 #include "game/services/manager_social.h"
@@ -80,6 +81,9 @@ void ConnectServiceLinks() {
   };
   AnalyticsLink::Get().exists = [] { return ManagerAnalytics::Instance() != nullptr; };
   ScreenServices& screens = ScreenServices::Get();
+  screens.showLeaderboard = [] {
+    if (ManagerSocial* social = ManagerSocial::Instance()) social->ShowLeaderboard();
+  };
   screens.showInAppReview = [](std::function<void()> completion) {
     if (ManagerSocial* social = ManagerSocial::Instance())
       social->ShowInAppReview(std::move(completion));
@@ -162,6 +166,7 @@ void NameLayers() {
 void RegisterGameTypes() {
   NameLayers();
   RegisterCoreTypes();
+  RegisterCoppaTypes();
   RegisterUiFrameworkTypes();
   RegisterInputTypes();
   RegisterRaceTypes();

@@ -2,7 +2,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <random>
 #include <thread>
+
+#include "engine/core/log.h"
+#include "engine/platform/files.h"
 
 namespace sdk {
 
@@ -40,6 +44,23 @@ Json TypedOf(const std::variant<T...>& v) {
       v);
 }
 
+// The installation's id kept in `path`, made (32 hexadecimal digits) when there is none.
+std::string InstallationId(const std::string& path) {
+  std::string text;
+  if (engine::Files::ReadAll(path, text) == engine::ReadResult::Ok) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos) return text;
+  }
+  std::random_device seed;
+  std::mt19937_64 draw((uint64_t(seed()) << 32) ^ seed());
+  static const char* kHex = "0123456789abcdef";
+  std::string id;
+  for (int i = 0; i < 32; ++i) id.push_back(kHex[draw() & 15]);
+  engine::Files::CreateDirectories(path.substr(0, path.find_last_of('/')));
+  if (!engine::Files::WriteAtomic(path, id + "\n")) engine::Log::Warning("[ANALYTICS] {0} could not be written", path);
+  return id;
+}
+
 Json Param(const std::string& name, Json typed) {
   Json j = Json::object();
   j["name"] = name;
@@ -49,8 +70,11 @@ Json Param(const std::string& name, Json typed) {
 }
 }  // namespace
 
-AnalyticsRecorder::AnalyticsRecorder(const AnalyticsFiles& files, const std::string& fileName)
-    : sink_(files.folder + "/" + fileName, files.maxFileBytes, files.keep) {}
+AnalyticsRecorder::AnalyticsRecorder(const AnalyticsFiles& files, const std::string& fileName,
+                                     const std::string& idName)
+    : idName_(idName),
+      id_(files.personalData ? InstallationId(files.folder + "/" + idName) : std::string()),
+      sink_(files.folder + "/" + fileName, files.maxFileBytes, files.keep) {}
 
 std::vector<RecordedEvent> AnalyticsRecorder::Events() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -79,6 +103,7 @@ void AnalyticsRecorder::Record(const std::string& name, Json params) {
   }
   Json line = Json::object();
   line["time"] = NowUtc();
+  if (!id_.empty()) line[idName_] = id_;
   line["event"] = e.name;
   line["params"] = e.params;
   line["user"] = e.user;

@@ -15,6 +15,14 @@
 //    "params":[{"name":"level_id","type":"string","value":"career_01"},...],
 //    "user":{"fps":{"type":"float","value":-2.0},...}}
 // where a type is one of "string", "bool", "int32", "int64", "float", "double".
+//
+// Like the real services, each one identifies the installation: service A by a "device_id",
+// service B by an "app_instance_id", a random id made once and kept in the analytics folder
+// (device_id, app_instance_id) and written at the head of every line. These ids are the only
+// personal identifiers the services record (the user properties and event parameters describe
+// the device and the game, never the person). They are there only when the player agreed
+// (`AnalyticsFiles::personalData`, from the stored consent answer): without it no id is made,
+// read or written, and the lines carry none.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,6 +42,7 @@ struct AnalyticsFiles {
   std::string folder;               // the files' folder (the data folder's "analytics")
   uint64_t maxFileBytes = 1 << 20;  // a file is rotated past this size
   int keep = 3;                     // rotated files kept
+  bool personalData = false;        // the player agreed: the installation's id is recorded
 };
 
 struct RecordedEvent {
@@ -46,12 +55,15 @@ struct RecordedEvent {
 class AnalyticsRecorder {
  public:
   static constexpr size_t kKept = 1000;
-  AnalyticsRecorder(const AnalyticsFiles& files, const std::string& fileName);
+  // `idName`: the name of the installation's id in the lines and of its file in the folder.
+  AnalyticsRecorder(const AnalyticsFiles& files, const std::string& fileName, const std::string& idName);
 
   std::vector<RecordedEvent> Events() const;
   nlohmann::ordered_json UserProperties() const;
   void Flush() { sink_.Flush(); }
   const std::string& path() const { return sink_.path(); }
+  // The installation's id, or empty without consent.
+  const std::string& installationId() const { return id_; }
 
  protected:
   void SetProperty(const std::string& name, nlohmann::ordered_json typed);
@@ -61,6 +73,7 @@ class AnalyticsRecorder {
   mutable std::mutex mutex_;
   nlohmann::ordered_json user_ = nlohmann::ordered_json::object();
   std::deque<RecordedEvent> events_;
+  std::string idName_, id_;
   JsonLinesSink sink_;
 };
 
@@ -70,7 +83,7 @@ class AnalyticsServiceA : public AnalyticsRecorder {
   using Map = std::vector<std::pair<std::string, Value>>;
   using Property = std::variant<std::string, bool, int32_t, float>;
 
-  explicit AnalyticsServiceA(const AnalyticsFiles& files) : AnalyticsRecorder(files, "service_a.jsonl") {}
+  explicit AnalyticsServiceA(const AnalyticsFiles& files) : AnalyticsRecorder(files, "service_a.jsonl", "device_id") {}
   // False (nothing starts) unless the key is 32 lower-case hexadecimal digits.
   bool Start(const std::string& apiKey);
   bool started() const { return started_; }
@@ -93,7 +106,9 @@ class AnalyticsServiceB : public AnalyticsRecorder {
 
   // `checkMilliseconds`: how long the dependency check takes; `answer`: what it answers.
   AnalyticsServiceB(const AnalyticsFiles& files, int checkMilliseconds, DependencyStatus answer)
-      : AnalyticsRecorder(files, "service_b.jsonl"), checkMilliseconds_(checkMilliseconds), answer_(answer) {}
+      : AnalyticsRecorder(files, "service_b.jsonl", "app_instance_id"),
+        checkMilliseconds_(checkMilliseconds),
+        answer_(answer) {}
   ~AnalyticsServiceB();
   // Answers on a worker thread after the check's time.
   void CheckDependencies(std::function<void(DependencyStatus)> done);

@@ -9,6 +9,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/platform/files.h"
 #include "engine/platform/settings.h"
+#include "sdk/games_services_views.h"
 
 namespace sdk {
 
@@ -151,8 +152,56 @@ std::vector<std::pair<std::string, int64_t>> GamesServices::Leaderboard(const st
   return out;
 }
 
+GamesServices::~GamesServices() {
+  if (leaderboardHandle_.IsValid()) leaderboardHandle_.Release();
+  if (reviewHandle_.IsValid()) reviewHandle_.Release();
+}
+
+template <class View, class Fill>
+void GamesServices::OpenView(engine::AsyncHandle<engine::Ref<engine::GameObject>>& handle, const std::string& key,
+                             Fill fill) {
+  if (handle.IsValid()) {
+    const bool gone = handle.IsDone() && !handle.Result();
+    if (!gone) return;  // already open (or opening)
+    handle.ReleaseKeepingInstance();
+  }
+  handle = engine::Content::InstantiateAsync(key);
+  std::weak_ptr<int> life = life_;
+  engine::AsyncHandle<engine::Ref<engine::GameObject>>* slot = &handle;
+  handle.OnCompleted([this, life, slot, key, fill] {
+    if (life.expired()) return;
+    engine::GameObject* go = slot->IsValid() ? slot->Result().get() : nullptr;
+    View* view = go ? go->GetComponent<View>() : nullptr;
+    if (!view) {
+      engine::Log::Error("[SOCIAL] The games services' screen '{0}' could not be shown", key);
+      if (slot->IsValid()) slot->Release();
+      return;
+    }
+    fill(*view);
+    view->onClosed = [this, life, slot](auto...) {
+      if (!life.expired() && slot->IsValid()) slot->ReleaseKeepingInstance();
+    };
+  });
+}
+
 void GamesServices::ShowLeaderboard(const std::string& leaderboardId) {
-  engine::Log::Info("[SOCIAL] Leaderboard {0}: {1} entries", leaderboardId, Leaderboard(leaderboardId).size());
+  auto entries = Leaderboard(leaderboardId);
+  engine::Log::Info("[SOCIAL] Leaderboard {0}: {1} entries", leaderboardId, entries.size());
+  const std::string player = options_.player;
+  OpenView<GamesLeaderboardView>(
+      leaderboardHandle_, options_.leaderboardTemplate,
+      [entries, player](GamesLeaderboardView& view) { view.Show("LEADERBOARD", entries, player); });
+}
+
+GamesLeaderboardView* GamesServices::leaderboardView() const {
+  engine::GameObject* go =
+      leaderboardHandle_.IsValid() && leaderboardHandle_.IsDone() ? leaderboardHandle_.Result().get() : nullptr;
+  return go ? go->GetComponent<GamesLeaderboardView>() : nullptr;
+}
+
+GamesReviewView* GamesServices::reviewView() const {
+  engine::GameObject* go = reviewHandle_.IsValid() && reviewHandle_.IsDone() ? reviewHandle_.Result().get() : nullptr;
+  return go ? go->GetComponent<GamesReviewView>() : nullptr;
 }
 
 void GamesServices::UnlockAchievement(const std::string& achievementId) {
@@ -234,6 +283,7 @@ void GamesServices::RequestReviewFlow(std::function<void(ReviewError)> done) {
 void GamesServices::LaunchReviewFlow() {
   ++reviewsLaunched_;
   engine::Log::Info("[SOCIAL] The review dialog is shown");
+  OpenView<GamesReviewView>(reviewHandle_, options_.reviewTemplate, [](GamesReviewView&) {});
 }
 
 }  // namespace sdk

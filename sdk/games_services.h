@@ -11,6 +11,10 @@
 // status the settings give ("games.openStatus", "games.readStatus", "games.commitStatus",
 // "games.reportStatus", "games.reviewError"; all succeed by default), so tests can script
 // failures.
+//
+// The leaderboard screen and the review dialog are shown in the window (games_services_views.h)
+// from the templates the options name; one of each at a time (a second request while one is
+// open does nothing). A template that cannot be made is logged and nothing is shown.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,7 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/content.h"
+#include "engine/core/object.h"
+
 namespace sdk {
+
+class GamesLeaderboardView;
+class GamesReviewView;
 
 enum class SignInStatus { Success, InternalError, Canceled };
 enum class RequestStatus { Success, TimeoutError, InternalError, AuthenticationError, BadInputError };
@@ -44,11 +54,16 @@ class GamesServices {
     RequestStatus commitStatus = RequestStatus::Success;
     RequestStatus reportStatus = RequestStatus::Success;
     ReviewError reviewError = ReviewError::NoError;
+    std::string leaderboardTemplate = "ui/games_leaderboard";
+    std::string reviewTemplate = "ui/games_review";
   };
   // The options the settings give, for the data folder `dataFolder`.
   static Options FromSettings(const std::string& dataFolder);
 
   explicit GamesServices(Options options) : options_(std::move(options)) {}
+  ~GamesServices();
+  GamesServices(const GamesServices&) = delete;
+  GamesServices& operator=(const GamesServices&) = delete;
 
   void Activate() { activated_ = true; }
   bool activated() const { return activated_; }
@@ -59,7 +74,11 @@ class GamesServices {
   // The best score of each player is kept.
   void ReportScore(const std::string& leaderboardId, int64_t score, std::function<void(bool)> done);
   std::vector<std::pair<std::string, int64_t>> Leaderboard(const std::string& leaderboardId) const;
+  // Opens the leaderboard screen on this leaderboard's entries.
   void ShowLeaderboard(const std::string& leaderboardId);
+  // The open leaderboard screen or review dialog, or null.
+  GamesLeaderboardView* leaderboardView() const;
+  GamesReviewView* reviewView() const;
   void UnlockAchievement(const std::string& achievementId);
   bool AchievementUnlocked(const std::string& achievementId) const;
 
@@ -69,16 +88,21 @@ class GamesServices {
                     std::function<void(RequestStatus)> done);
 
   void RequestReviewFlow(std::function<void(ReviewError)> done);
+  // Shows the review dialog; returns at once, without waiting for the player.
   void LaunchReviewFlow();
   int reviewsLaunched() const { return reviewsLaunched_; }
 
  private:
   std::string SavedGamePath(const std::string& name) const;
+  template <class View, class Fill>
+  void OpenView(engine::AsyncHandle<engine::Ref<engine::GameObject>>& handle, const std::string& key, Fill fill);
 
   Options options_;
   bool activated_ = false;
   bool authenticated_ = false;
   int reviewsLaunched_ = 0;
+  engine::AsyncHandle<engine::Ref<engine::GameObject>> leaderboardHandle_;
+  engine::AsyncHandle<engine::Ref<engine::GameObject>> reviewHandle_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);  // answers posted for a gone service are dropped
 };
 

@@ -28,6 +28,8 @@ struct ScreenServices {
   std::function<void(std::function<void()> completion)> showInAppReview;
   // Whether the games-services manager exists now. Unset: whenever showInAppReview is set.
   std::function<bool()> gamesServicesExists;
+  // ManagerSocial::ShowLeaderboard. Empty: no games-services manager.
+  std::function<void()> showLeaderboard;
 
   static ScreenServices& Get() {
     static ScreenServices services;

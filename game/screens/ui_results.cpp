@@ -360,8 +360,9 @@ void UIResultsWin::Button_Continue() {
 }
 
 void UIResultsWin::Button_ShowLeaderboard() {
-  if (hooks::GamesServicesManagerExists()) { /* ShowLeaderboard */
-  }
+  hooks::PlayClickSfx();
+  if (hooks::GamesServicesManagerExists() && ScreenServices::Get().showLeaderboard)
+    ScreenServices::Get().showLeaderboard();
 }
 
 void UIResultsWin::LoadScreenDependingOnPlayercanUpgrade() {

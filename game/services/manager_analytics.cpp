@@ -15,6 +15,7 @@
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
 #include "game/core/task_tools.h"
+#include "game/services/cmp_launcher.h"
 
 namespace game {
 
@@ -80,6 +81,10 @@ void ManagerAnalytics::Init(std::function<void()> initCompleteCallback) {
   files.folder = engine::DataFolder::Join("analytics");
   files.maxFileBytes = uint64_t(std::max(4096, engine::Settings::Main().GetInt("analytics.maxFileBytes", 1 << 20)));
   files.keep = std::max(0, engine::Settings::Main().GetInt("analytics.keepFiles", 3));
+  // The installation's id goes out only with the player's accept-all.
+  files.personalData = CMPLauncher::ConsentGiven();
+  if (!serviceA_ && !files.personalData)
+    engine::Log::Info("[ANALYTICS] No consent to personal data: events are recorded without the installation's id");
 
   if (!serviceA_) {
     serviceA_ = std::make_unique<sdk::AnalyticsServiceA>(files);

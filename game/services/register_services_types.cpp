@@ -2,11 +2,13 @@
 
 #include "engine/core/reflect.h"
 #include "game/core/manager_quality.h"
-#include "game/services/manager_ads.h"
+#include "game/services/cmp_launcher.h"
 #include "game/services/gadsme_phone_controller.h"
 #include "game/services/inmersive_ads_input.h"
+#include "game/services/manager_ads.h"
 #include "game/services/manager_analytics.h"
 #include "game/services/manager_social.h"
+#include "sdk/games_services_views.h"
 #include "sdk/inworld_ads.h"
 
 namespace game {
@@ -21,6 +23,8 @@ void RegisterServicesTypes() {
       .Field("priorityPlacements", &GadsmePhoneController::priorityPlacements)
       .Field("waitingTimeout", &GadsmePhoneController::waitingTimeout);
   Reflect::Component<InmersiveAdsInput>("InmersiveAdsInput");
+  RegisterConsentLauncherTypes();
+  sdk::RegisterGamesServicesViewTypes();
   ConnectSocialServices();
   // The analytics' performance figures come from the quality manager while it exists.
   auto& links = ManagerAnalytics::links;

@@ -68,7 +68,7 @@ void RunTable(const std::vector<Case>& cases) {
     TempDir& data = *datas.back();
     TempDir& content = *contents.back();
     fs::copy(testing_support::RepoContentDir(), content.path(), fs::copy_options::recursive);
-    data.Write("settings.json", testing_support::OfflineSettingsJson());
+    testing_support::PrepareDataFolder(data);
     if (c.setUp) c.setUp(data, content);
     std::vector<std::string> args = c.args;
     bool hasDataDir = false;
@@ -330,7 +330,7 @@ TEST(BadInput, AFolderTheGameCannotUseOrThatAnotherCopyHoldsIsLeftUntouched) {
 
 TEST(BadInput, ASecondCopyOfTheRunningGameStopsAtOnce) {
   TempDir data;
-  data.Write("settings.json", testing_support::OfflineSettingsJson());
+  testing_support::PrepareDataFolder(data);
   int out = -1;
   pid_t first = game_process::Spawn({LANESPLIT_BINARY, "--headless", "--data-dir", data.path()}, out, true);
   ASSERT_GT(first, 0);

@@ -30,7 +30,7 @@ RunResult RunGame(const std::string& args) {
 
 TEST(Boot, HeadlessRunStartsUpLoadsTheMainSceneAndExitsCleanly) {
   testing_support::TempDir data;
-  data.Write("settings.json", testing_support::OfflineSettingsJson());
+  testing_support::PrepareDataFolder(data);
   RunResult r = RunGame("--headless --frames 600 --data-dir " + data.path());
   EXPECT_EQ(r.exitCode, 0) << r.output;
   std::string log = testing_support::ReadFile(data.Join("lanesplit.log"));
@@ -44,7 +44,7 @@ TEST(Boot, HeadlessRunStartsUpLoadsTheMainSceneAndExitsCleanly) {
 
 TEST(Boot, TheVariantIsDrawnOnceAndKeptOnTheNextStart) {
   testing_support::TempDir data;
-  data.Write("settings.json", testing_support::OfflineSettingsJson());
+  testing_support::PrepareDataFolder(data);
   RunResult first = RunGame("--headless --frames 30 --data-dir " + data.path());
   RunResult second = RunGame("--headless --frames 30 --data-dir " + data.path());
   ASSERT_EQ(first.exitCode, 0) << first.output;

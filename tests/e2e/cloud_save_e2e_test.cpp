@@ -26,7 +26,7 @@ class CloudSaveE2e : public ::testing::Test {
   void TearDown() override { Stop(); }
   // Starts the game headless on `data` with the shared cloud, up to the main scene.
   bool Start(testing_support::TempDir& data, const std::string& readStatus = "Success") {
-    data.Write("settings.json", testing_support::OfflineSettingsJson());
+    testing_support::PrepareDataFolder(data);
     engine::AppOptions o;
     o.headless = true;
     o.dataDir = data.path();

@@ -63,7 +63,7 @@ TEST(DesktopStart, FrameNumbersTheGameNeverReachesAreRefusedAlike) {
 // with one clear message that names --headless, instead of playing into an off-screen surface.
 TEST(DesktopStart, AWindowedStartWithoutADisplayFailsAndNamesHeadless) {
   testing_support::TempDir data;
-  data.Write("settings.json", testing_support::OfflineSettingsJson());
+  testing_support::PrepareDataFolder(data);
   RunResult r = RunGame("--frames 5 --data-dir " + data.path(), "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
   EXPECT_NE(r.exitCode, 0) << r.output;
   EXPECT_NE(r.exitCode, -1) << "it crashed:\n" << r.output;
@@ -80,7 +80,7 @@ TEST(DesktopStart, AWindowedStartWithoutADisplayFailsAndNamesHeadless) {
 // A user who asks SDL for an off-screen driver gets what they asked for, not the refusal.
 TEST(DesktopStart, AnOffScreenDriverTheUserAskedForIsNotRefused) {
   testing_support::TempDir data;
-  data.Write("settings.json", testing_support::OfflineSettingsJson());
+  testing_support::PrepareDataFolder(data);
   for (const char* driver : {"offscreen", "dummy"}) {
     SCOPED_TRACE(driver);
     RunResult r = RunGame("--frames 5 --data-dir " + data.path(),

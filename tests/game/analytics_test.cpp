@@ -10,6 +10,7 @@
 
 #include "engine/core/object.h"
 #include "engine/platform/files.h"
+#include "engine/platform/prefs.h"
 #include "engine/platform/settings.h"
 #include "game/services/manager_analytics.h"
 #include "sdk/analytics_services.h"
@@ -236,6 +237,52 @@ TEST(AnalyticsFiles, LinesFromThreadsLandWholeAndRotate) {
   EXPECT_FALSE(fs::exists(path + ".3")) << "two old copies are kept";
   EXPECT_LT(lines, size_t(kThreads * kEach)) << "the oldest lines went with the third rotation";
   EXPECT_GT(lines, 0u);
+}
+
+TEST_F(AnalyticsTest, WithoutAnAcceptAllTheFilesHoldNoIdOfTheInstallation) {
+  struct Case {
+    const char* stored;  // nullptr: never answered
+    bool identified;
+  };
+  const Case cases[] = {{nullptr, false}, {"Granular", false}, {"0", false}, {"AcceptAll", true}};
+  const std::string folder = engine::DataFolder::Join("analytics");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "none");
+    fs::remove_all(folder);
+    if (c.stored)
+      engine::Prefs().SetString("KT1_0CMP_RESPONSE_KEY", c.stored);
+    else
+      engine::Prefs().DeleteKey("KT1_0CMP_RESPONSE_KEY");
+    std::string firstId;
+    for (int run = 0; run < 2; ++run) {  // a second start on the same installation
+      ManagerAnalytics* m = Make();
+      AnalyticsParams p;
+      p.InsertOrAssign("level_id", std::string("career_01"));
+      m->LogEvent("end_game", &p);
+      m->serviceA()->Flush();
+      m->serviceB()->Flush();
+      for (const char* id : {"device_id", "app_instance_id"})
+        EXPECT_EQ(fs::exists(folder + "/" + id), c.identified) << id;
+      for (auto [file, idName] :
+           {std::pair{"/service_a.jsonl", "device_id"}, std::pair{"/service_b.jsonl", "app_instance_id"}}) {
+        const auto lines = ReadLines(folder + file);
+        ASSERT_EQ(lines.size(), size_t(run + 1)) << file;
+        for (const Json& line : lines) {
+          EXPECT_EQ(line.contains(idName), c.identified) << line.dump();
+          EXPECT_FALSE(line.contains(idName == std::string("device_id") ? "app_instance_id" : "device_id"));
+          if (!c.identified) continue;
+          const std::string id = line[idName];
+          EXPECT_EQ(id.size(), 32u);
+          EXPECT_EQ(id + "\n", testing_support::ReadFile(folder + "/" + idName));
+          if (std::string(idName) == "device_id") {
+            if (firstId.empty()) firstId = id;
+            EXPECT_EQ(id, firstId) << "the installation keeps its id";
+          }
+        }
+      }
+      engine::World::DestroyImmediate(m->gameObject());
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class ConfigPrefs : public testing_support::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
+    presetStartupAnswers_ = false;  // a first start: no answers yet
     StartEngine();
   }
   void TearDown() override {

@@ -2,12 +2,19 @@
 // played time and conflicts; the cloud save between two data folders sharing one cloud.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/core/object.h"
+#include "engine/core/scene_manager.h"
 #include "engine/platform/files.h"
 #include "engine/platform/settings.h"
+#include "engine/ui/ui.h"
+#include "game/screens/ui_results.h"
 #include "game/services/manager_social.h"
 #include "sdk/games_services.h"
+#include "sdk/games_services_views.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/scripted_keys.h"
 
 using namespace game;
 
@@ -130,6 +137,93 @@ TEST_F(GamesServicesTest, SavedGamesKeepPlayedTimeAndResolveConflicts) {
   a.OpenSavedGame("../escape", [&](sdk::RequestStatus st, sdk::SavedGame) { status = st; });
   Step();
   EXPECT_EQ(status, sdk::RequestStatus::BadInputError);
+}
+
+// ---- the games services' screens in the window
+
+class GamesServicesViewsTest : public GamesServicesTest {
+ protected:
+  void SetUp() override {
+    GamesServicesTest::SetUp();
+    // The game's own event system, which the screens' own take over while they are open.
+    gameEvents_ = engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    data_.Write("cloud/leaderboards.json",
+                R"({"league_best_score": {"Player": 900, "Ana": 1500, "Bo": 300, "Cy": 1500, "Di": 50, "Ed": 10}})");
+  }
+  ManagerSocial* SignedIn() {
+    ManagerSocial* social = Make();
+    social->Init(nullptr);
+    Step(2);
+    EXPECT_TRUE(social->authenticated);
+    return social;
+  }
+  void Click(glm::vec2 at) {
+    engine::UiInput::MouseMove(at);
+    engine::UiInput::MouseDown(engine::PointerButton::Left, at);
+    Step();
+    engine::UiInput::MouseUp(engine::PointerButton::Left, at);
+    Step(2);
+  }
+  static glm::vec2 CentreOf(engine::Component* root, const std::string& path) {
+    engine::Transform* t = root->transform().Find(path);
+    EXPECT_TRUE(t) << path;
+    return t ? t->gameObject()->GetComponent<engine::RectTransform>()->ScreenRect().center() : glm::vec2(0.f);
+  }
+  engine::Ref<engine::EventSystem> gameEvents_;
+};
+
+TEST_F(GamesServicesViewsTest, TheLeaderboardShowsTheBestFirstAndClosesByEscapeAClickOutsideOrItsButton) {
+  ManagerSocial* social = SignedIn();
+  sdk::GamesServices* platform = social->platform();
+  std::optional<engine::ScriptedDevice> keyboard;
+  for (const char* how : {"escape", "outside", "button"}) {
+    SCOPED_TRACE(how);
+    social->ShowLeaderboard();
+    ASSERT_TRUE(StepUntil([&] { return platform->leaderboardView() != nullptr; }, 30));
+    sdk::GamesLeaderboardView* view = platform->leaderboardView();
+    EXPECT_EQ(view->ShownNames(), (std::vector<std::string>{"Ana", "Cy", "Player", "Bo", "Di"}))
+        << "best first, ties by name, as many as there are rows";
+    EXPECT_FALSE(view->txtEmpty->gameObject()->activeSelf());
+    EXPECT_NE(engine::EventSystem::current(), gameEvents_.get()) << "the screen takes the input";
+    social->ShowLeaderboard();
+    Step(2);
+    std::vector<sdk::GamesLeaderboardView*> open;
+    for (engine::GameObject* root : engine::SceneManager::GetActiveScene()->GetRootGameObjects())
+      if (auto* v = root->GetComponent<sdk::GamesLeaderboardView>()) open.push_back(v);
+    EXPECT_EQ(open.size(), 1u) << "one leaderboard screen at a time";
+    Step(2);
+    if (std::string(how) == "escape") testing_support::TapKey(keyboard, SDLK_ESCAPE, [this] { Step(); });
+    if (std::string(how) == "outside") Click({5.f, 5.f});
+    if (std::string(how) == "button") Click(CentreOf(view, "Panel/CloseButton"));
+    Step(2);
+    EXPECT_EQ(platform->leaderboardView(), nullptr);
+    EXPECT_EQ(engine::EventSystem::current(), gameEvents_.get()) << "the game has its input back";
+  }
+}
+
+TEST_F(GamesServicesViewsTest, TheVictoryResultsLeaderboardButtonOpensIt) {
+  ManagerSocial* social = SignedIn();
+  auto* results = engine::GameObject::Create("Results")->AddComponent<UIResultsWin>();
+  results->Button_ShowLeaderboard();
+  EXPECT_TRUE(StepUntil([&] { return social->platform()->leaderboardView() != nullptr; }, 30));
+}
+
+TEST_F(GamesServicesViewsTest, TheReviewDialogLeadsBackAtOnceAndClosesOnAStarOrNotNow) {
+  ManagerSocial* social = SignedIn();
+  sdk::GamesServices* platform = social->platform();
+  for (const char* press : {"Panel/Stars/Star3", "Panel/NotNow"}) {
+    SCOPED_TRACE(press);
+    int back = 0;
+    social->ShowInAppReview([&] { ++back; });
+    ASSERT_TRUE(StepUntil([&] { return platform->reviewView() != nullptr; }, 30));
+    EXPECT_EQ(back, 1) << "the flow is launched without waiting for the player";
+    Step(2);
+    Click(CentreOf(platform->reviewView(), press));
+    EXPECT_EQ(platform->reviewView(), nullptr);
+    EXPECT_EQ(back, 1);
+  }
+  EXPECT_TRUE(log_.Contains("[SOCIAL] The review dialog was answered with 4 stars"));
+  EXPECT_TRUE(log_.Contains("[SOCIAL] The review dialog was put off"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/engine_fixture.h"
 
+#include <filesystem>
+
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -123,9 +125,21 @@ const char* OfflineSettingsJson() {
   return R"({"probe.urls": ["http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/"]})";
 }
 
+const char* AnsweredStartupPrefsJson() { return R"({"KT1_0CMP_RESPONSE_KEY": "AcceptAll", "KT1_0COPPA_ACCEPTED": 1})"; }
+
+void PrepareDataFolder(const TempDir& data) {
+  data.Write("settings.json", OfflineSettingsJson());
+  if (!std::filesystem::exists(data.Join("prefs.json"))) data.Write("prefs.json", AnsweredStartupPrefsJson());
+}
+
 void EngineFixture::StartEngine(const std::string& contentDir) {
   // Tests never reach out: the connectivity probe is pointed at a closed local port.
-  data_.Write("settings.json", OfflineSettingsJson());
+  // The real game's boot scene meets the age gate and the consent dialog; a test's own content
+  // does not.
+  if (presetStartupAnswers_ && contentDir.empty())
+    PrepareDataFolder(data_);
+  else
+    data_.Write("settings.json", OfflineSettingsJson());
   engine::AppOptions o;
   o.headless = true;
   o.dataDir = data_.path();

@@ -71,6 +71,13 @@ class LogCapture {
 // Build-settings overrides for the data folder of any test that boots the game: the
 // connectivity probe goes to a closed port on this machine, never out.
 const char* OfflineSettingsJson();
+// The preferences of a player who accepted the age gate and answered the consent dialog with
+// accept-all on an earlier run: tests that boot the game start past those two steps, as such a
+// player does.
+const char* AnsweredStartupPrefsJson();
+// A data folder for a test that boots the game: OfflineSettingsJson() as its settings and,
+// unless it holds preferences already, AnsweredStartupPrefsJson() as its preferences.
+void PrepareDataFolder(const TempDir& data);
 
 // The repository's content folder.
 std::string RepoContentDir();
@@ -107,6 +114,10 @@ class EngineFixture : public ::testing::Test {
   TempDir data_;
   LogCapture log_;
   bool started_ = false;
+  // StartEngine on the repository's content writes the answered start-up preferences unless the
+  // data folder has preferences; false leaves them alone (a new player meets the age gate and
+  // the consent dialog).
+  bool presetStartupAnswers_ = true;
 };
 
 }  // namespace testing_support

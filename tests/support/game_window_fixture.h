@@ -32,7 +32,7 @@ class GameInWindow : public XvfbTest {
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    data_.Write("settings.json", testing_support::OfflineSettingsJson());
+    testing_support::PrepareDataFolder(data_);
     engine::WindowOptions wo;
     wo.vsync = false;
     wo.width = 1280;

@@ -15,7 +15,6 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/xvfb.h"
 
-
 namespace {
 
 SDL_Event Key(SDL_Keycode key, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
@@ -35,8 +34,8 @@ class DesktopWindowTest : public testsupport::XvfbTest {
     std::string shot = testsupport::ArtifactsDir("visual") + "/desktop_" + name + ".png";
     testsupport::RunOptions run;
     run.outputPath = data.Join(name + ".txt");
-    std::vector<std::string> argv = {LANESPLIT_BINARY, "--size", "800x600", "--frames", "20", "--screenshot", shot,
-                                     "--data-dir", data.path()};
+    std::vector<std::string> argv = {LANESPLIT_BINARY, "--size", "800x600",    "--frames", "20",
+                                     "--screenshot",   shot,     "--data-dir", data.path()};
     if (fullscreenFlag) argv.push_back("--fullscreen");
     int code = RunCommand(argv, run);
     EXPECT_EQ(code, 0) << "see " << run.outputPath;
@@ -57,7 +56,7 @@ class DesktopWindowTest : public testsupport::XvfbTest {
 };
 
 TEST_F(DesktopWindowTest, FullScreenIsRememberedAcrossRestartsAndTogglesWithF11AndAltEnter) {
-  data.Write("settings.json", testing_support::OfflineSettingsJson());
+  testing_support::PrepareDataFolder(data);
   EXPECT_EQ(RunGame("windowed", false), glm::ivec2(800, 600)) << "a first start opens windowed";
   EXPECT_EQ(RunGame("fullscreen_flag", true), glm::ivec2(1280, 720)) << "--fullscreen covers the screen";
   EXPECT_EQ(StoredFullscreen(), 1);

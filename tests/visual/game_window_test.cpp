@@ -14,7 +14,7 @@ class GameWindowTest : public testsupport::XvfbTest {};
 
 TEST_F(GameWindowTest, TheClearedWindowShowsTheBackdropColour) {
   testing_support::TempDir data;
-  data.Write("settings.json", testing_support::OfflineSettingsJson());
+  testing_support::PrepareDataFolder(data);
   std::string shot = testsupport::ArtifactsDir("visual") + "/game_cleared_window.png";
   testsupport::RunOptions run;
   run.outputPath = data.Join("out.txt");
@@ -41,7 +41,7 @@ TEST_F(GameWindowTest, TheClearedWindowShowsTheBackdropColour) {
 
 TEST_F(GameWindowTest, TheMainSceneShowsTheRiderOnTheRoad) {
   testing_support::TempDir data;
-  data.Write("settings.json", testing_support::OfflineSettingsJson());
+  testing_support::PrepareDataFolder(data);
   std::string shot = testsupport::ArtifactsDir("visual") + "/game_start_line.png";
   testsupport::RunOptions run;
   run.outputPath = data.Join("out.txt");

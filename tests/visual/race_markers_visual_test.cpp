@@ -46,7 +46,7 @@ class RaceMarkersVisualTest : public testsupport::XvfbTest {
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped()) return;
-    data_.Write("settings.json", testing_support::OfflineSettingsJson());
+    testing_support::PrepareDataFolder(data_);
     AppOptions o;
     o.headless = true;  // the test draws into its own window below
     o.dataDir = data_.path();

@@ -49,7 +49,7 @@ class StartLineVisual : public testsupport::XvfbTest {
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    data.Write("settings.json", testing_support::OfflineSettingsJson());
+    testing_support::PrepareDataFolder(data);
     engine::AppOptions o;
     o.headless = true;
     o.dataDir = data.path();
@@ -147,7 +147,8 @@ TEST_F(StartLineVisual, NothingOfTheWorldBeforeTheRoadThenEveryEnvironmentRunsOn
     const int horizon = ScreenOf(*cam, eye + glm::vec3(0.f, 0.f, 100000.f), im).y;
     ASSERT_GT(horizon, 0);
     ASSERT_LT(horizon, im.height / 2);
-    EXPECT_EQ(ClearPixelsFrom(im, horizon + 2, background), 0) << "the clear colour shows below the horizon (row " << horizon << ")";
+    EXPECT_EQ(ClearPixelsFrom(im, horizon + 2, background), 0)
+        << "the clear colour shows below the horizon (row " << horizon << ")";
 
     // The rider's yellow helmet above the bike, the bike's dark rear tyre below it.
     const glm::vec3 helmetAt = rider->transform().TransformPoint({0.f, 1.58f, 0.02f});
