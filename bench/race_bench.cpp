@@ -7,9 +7,13 @@
 // allocations.
 //
 //   bench_race_bench [frames [contentDir]]   (default 3600 measured frames after a 20 s warm-up)
+//
+// LANESPLIT_ALLOC_TRACE=N records the call stacks of the first N allocations of the measured ride
+// and prints each distinct stack (with its count) at the end, resolved with addr2line.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +23,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <dlfcn.h>
+#include <execinfo.h>
 
 #include "engine/app/app.h"
 #include "engine/core/content.h"
@@ -35,6 +42,7 @@
 #include "game/register_types.h"
 #include "game/screens/ui_gameplay.h"
 #include "game/ui/ui_system.h"
+#include "game/world/manager_ambience.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
 #include "tools/autopilot/autopilot.h"
@@ -43,12 +51,34 @@ using namespace game;
 
 namespace {
 std::atomic<long long> gAllocations{0};
+
+// The allocation trace: fixed storage, filled from inside operator new on the main thread.
+constexpr int kTraceDepth = 24;
+constexpr int kTraceCapacity = 1 << 16;
+struct TraceStack {
+  void* frames[kTraceDepth];
+  int depth;
+};
+TraceStack gTrace[kTraceCapacity];
+int gTraceLimit = 0;  // stacks to record once armed
+int gTraceCount = 0;
+bool gTraceArmed = false;
+thread_local bool gInTrace = false;
+
+void Record() {
+  if (!gTraceArmed || gInTrace || gTraceCount >= gTraceLimit) return;
+  gInTrace = true;
+  TraceStack& t = gTrace[gTraceCount++];
+  t.depth = backtrace(t.frames, kTraceDepth);
+  gInTrace = false;
 }
+}  // namespace
 
 // Every replacement stays out of line, as the library's own are: inlined into a caller, GCC 12
 // pairs the malloc or free inside with the caller's new or delete and reports a mismatch.
 [[gnu::noinline]] void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Record();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -59,6 +89,7 @@ std::atomic<long long> gAllocations{0};
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 [[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Record();
   return std::malloc(n ? n : 1);
 }
 [[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
@@ -66,6 +97,7 @@ std::atomic<long long> gAllocations{0};
 [[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 [[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t a) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Record();
   size_t align = std::max(size_t(a), sizeof(void*));
   if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
   throw std::bad_alloc();
@@ -123,6 +155,53 @@ bool RideFrame(Autopilot& pilot, ManagerGameplay& manager, int& stoppedFrames) {
   return stoppedFrames < 6 * 60;
 }
 
+// Prints the recorded stacks, most frequent first, each frame as "function (file:line)".
+void PrintTrace() {
+  std::vector<int> order;
+  std::vector<int> counts;
+  for (int i = 0; i < gTraceCount; ++i) {
+    bool found = false;
+    for (size_t k = 0; k < order.size(); ++k) {
+      const TraceStack& a = gTrace[order[k]];
+      if (a.depth == gTrace[i].depth && std::equal(a.frames, a.frames + a.depth, gTrace[i].frames)) {
+        ++counts[k];
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      order.push_back(i);
+      counts.push_back(1);
+    }
+  }
+  std::vector<size_t> rank(order.size());
+  for (size_t k = 0; k < rank.size(); ++k) rank[k] = k;
+  std::sort(rank.begin(), rank.end(), [&](size_t a, size_t b) { return counts[a] > counts[b]; });
+  std::printf("allocation trace: %d allocations recorded, %zu distinct stacks\n", gTraceCount, order.size());
+  for (size_t k : rank) {
+    const TraceStack& t = gTrace[order[k]];
+    std::printf("-- %d x\n", counts[k]);
+    for (int f = 1; f < t.depth; ++f) {  // frame 0 is Record itself
+      Dl_info info{};
+      if (!dladdr(t.frames[f], &info) || !info.dli_fname) continue;
+      // Return addresses point after the call: step back one byte to name the calling line.
+      auto offset = std::uintptr_t(t.frames[f]) - std::uintptr_t(info.dli_fbase) - 1;
+      std::string cmd = "addr2line -C -f -p -e '" + std::string(info.dli_fname) + "' 0x";
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(offset));
+      cmd += hex;
+      std::string line;
+      if (FILE* pipe = popen(cmd.c_str(), "r")) {
+        char buf[1024];
+        while (std::fgets(buf, sizeof buf, pipe)) line += buf;
+        pclose(pipe);
+      }
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      std::printf("   %s\n", line.c_str());
+    }
+  }
+}
+
 double Percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
@@ -139,6 +218,11 @@ int main(int argc, char** argv) {
   std::ofstream(dataDir / "settings.json")
       << R"({"probe.urls": ["http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/"]})";
   engine::Log::SetStdoutLevel(engine::LogLevel::Error);
+  if (const char* trace = std::getenv("LANESPLIT_ALLOC_TRACE")) {
+    gTraceLimit = std::clamp(std::atoi(trace), 0, kTraceCapacity);
+    void* warm[2];
+    backtrace(warm, 2);  // loads the unwinder now, not inside the ride
+  }
 
   // The repository's content folder, next to this file's folder (or the first argument after the frames).
   const std::string contentDir =
@@ -206,14 +290,27 @@ int main(int argc, char** argv) {
     std::vector<double> hudMicros;
     hudMicros.reserve(size_t(frames));
     long long allocations = 0, hudAllocations = 0, hudUpdateAllocations = 0;
+    // The frames in which the ambience changes its look at an environment border, apart.
+    long long lookAllocations = 0;
+    int lookFrames = 0;
     int measured = 0;
+    gTraceArmed = gTraceLimit > 0;
     for (int i = 0; i < frames; ++i) {
       if (!RideFrame(pilot, *manager, stoppedFrames)) break;
+      auto* ambience = ManagerAmbience::Instance();
+      const int environment = ambience ? ambience->CurrentEnvironmentIndex() : 0;
+      const bool applying = ambience && ambience->Applying();
       long long before = gAllocations.load(std::memory_order_relaxed);
       auto t0 = std::chrono::steady_clock::now();
       engine::App::Frame(1.f / 60.f);
       auto t1 = std::chrono::steady_clock::now();
-      allocations += gAllocations.load(std::memory_order_relaxed) - before;
+      const long long taken = gAllocations.load(std::memory_order_relaxed) - before;
+      allocations += taken;
+      ambience = ManagerAmbience::Instance();
+      if (ambience && (applying || ambience->Applying() || ambience->CurrentEnvironmentIndex() != environment)) {
+        lookAllocations += taken;
+        ++lookFrames;
+      }
       micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
       // The HUD's own work once more, alone: its update and the walk over what it draws.
       long long hudBefore = gAllocations.load(std::memory_order_relaxed);
@@ -227,6 +324,7 @@ int main(int argc, char** argv) {
       hudMicros.push_back(std::chrono::duration<double, std::micro>(h1 - h0).count());
       ++measured;
     }
+    gTraceArmed = false;
     if (measured < frames) {
       std::printf("race bench: the race stopped after %d of %d frames and did not resume\n", measured, frames);
       rc = 1;
@@ -241,11 +339,15 @@ int main(int argc, char** argv) {
     std::printf("  frame: median %.1f us, p99 %.1f us\n", Percentile(micros, 0.5), Percentile(micros, 0.99));
     std::printf("  heap allocations per frame: %.3f (%lld in all)\n", double(allocations) / measured, allocations);
     std::printf(
+        "  of them in the %d frames of a change of look at an environment border: %lld; in the other %d: %lld\n",
+        lookFrames, lookAllocations, measured - lookFrames, allocations - lookAllocations);
+    std::printf(
         "  race HUD at 1280x720 (update + draw walk, %lld items drawn a frame): median %.1f us, p99 %.1f us CPU\n",
         painter.items / measured, Percentile(hudMicros, 0.5), Percentile(hudMicros, 0.99));
     std::printf(
         "  race HUD heap allocations per frame: %.3f (%lld in all; its update alone %.3f, the rest the draw walk)\n",
         double(hudAllocations) / measured, hudAllocations, double(hudUpdateAllocations) / measured);
+    if (gTraceLimit > 0) PrintTrace();
   } while (false);
 
   engine::App::Shutdown();

@@ -5,13 +5,14 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/frame_pool.h"
 #include "engine/core/log.h"
 
 namespace engine {
 namespace detail {
 
 namespace {
-void Fire(const std::function<void()>& fn) {
+void Fire(const TweenCallback& fn) {
   if (!fn) return;
   auto copy = fn;  // the callback may replace or clear its own slot
   copy();
@@ -43,7 +44,7 @@ class TweenCore : public std::enable_shared_from_this<TweenCore> {
   const void* target = nullptr;
   bool unscaled = false;
   bool autoKill = true;
-  std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
+  TweenCallback onStart, onUpdate, onStepComplete, onComplete, onKill;
 
   // State.
   bool alive = true;
@@ -258,8 +259,8 @@ int LerpValue<int>(const int& a, const int& b, float e) {
 template <class T>
 class ValueTween final : public TweenCore {
  public:
-  std::function<T()> get;
-  std::function<void(T)> set;
+  TweenGetter<T> get;
+  TweenSetter<T> set;
   T from{};
   T to{};
   bool hasFrom = false;
@@ -270,10 +271,8 @@ class ValueTween final : public TweenCore {
   void ApplyLocal(float, float toLocal, bool, bool) override {
     float p = duration > 0.f ? toLocal / duration : 1.f;
     T v = LerpValue(from, to, EvaluateEase(ease, p));
-    if (set) {
-      auto s = set;  // the setter may kill this tween
-      s(v);
-    }
+    // The setter may kill this tween: killing keeps the setter, and the caller holds the core.
+    if (set) set(v);
   }
 };
 
@@ -287,9 +286,9 @@ class SequenceCore final : public TweenCore {
   struct Item {
     float start = 0.f;
     std::shared_ptr<TweenCore> tween;  // or
-    std::function<void()> callback;
+    TweenCallback callback;
   };
-  std::vector<Item> items;  // sorted by start time, insertion order among equals
+  std::vector<Item, PoolAllocator<Item>> items;  // sorted by start time, insertion order among equals
   float lastStart = 0.f;
 
   bool IsSequence() const override { return true; }
@@ -338,13 +337,15 @@ class SequenceCore final : public TweenCore {
 
   void KillChildren(bool fireCallbacks) override {
     auto list = std::move(items);
-    items.clear();
+    items = {};
     for (auto& it : list)
       if (it.tween) it.tween->DoKill(fireCallbacks);
   }
 };
 
 struct Manager {
+  // Room for the tweens a busy screen runs at once, so the list does not grow mid-race.
+  Manager() { list.reserve(256); }
   std::vector<std::shared_ptr<TweenCore>> list;
   bool updating = false;
   Ease defaultEase = Ease::OutQuad;
@@ -359,7 +360,9 @@ bool Live(const std::shared_ptr<TweenCore>& t) { return t && t->alive && !t->nes
 
 template <class Pred>
 int KillWhere(Pred pred, bool complete) {
-  auto snapshot = M().list;  // callbacks may add or kill tweens
+  // Callbacks may add or kill tweens (and kill again, inside): a copy from the pool.
+  std::vector<std::shared_ptr<TweenCore>, PoolAllocator<std::shared_ptr<TweenCore>>> snapshot(M().list.begin(),
+                                                                                              M().list.end());
   int n = 0;
   for (auto& t : snapshot) {
     if (!Live(t) || !pred(*t)) continue;
@@ -413,11 +416,11 @@ Tween& Tween::SetId(std::string id) { ENGINE_TWEEN_SET(c->id = std::move(id)); }
 Tween& Tween::SetTarget(const void* target) { ENGINE_TWEEN_SET(c->target = target); }
 Tween& Tween::SetUpdate(bool ignoreTimeScale) { ENGINE_TWEEN_SET(c->unscaled = ignoreTimeScale); }
 Tween& Tween::SetAutoKill(bool autoKill) { ENGINE_TWEEN_SET(c->autoKill = autoKill); }
-Tween& Tween::OnStart(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onStart = std::move(fn)); }
-Tween& Tween::OnUpdate(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onUpdate = std::move(fn)); }
-Tween& Tween::OnStepComplete(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onStepComplete = std::move(fn)); }
-Tween& Tween::OnComplete(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onComplete = std::move(fn)); }
-Tween& Tween::OnKill(std::function<void()> fn) { ENGINE_TWEEN_SET(c->onKill = std::move(fn)); }
+Tween& Tween::OnStart(TweenCallback fn) { ENGINE_TWEEN_SET(c->onStart = std::move(fn)); }
+Tween& Tween::OnUpdate(TweenCallback fn) { ENGINE_TWEEN_SET(c->onUpdate = std::move(fn)); }
+Tween& Tween::OnStepComplete(TweenCallback fn) { ENGINE_TWEEN_SET(c->onStepComplete = std::move(fn)); }
+Tween& Tween::OnComplete(TweenCallback fn) { ENGINE_TWEEN_SET(c->onComplete = std::move(fn)); }
+Tween& Tween::OnKill(TweenCallback fn) { ENGINE_TWEEN_SET(c->onKill = std::move(fn)); }
 
 #undef ENGINE_TWEEN_SET
 
@@ -525,11 +528,11 @@ Sequence& Sequence::AppendInterval(float seconds) {
   if (auto s = LockSeq()) s->duration += detail::SaneTime(seconds, "interval");
   return *this;
 }
-Sequence& Sequence::AppendCallback(std::function<void()> fn) {
+Sequence& Sequence::AppendCallback(TweenCallback fn) {
   if (auto s = LockSeq()) s->Add({s->duration, nullptr, std::move(fn)});
   return *this;
 }
-Sequence& Sequence::InsertCallback(float atTime, std::function<void()> fn) {
+Sequence& Sequence::InsertCallback(float atTime, TweenCallback fn) {
   if (auto s = LockSeq()) s->Add({detail::SaneTime(atTime, "callback time"), nullptr, std::move(fn)});
   return *this;
 }
@@ -605,8 +608,8 @@ Ease Tweens::DefaultEase() { return M().defaultEase; }
 
 namespace {
 template <class T>
-Tween MakeValue(std::function<T()> get, std::function<void(T)> set, T from, bool hasFrom, T to, float duration) {
-  auto c = std::make_shared<detail::ValueTween<T>>();
+Tween MakeValue(TweenGetter<T> get, TweenSetter<T> set, T from, bool hasFrom, T to, float duration) {
+  auto c = std::allocate_shared<detail::ValueTween<T>>(PoolAllocator<detail::ValueTween<T>>());
   c->get = std::move(get);
   c->set = std::move(set);
   c->from = from;
@@ -618,40 +621,40 @@ Tween MakeValue(std::function<T()> get, std::function<void(T)> set, T from, bool
 }
 }  // namespace
 
-Tween TweenFloat(std::function<float()> get, std::function<void(float)> set, float to, float duration) {
+Tween TweenFloat(TweenGetter<float> get, TweenSetter<float> set, float to, float duration) {
   return MakeValue<float>(std::move(get), std::move(set), 0.f, false, to, duration);
 }
-Tween TweenInt(std::function<int()> get, std::function<void(int)> set, int to, float duration) {
+Tween TweenInt(TweenGetter<int> get, TweenSetter<int> set, int to, float duration) {
   return MakeValue<int>(std::move(get), std::move(set), 0, false, to, duration);
 }
-Tween TweenVec2(std::function<glm::vec2()> get, std::function<void(glm::vec2)> set, glm::vec2 to, float duration) {
+Tween TweenVec2(TweenGetter<glm::vec2> get, TweenSetter<glm::vec2> set, glm::vec2 to, float duration) {
   return MakeValue<glm::vec2>(std::move(get), std::move(set), {}, false, to, duration);
 }
-Tween TweenVec3(std::function<glm::vec3()> get, std::function<void(glm::vec3)> set, glm::vec3 to, float duration) {
+Tween TweenVec3(TweenGetter<glm::vec3> get, TweenSetter<glm::vec3> set, glm::vec3 to, float duration) {
   return MakeValue<glm::vec3>(std::move(get), std::move(set), {}, false, to, duration);
 }
-Tween TweenVec4(std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, glm::vec4 to, float duration) {
+Tween TweenVec4(TweenGetter<glm::vec4> get, TweenSetter<glm::vec4> set, glm::vec4 to, float duration) {
   return MakeValue<glm::vec4>(std::move(get), std::move(set), {}, false, to, duration);
 }
 
-Tween TweenFromTo(std::function<void(float)> set, float from, float to, float duration) {
+Tween TweenFromTo(TweenSetter<float> set, float from, float to, float duration) {
   return MakeValue<float>(nullptr, std::move(set), from, true, to, duration);
 }
-Tween TweenFromTo(std::function<void(int)> set, int from, int to, float duration) {
+Tween TweenFromTo(TweenSetter<int> set, int from, int to, float duration) {
   return MakeValue<int>(nullptr, std::move(set), from, true, to, duration);
 }
-Tween TweenFromTo(std::function<void(glm::vec2)> set, glm::vec2 from, glm::vec2 to, float duration) {
+Tween TweenFromTo(TweenSetter<glm::vec2> set, glm::vec2 from, glm::vec2 to, float duration) {
   return MakeValue<glm::vec2>(nullptr, std::move(set), from, true, to, duration);
 }
-Tween TweenFromTo(std::function<void(glm::vec3)> set, glm::vec3 from, glm::vec3 to, float duration) {
+Tween TweenFromTo(TweenSetter<glm::vec3> set, glm::vec3 from, glm::vec3 to, float duration) {
   return MakeValue<glm::vec3>(nullptr, std::move(set), from, true, to, duration);
 }
-Tween TweenFromTo(std::function<void(glm::vec4)> set, glm::vec4 from, glm::vec4 to, float duration) {
+Tween TweenFromTo(TweenSetter<glm::vec4> set, glm::vec4 from, glm::vec4 to, float duration) {
   return MakeValue<glm::vec4>(nullptr, std::move(set), from, true, to, duration);
 }
 
-Tween DelayedCall(float delay, std::function<void()> fn) {
-  auto c = std::make_shared<detail::CallbackTween>();
+Tween DelayedCall(float delay, TweenCallback fn) {
+  auto c = std::allocate_shared<detail::CallbackTween>(PoolAllocator<detail::CallbackTween>());
   c->delay = detail::SaneTime(delay, "delay");
   c->ease = Ease::Linear;
   c->onComplete = std::move(fn);
@@ -659,7 +662,7 @@ Tween DelayedCall(float delay, std::function<void()> fn) {
 }
 
 Sequence NewSequence() {
-  auto c = std::make_shared<detail::SequenceCore>();
+  auto c = std::allocate_shared<detail::SequenceCore>(PoolAllocator<detail::SequenceCore>());
   c->ease = Ease::Linear;
   MakeTweenHandle(c);
   return Sequence(c);

@@ -41,10 +41,19 @@
 #include <glm/glm.hpp>
 
 #include "engine/anim/ease.h"
+#include "engine/core/pooled_function.h"
 
 namespace engine {
 
 enum class LoopType { Restart, Yoyo };
+
+// The callbacks, getters and setters tweens keep: like std::function, with storage that comes
+// from a pool, so a tween made again every race allocates nothing once warm.
+using TweenCallback = PooledFunction<void()>;
+template <class T>
+using TweenGetter = PooledFunction<T()>;
+template <class T>
+using TweenSetter = PooledFunction<void(T)>;
 
 // A tween's id: none, an int (often an object's instance id) or a string.
 using TweenId = std::variant<std::monostate, int, std::string>;
@@ -66,13 +75,13 @@ class Tween {
   Tween& SetId(int id);
   Tween& SetId(std::string id);
   Tween& SetTarget(const void* target);
-  Tween& SetUpdate(bool ignoreTimeScale);           // true: runs on unscaled (real) time
-  Tween& SetAutoKill(bool autoKill);                // false: stays alive (paused at the end) after completing
-  Tween& OnStart(std::function<void()> fn);         // once, when the delay has passed
-  Tween& OnUpdate(std::function<void()> fn);        // after every step that wrote a value
-  Tween& OnStepComplete(std::function<void()> fn);  // at the end of every pass
-  Tween& OnComplete(std::function<void()> fn);
-  Tween& OnKill(std::function<void()> fn);
+  Tween& SetUpdate(bool ignoreTimeScale);   // true: runs on unscaled (real) time
+  Tween& SetAutoKill(bool autoKill);        // false: stays alive (paused at the end) after completing
+  Tween& OnStart(TweenCallback fn);         // once, when the delay has passed
+  Tween& OnUpdate(TweenCallback fn);        // after every step that wrote a value
+  Tween& OnStepComplete(TweenCallback fn);  // at the end of every pass
+  Tween& OnComplete(TweenCallback fn);
+  Tween& OnKill(TweenCallback fn);
 
   // Control.
   void Play();
@@ -112,9 +121,9 @@ class Sequence : public Tween {
   // Lengthens the timeline by `seconds`.
   Sequence& AppendInterval(float seconds);
   // A callback at the current end of the timeline.
-  Sequence& AppendCallback(std::function<void()> fn);
+  Sequence& AppendCallback(TweenCallback fn);
   // A callback at `atTime` seconds.
-  Sequence& InsertCallback(float atTime, std::function<void()> fn);
+  Sequence& InsertCallback(float atTime, TweenCallback fn);
 
  private:
   explicit Sequence(std::weak_ptr<detail::TweenCore> core) : Tween(std::move(core)) {}
@@ -152,25 +161,24 @@ class Tweens {
 };
 
 // Builders. `to` is the end value; the start value is read when the tween starts.
-Tween TweenFloat(std::function<float()> get, std::function<void(float)> set, float to, float duration);
-Tween TweenInt(std::function<int()> get, std::function<void(int)> set, int to, float duration);
-Tween TweenVec2(std::function<glm::vec2()> get, std::function<void(glm::vec2)> set, glm::vec2 to, float duration);
-Tween TweenVec3(std::function<glm::vec3()> get, std::function<void(glm::vec3)> set, glm::vec3 to, float duration);
-Tween TweenVec4(std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, glm::vec4 to, float duration);
-inline Tween TweenColor(std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, glm::vec4 to,
-                        float duration) {
+Tween TweenFloat(TweenGetter<float> get, TweenSetter<float> set, float to, float duration);
+Tween TweenInt(TweenGetter<int> get, TweenSetter<int> set, int to, float duration);
+Tween TweenVec2(TweenGetter<glm::vec2> get, TweenSetter<glm::vec2> set, glm::vec2 to, float duration);
+Tween TweenVec3(TweenGetter<glm::vec3> get, TweenSetter<glm::vec3> set, glm::vec3 to, float duration);
+Tween TweenVec4(TweenGetter<glm::vec4> get, TweenSetter<glm::vec4> set, glm::vec4 to, float duration);
+inline Tween TweenColor(TweenGetter<glm::vec4> get, TweenSetter<glm::vec4> set, glm::vec4 to, float duration) {
   return TweenVec4(std::move(get), std::move(set), to, duration);
 }
 
 // Builders with a fixed start value (no getter).
-Tween TweenFromTo(std::function<void(float)> set, float from, float to, float duration);
-Tween TweenFromTo(std::function<void(int)> set, int from, int to, float duration);
-Tween TweenFromTo(std::function<void(glm::vec2)> set, glm::vec2 from, glm::vec2 to, float duration);
-Tween TweenFromTo(std::function<void(glm::vec3)> set, glm::vec3 from, glm::vec3 to, float duration);
-Tween TweenFromTo(std::function<void(glm::vec4)> set, glm::vec4 from, glm::vec4 to, float duration);
+Tween TweenFromTo(TweenSetter<float> set, float from, float to, float duration);
+Tween TweenFromTo(TweenSetter<int> set, int from, int to, float duration);
+Tween TweenFromTo(TweenSetter<glm::vec2> set, glm::vec2 from, glm::vec2 to, float duration);
+Tween TweenFromTo(TweenSetter<glm::vec3> set, glm::vec3 from, glm::vec3 to, float duration);
+Tween TweenFromTo(TweenSetter<glm::vec4> set, glm::vec4 from, glm::vec4 to, float duration);
 
 // A tween that only waits `delay` seconds and then runs `fn` (as OnComplete).
-Tween DelayedCall(float delay, std::function<void()> fn);
+Tween DelayedCall(float delay, TweenCallback fn);
 
 // A new, empty sequence (linear, playing, auto-kill).
 Sequence NewSequence();

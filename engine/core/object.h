@@ -323,10 +323,16 @@ class World {
   template <class T>
   static std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
+    FindObjectsOfType(out, includeInactive);
+    return out;
+  }
+  // The same into `out` (cleared first), whose capacity is kept: for lookups made every frame.
+  template <class T>
+  static void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) {
+    out.clear();
     for (Component* c : Instance().all_)
       if (c && c->IsAlive() && (includeInactive || c->isActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-    return out;
   }
   static GameObject* Find(const std::string& name);
   static size_t ComponentCount();

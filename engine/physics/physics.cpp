@@ -153,7 +153,16 @@ struct PhysicsWorld {
   std::vector<Proxy> proxies;
   std::vector<int> freeSlots;
   size_t live = 0;
-  std::vector<std::vector<int>> buckets = std::vector<std::vector<int>>(kBucketCount);
+  // The grid's buckets: a list per bucket threaded through one array of entries, whose freed
+  // entries are reused, so re-binning a moved collider allocates nothing once the array has
+  // reached the most entries the scene needs at once.
+  struct CellEntry {
+    int proxy;
+    int next;  // the bucket's next entry, or the next free one; -1 ends
+  };
+  std::vector<int> bucketHeads = std::vector<int>(kBucketCount, -1);
+  std::vector<CellEntry> cellEntries;
+  int freeEntry = -1;
   std::vector<int> oversize;
   float cell = 8.f;
   float invCell = 1.f / 8.f;
@@ -207,7 +216,39 @@ struct PhysicsWorld {
       return;
     }
     for (int cx = p.cx0; cx <= p.cx1; ++cx)
-      for (int cz = p.cz0; cz <= p.cz1; ++cz) take(buckets[Bucket(cx, cz)]);
+      for (int cz = p.cz0; cz <= p.cz1; ++cz) BucketRemove(Bucket(cx, cz), idx);
+  }
+
+  void BucketAdd(size_t bucket, int idx) {
+    int e = freeEntry;
+    if (e >= 0) {
+      freeEntry = cellEntries[size_t(e)].next;
+    } else {
+      e = int(cellEntries.size());
+      if (cellEntries.size() == cellEntries.capacity())
+        cellEntries.reserve(std::max(2 * cellEntries.capacity(), 8 * proxies.capacity()));
+      cellEntries.push_back({});
+    }
+    cellEntries[size_t(e)] = {idx, bucketHeads[bucket]};
+    bucketHeads[bucket] = e;
+  }
+
+  void BucketRemove(size_t bucket, int idx) {
+    for (int* link = &bucketHeads[bucket]; *link >= 0; link = &cellEntries[size_t(*link)].next) {
+      CellEntry& entry = cellEntries[size_t(*link)];
+      if (entry.proxy != idx) continue;
+      int e = *link;
+      *link = entry.next;
+      entry.next = freeEntry;
+      freeEntry = e;
+      return;
+    }
+  }
+
+  // Calls f(idx) for every proxy in the bucket.
+  template <class F>
+  void ForEachInBucket(size_t bucket, F&& f) const {
+    for (int e = bucketHeads[bucket]; e >= 0; e = cellEntries[size_t(e)].next) f(cellEntries[size_t(e)].proxy);
   }
 
   void Bin(int idx) {
@@ -229,7 +270,7 @@ struct PhysicsWorld {
       return;
     }
     for (int cx = cx0; cx <= cx1; ++cx)
-      for (int cz = cz0; cz <= cz1; ++cz) buckets[Bucket(cx, cz)].push_back(idx);
+      for (int cz = cz0; cz <= cz1; ++cz) BucketAdd(Bucket(cx, cz), idx);
   }
 
   void Grow(const Aabb& b) {
@@ -319,6 +360,13 @@ struct PhysicsWorld {
 
   void Register(Collider* c) {
     if (c->proxy_ >= 0) return;
+    // Room for every component there is (and as many free slots): pooled objects that come back
+    // (traffic) then never grow these lists mid-race.
+    if (proxies.capacity() < World::ComponentCount()) {
+      const size_t room = 2 * World::ComponentCount();
+      proxies.reserve(room);
+      freeSlots.reserve(room);
+    }
     int idx;
     if (!freeSlots.empty()) {
       idx = freeSlots.back();
@@ -386,12 +434,12 @@ struct PhysicsWorld {
     }
     for (int cx = cx0; cx <= cx1; ++cx)
       for (int cz = cz0; cz <= cz1; ++cz)
-        for (int idx : buckets[Bucket(cx, cz)]) {
+        ForEachInBucket(Bucket(cx, cz), [&](int idx) {
           Proxy& p = proxies[size_t(idx)];
-          if (p.stamp == s) continue;
+          if (p.stamp == s) return;
           p.stamp = s;
           f(idx);
-        }
+        });
   }
 
   // The nearest `maxHits` hits, sorted, into `out` (cleared first).
@@ -479,12 +527,12 @@ struct PhysicsWorld {
       tDeltaZ = cell / std::fabs(d.z);
     }
     for (int guard = 0; guard < (1 << 22); ++guard) {
-      for (int idx : buckets[Bucket(cx, cz)]) {
+      ForEachInBucket(Bucket(cx, cz), [&](int idx) {
         Proxy& p = proxies[size_t(idx)];
-        if (p.stamp == s) continue;
+        if (p.stamp == s) return;
         p.stamp = s;
         test(idx);
-      }
+      });
       float cellExit = std::min(tMaxX, tMaxZ);
       if (cellExit >= t1) break;
       // Every box not yet tested lies beyond this cell: nearer hits are all in.

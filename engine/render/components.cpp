@@ -42,6 +42,11 @@ void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block) {
   *block_ = block;
 }
 
+MaterialPropertyBlock& Renderer::EditPropertyBlock() {
+  if (!block_) block_ = std::make_unique<MaterialPropertyBlock>();
+  return *block_;
+}
+
 void Renderer::GetPropertyBlock(MaterialPropertyBlock& out) const {
   if (block_)
     out = *block_;

@@ -64,6 +64,9 @@ class Renderer : public Component {
   // Copies this renderer's block into `out` (empty when it has none).
   void GetPropertyBlock(MaterialPropertyBlock& out) const;
   bool HasPropertyBlock() const { return block_ && !block_->isEmpty(); }
+  // This renderer's own block, made on first use, edited in place: a value set on it again
+  // reuses its entry, so a per-instance colour or exposure set every frame costs no allocation.
+  MaterialPropertyBlock& EditPropertyBlock();
   const MaterialPropertyBlock* propertyBlock() const { return block_.get(); }
 
   // The world box of what it draws (a point at its position when it draws nothing).

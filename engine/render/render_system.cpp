@@ -397,6 +397,9 @@ void RenderSystem::Register(Renderer* r) {
   auto& s = S();
   if (r->slot_ >= 0) return;
   r->slot_ = int(s.renderers.size());
+  // Room for every component there is: pooled objects that come back into view later (traffic)
+  // then never grow the list mid-race.
+  if (s.renderers.capacity() < World::ComponentCount()) s.renderers.reserve(2 * World::ComponentCount());
   s.renderers.push_back(r);
 }
 void RenderSystem::Unregister(Renderer* r) {

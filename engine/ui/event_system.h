@@ -40,6 +40,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/frame_pool.h"
 #include "engine/core/object.h"
 #include "engine/ui/graphic.h"
 
@@ -140,20 +141,29 @@ struct ITextInputHandler {
   virtual void OnBackspace() = 0;
 };
 
-// Every enabled component of `go` that implements H, in component order.
+// Every enabled component of `go` that implements H, in component order. The list's storage
+// comes from the frame pool: events sent every frame (a stick's navigation) allocate nothing.
 template <class H>
-std::vector<H*> HandlersOn(GameObject* go) {
-  std::vector<H*> out;
+std::vector<H*, PoolAllocator<H*>> HandlersOn(GameObject* go) {
+  std::vector<H*, PoolAllocator<H*>> out;
   if (!go || !go->IsAlive() || !go->activeInHierarchy()) return out;
   for (const auto& c : go->components())
     if (auto* h = dynamic_cast<H*>(c.get()); h && c->IsAlive() && c->enabled()) out.push_back(h);
   return out;
 }
+// Whether `go` has an enabled component that implements H.
+template <class H>
+bool HasHandler(GameObject* go) {
+  if (!go || !go->IsAlive() || !go->activeInHierarchy()) return false;
+  for (const auto& c : go->components())
+    if (dynamic_cast<H*>(c.get()) && c->IsAlive() && c->enabled()) return true;
+  return false;
+}
 // The nearest object at or above `go` with a handler H; null when none.
 template <class H>
 GameObject* HandlerObject(GameObject* go) {
   for (Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
-    if (!HandlersOn<H>(t->gameObject()).empty()) return t->gameObject();
+    if (HasHandler<H>(t->gameObject())) return t->gameObject();
   return nullptr;
 }
 // Calls `f` on every H on `go`; returns whether there was one.
@@ -161,7 +171,7 @@ template <class H, class F>
 bool Execute(GameObject* go, F&& f) {
   Ref<GameObject> keep(go);
   auto handlers = HandlersOn<H>(go);
-  std::vector<Ref<Component>> refs;
+  std::vector<Ref<Component>, PoolAllocator<Ref<Component>>> refs;
   for (H* h : handlers) refs.emplace_back(dynamic_cast<Component*>(h));
   for (size_t i = 0; i < handlers.size(); ++i)
     if (refs[i]) f(*handlers[i]);

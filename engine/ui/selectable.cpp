@@ -129,11 +129,31 @@ void Selectable::Select() {
 
 std::vector<Selectable*> Selectable::AllSelectables() {
   std::vector<Selectable*> out;
-  for (Selectable* s : World::FindObjectsOfType<Selectable>())
-    if (s->GetComponent<RectTransform>() && s->navigation.mode != Navigation::Mode::None && s->IsInteractable())
-      out.push_back(s);
+  AllSelectables(out);
   return out;
 }
+
+void Selectable::AllSelectables(std::vector<Selectable*>& out) {
+  World::FindObjectsOfType(out);
+  std::erase_if(out, [](Selectable* s) {
+    return !s->GetComponent<RectTransform>() || s->navigation.mode == Navigation::Mode::None || !s->IsInteractable();
+  });
+}
+
+namespace {
+// The list a navigation move searches, kept between moves (they come from a held stick, frame
+// after frame) and sized when the program starts, so even the first move of a race allocates
+// nothing.
+std::vector<Selectable*>& NavigationCandidates() {
+  static std::vector<Selectable*>* list = [] {
+    auto* v = new std::vector<Selectable*>();
+    v->reserve(256);
+    return v;
+  }();
+  return *list;
+}
+[[maybe_unused]] const bool kCandidatesMade = (NavigationCandidates(), true);
+}  // namespace
 
 Selectable* Selectable::FindSelectable(MoveDirection dir) const {
   const Navigation::Mode m = navigation.mode;
@@ -161,7 +181,9 @@ Selectable* Selectable::FindSelectable(MoveDirection dir) const {
   const glm::vec2 from = mine.center() + d * (glm::abs(d.x) * mine.width() + glm::abs(d.y) * mine.height()) * 0.5f;
   Selectable* best = nullptr;
   float bestScore = -1e30f;
-  for (Selectable* s : AllSelectables()) {
+  std::vector<Selectable*>& candidates = NavigationCandidates();
+  AllSelectables(candidates);
+  for (Selectable* s : candidates) {
     if (s == this) continue;
     const glm::vec2 v = s->GetComponent<RectTransform>()->ScreenRect().center() - from;
     const float dot = glm::dot(d, v);

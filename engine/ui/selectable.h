@@ -82,6 +82,8 @@ class Selectable : public Component,
   void Select();
   Selectable* FindSelectable(MoveDirection dir) const;
   static std::vector<Selectable*> AllSelectables();
+  // The same into `out` (cleared first, its capacity kept).
+  static void AllSelectables(std::vector<Selectable*>& out);
 
   void OnPointerEnter(PointerEventData& e) override;
   void OnPointerExit(PointerEventData& e) override;

@@ -181,9 +181,18 @@ void ManagerAudio::PlaySound(const std::shared_ptr<engine::AudioClip>& clip) {
   if (engine::AudioSource* sound = soundAS_.get(); sound && clip) sound->PlayOneShot(clip);
 }
 void ManagerAudio::PlaySound(const engine::AssetRef<engine::AudioClip>& clip) {
-  if (clip.RuntimeKeyIsValid()) PlaySound(LoadClip(clip.Key()));
+  if (clip.RuntimeKeyIsValid()) PlaySound(KeptClip(clip.Key()));
 }
-void ManagerAudio::PlaySound(const std::string& clipAddress) { PlaySound(LoadClip(clipAddress)); }
+void ManagerAudio::PlaySound(const std::string& clipAddress) { PlaySound(KeptClip(clipAddress)); }
+
+const std::shared_ptr<engine::AudioClip>& ManagerAudio::KeptClip(const std::string& address) {
+  static const std::shared_ptr<engine::AudioClip> none;
+  if (address.empty()) return none;
+  if (auto it = keptClips_.find(address); it != keptClips_.end()) return it->second;
+  auto clip = LoadClip(address);
+  if (!clip) return none;  // not kept: a later play tries (and warns) again
+  return keptClips_.emplace(address, std::move(clip)).first->second;
+}
 void ManagerAudio::PlayClickSfx() { PlaySound(clipClickSfx); }
 void ManagerAudio::PlayClickErrorSfx() { PlaySound(clipClickErrorSfx); }
 

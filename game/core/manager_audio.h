@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
@@ -68,9 +69,13 @@ class ManagerAudio : public ManagerBase {
 
   // One-shots on the sound source, overlapping earlier ones.
   void PlaySound(const std::shared_ptr<engine::AudioClip>& clip);
-  // The same for a clip by address (loaded once and kept by the content cache).
+  // The same for a clip by address (loaded on its first play and kept).
   void PlaySound(const engine::AssetRef<engine::AudioClip>& clip);
   void PlaySound(const std::string& clipAddress);
+  // Loads and keeps a sound that PlaySound will play by address, so its first play loads nothing.
+  void PreloadSound(const engine::AssetRef<engine::AudioClip>& clip) {
+    if (clip.RuntimeKeyIsValid()) KeptClip(clip.Key());
+  }
   void PlayClickSfx();
   void PlayClickErrorSfx();
 
@@ -94,6 +99,9 @@ class ManagerAudio : public ManagerBase {
 
   void FinishInit(std::shared_ptr<engine::AudioMixer> mixer);
   static std::shared_ptr<engine::AudioClip> LoadClip(const std::string& address);
+  // A sound played by address, loaded on its first play and kept from then on: a one-shot that
+  // plays every few seconds is neither read again nor allocated again.
+  const std::shared_ptr<engine::AudioClip>& KeptClip(const std::string& address);
 
   engine::AsyncHandle<std::shared_ptr<engine::AudioMixer>> audioMixerHandle_;
   std::shared_ptr<engine::AudioMixer> audioMixer_;
@@ -106,6 +114,7 @@ class ManagerAudio : public ManagerBase {
   bool initRunning_ = false;
   std::function<void()> initCallback_;
   std::map<std::string, float> xposedParametersPreviousValues_;
+  std::unordered_map<std::string, std::shared_ptr<engine::AudioClip>> keptClips_;
 };
 
 // Registers ManagerAudio (after ManagerBase is registered).

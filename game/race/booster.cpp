@@ -106,6 +106,13 @@ void Booster::Awake() {
   previousZPosition = VehicleZ();
 }
 
+void Booster::Start() {
+  if (BoosterServices::Get().playSound) return;
+  if (ManagerAudio* audio = ManagerAudio::Instance())
+    for (const AudioClipRef* clip : {&clipFillBooster, &clipBoosterActivation, &clipBoosterDeactivation})
+      if (clip->RuntimeKeyIsValid() && engine::Content::Find(clip->Key())) audio->PreloadSound(*clip);
+}
+
 void Booster::OnEnable() { Subscribe(); }
 
 void Booster::Subscribe() {

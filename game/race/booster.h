@@ -141,6 +141,8 @@ class Booster : public engine::Component {
   virtual void OnRaceStatusChange(bool) {}
 
   void Awake() override;
+  // Loads its sounds now, not on the frame it fills or fires mid-race.
+  void Start() override;
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;

@@ -401,9 +401,10 @@ void ManagerAmbience::ApplyBorderCrossing() {
 
 void ManagerAmbience::LateUpdate() {
   if (duplicate_ || !projectorTexture_ || !projectionSource) return;
+  static const std::string matrixName = "_ProjectorMatrix", forwardName = "_ProjectorForward";
   engine::Shader::SetGlobalMatrix(
-      "_ProjectorMatrix", projectionSource->GetGPUProjectionMatrix(false) * projectionSource->worldToCameraMatrix());
-  engine::Shader::SetGlobalVector("_ProjectorForward", glm::vec4(projectionSource->transform().forward(), 0.f));
+      matrixName, projectionSource->GetGPUProjectionMatrix(false) * projectionSource->worldToCameraMatrix());
+  engine::Shader::SetGlobalVector(forwardName, glm::vec4(projectionSource->transform().forward(), 0.f));
 }
 
 // ------------------------------------------------------------------ registration

@@ -125,6 +125,7 @@ void ManagerTraffic::LaneChangeCheck(engine::GameObject& playerObject) {
   float pz = playerObject.transform().position().z;
   float px = playerObject.transform().position().x;
   candidateLanes_.clear();
+  candidateLanes_.reserve(lanes_.size());  // room for every lane at the first check: no growth mid-race
   candidateIndex_.assign(lanes_.size(), -1);
   for (size_t j = 0; j < lanes_.size(); ++j) {
     const auto& list = lanes_[j]->SpawnedVehicles();

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "game/world/traffic_vehicle.h"
+#include "game/world/world_links.h"
 
 namespace game {
 
@@ -57,6 +58,7 @@ void TrafficPool::Adopt(TrafficVehicle& vehicle, int model) {
   vehicle.pool = this;
   vehicle.poolIndex = model;
   vehicle.inUse = false;
+  if (auto& prepare = WorldLinks::Get().prepareVehicle) prepare(vehicle);
   queues_[size_t(model)].Enqueue(&vehicle);
 }
 

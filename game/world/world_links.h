@@ -66,8 +66,12 @@ struct WorldLinks {
   std::function<void(engine::GameObject& root, std::vector<engine::Aabb>& out)> rendererBounds;
   // Renderer: "_LightExposure" of every renderer of the vehicle. Unset: only kept on the vehicle.
   std::function<void(TrafficVehicle& vehicle, float exposure)> applyLightExposure;
-  // Renderer: every vertex colour of the object's own copy of its mesh. Unset: only recorded.
+  // Renderer: the colour the object's renderer draws its shared mesh in (its instance tint).
+  // Unset: only recorded.
   std::function<void(engine::GameObject& mesh, Color32 colour)> paintMesh;
+  // Renderer: readies a pooled vehicle's renderers (their list and their blocks) when the pool
+  // takes it in, so shading and painting it on the road cost no allocation. Unset: nothing.
+  std::function<void(TrafficVehicle& vehicle)> prepareVehicle;
   // Renderer: a road renderer's lightmap index and scale-offset. Unset: only recorded.
   std::function<void(engine::GameObject& renderer, int index, const glm::vec4& scaleOffset)> applyLightmap;
 

@@ -26,23 +26,47 @@ ShadeRenderers& RenderersOf(TrafficVehicle& vehicle) {
   if (entry.vehicle.get() != &vehicle) {  // new, or an earlier vehicle at the same address
     entry.vehicle = &vehicle;
     entry.renderers.clear();
-    std::vector<engine::MeshRenderer*> found;
+    static std::vector<engine::MeshRenderer*> found;
+    found.clear();
     vehicle.gameObject()->GetComponentsInChildren(found, true);
     for (auto* r : found) entry.renderers.emplace_back(r);
   }
   return entry;
 }
 
+const std::string& LightExposureName() {
+  static const std::string name = "_LightExposure";
+  return name;
+}
+const std::string& ColorName() {
+  static const std::string name = "_Color";
+  return name;
+}
+
 }  // namespace
 
 void ConnectWorldToRenderer() {
   WorldLinks& links = WorldLinks::Get();
-  // One block, reused: copying it into a renderer's own block reuses that block's entry.
+  // Set in each renderer's own block: a value set again reuses its entry.
   links.applyLightExposure = [](TrafficVehicle& vehicle, float exposure) {
-    static engine::MaterialPropertyBlock block;
-    block.SetFloat("_LightExposure", exposure);
     for (auto& r : RenderersOf(vehicle).renderers)
-      if (r) r->SetPropertyBlock(block);
+      if (r) r->EditPropertyBlock().SetFloat(LightExposureName(), exposure);
+  };
+  // The block's entries are made here, at the values the renderers draw with already: the
+  // material's exposure, and white (no tint) on the painted parts.
+  links.prepareVehicle = [](TrafficVehicle& vehicle) {
+    for (auto& r : RenderersOf(vehicle).renderers) {
+      if (!r) continue;
+      engine::MaterialPropertyBlock& block = r->EditPropertyBlock();
+      if (!block.HasFloat(LightExposureName())) {
+        const auto& material = r->sharedMaterial();
+        block.SetFloat(LightExposureName(), material ? material->GetFloat(LightExposureName(), 1.f) : 1.f);
+      }
+    }
+    for (auto& m : vehicle.meshesToPaint)
+      if (auto* r = m ? m->GetComponent<engine::MeshRenderer>() : nullptr)
+        if (!r->EditPropertyBlock().HasColor(ColorName()))
+          r->EditPropertyBlock().SetColor(ColorName(), engine::Color::White());
   };
   links.applyLightmap = [](engine::GameObject& go, int index, const glm::vec4& scaleOffset) {
     if (auto* r = go.GetComponent<engine::MeshRenderer>()) {
@@ -50,9 +74,11 @@ void ConnectWorldToRenderer() {
       r->lightmapScaleOffset = scaleOffset;
     }
   };
+  // The shared mesh in a per-instance colour: no copy of the mesh, and the painted cars of one
+  // model still draw as one batch. The painted meshes are white, so the tint is the paint.
   links.paintMesh = [](engine::GameObject& go, Color32 c) {
-    if (auto* f = go.GetComponent<engine::MeshFilter>())
-      if (f->sharedMesh) f->mesh()->SetColor(engine::Color(c.r / 255.f, c.g / 255.f, c.b / 255.f, 1.f));
+    if (auto* r = go.GetComponent<engine::MeshRenderer>())
+      r->EditPropertyBlock().SetColor(ColorName(), engine::Color(c.r / 255.f, c.g / 255.f, c.b / 255.f, 1.f));
   };
   links.rendererBounds = [](engine::GameObject& root, std::vector<engine::Aabb>& out) {
     std::vector<engine::MeshRenderer*> renderers;
