@@ -45,6 +45,7 @@
 #include "game/world/manager_ambience.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
+#include "tools/autopilot/answered_prefs.h"
 #include "tools/autopilot/autopilot.h"
 
 using namespace game;
@@ -214,7 +215,9 @@ int main(int argc, char** argv) {
   std::random_device rd;
   auto dataDir = std::filesystem::temp_directory_path() / ("lanesplit-race-bench-" + std::to_string(rd()));
   std::filesystem::create_directories(dataDir);
-  // Never reach out: the connectivity probe goes to a closed local port.
+  // A player who has answered the start-up questions; the connectivity probe goes to a closed
+  // local port, so the bench never reaches out.
+  std::ofstream(dataDir / "prefs.json") << game::kAnsweredStartupPrefsJson;
   std::ofstream(dataDir / "settings.json")
       << R"({"probe.urls": ["http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/"]})";
   engine::Log::SetStdoutLevel(engine::LogLevel::Error);

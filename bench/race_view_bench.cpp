@@ -54,6 +54,7 @@
 #include "game/ui/ui_system.h"
 #include "game/world/manager_traffic.h"
 #include "game/world/world_generator.h"
+#include "tools/autopilot/answered_prefs.h"
 #include "tools/autopilot/autopilot.h"
 
 using namespace game;
@@ -284,6 +285,9 @@ int main(int argc, char** argv) {
                                                       : std::filesystem::path(opt.dataDir);
   const bool ownDataDir = opt.dataDir.empty();
   std::filesystem::create_directories(dataDir);
+  // A data folder of its own starts as a player who has answered the start-up questions.
+  if (ownDataDir || !std::filesystem::exists(dataDir / "prefs.json"))
+    std::ofstream(dataDir / "prefs.json") << game::kAnsweredStartupPrefsJson;
   // Never reach out: the connectivity probe goes to a closed local port.
   std::ofstream(dataDir / "settings.json")
       << R"({"probe.urls": ["http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/"]})";

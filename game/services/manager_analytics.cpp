@@ -131,6 +131,7 @@ void ManagerAnalytics::FinishInit() {
 }
 
 void ManagerAnalytics::LogEvent(const std::string& eventName, AnalyticsParams* parameters, bool force) {
+  ++eventsLogged_;
   if (!amplitudeReady_ && !firebaseReady_) {
     Enqueue(eventName, parameters);
     return;

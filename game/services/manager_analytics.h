@@ -71,6 +71,8 @@ class ManagerAnalytics : public ManagerBase {
   bool amplitudeReady() const { return amplitudeReady_; }
   bool firebaseReady() const { return firebaseReady_; }
   size_t QueuedEvents() const { return queue_.size(); }
+  // LogEvent calls since the manager was made (a queued event's late send counts again).
+  size_t EventsLogged() const { return eventsLogged_; }
   sdk::AnalyticsServiceA* serviceA() { return serviceA_.get(); }
   sdk::AnalyticsServiceB* serviceB() { return serviceB_.get(); }
 
@@ -89,6 +91,7 @@ class ManagerAnalytics : public ManagerBase {
   bool amplitudeReady_ = false;
   bool firebaseReady_ = false;
   std::deque<PendingEvent> queue_;
+  size_t eventsLogged_ = 0;
   bool flushing_ = false;
   std::function<void()> initCompleteCallback_;
   std::unique_ptr<sdk::AnalyticsServiceA> serviceA_;

@@ -75,9 +75,10 @@ class MenusWindowE2e : public testsupport::XvfbTest {
 };
 
 TEST_F(MenusWindowE2e, AFirstRunPlaysTheTutorialRaceToItsResultsAndComesToTheMainMenu) {
-  data_.Write("settings.json", testing_support::OfflineSettingsJson());
+  // A new player who has answered the age gate and the consent dialog (their own tests play
+  // them): a fresh profile passes the main menu and goes straight into the tutorial race.
+  testing_support::PrepareDataFolder(data_);
   testsupport::WindowedGame game(Display(), LANESPLIT_BINARY, data_.path(), Kept(), "first_run");
-  // A fresh profile passes the main menu and goes straight into the tutorial race.
   ASSERT_TRUE(game.WaitForLine(Changed("UILoading", "UIMainMenu"), kStartSeconds)) << game.OutputPath();
   ASSERT_TRUE(game.WaitForLine(Changed("UIMainMenu", "UIStartCountdown"), kStepSeconds)) << game.OutputPath();
   ASSERT_TRUE(game.WaitForLine(Changed("UIStartCountdown", "UIFTUESelectControl"), kStepSeconds));

@@ -372,8 +372,9 @@ TEST_F(InmersiveAdsInputTest, ASecondHandlerRemovesItself) {
 
 namespace {
 
-// The real boot and main scenes, headless: the rider mounts the phone under its bike's phone
-// pivot only once the in-world ads are up, and a new bike gets a phone of its own.
+// The real boot and main scenes, headless: the ads manager starts the in-world ads, the rider
+// mounts the phone under its bike's phone pivot once they are up, and a new bike gets a phone
+// of its own.
 class RiderPhone : public testing_support::EngineFixture {
  protected:
   void TearDown() override {
@@ -394,9 +395,8 @@ TEST_F(RiderPhone, ThePhoneIsMountedUnderThePivotWhenTheAdsAreReadyAndAgainOnANe
   PlayerController* rider = PlayerController::Instance();
   ASSERT_NE(rider->PlayerGraphics(), nullptr);
   ASSERT_NE(Pivot(), nullptr);
-  Step(10);
-  EXPECT_EQ(rider->GadsmePhoneInstance(), nullptr) << "no phone while the in-world ads are off";
-
+  // The boot scene's ads manager has started the in-world ads (this machine can carry them); a
+  // second start changes nothing.
   ASSERT_TRUE(StartInworldAds("llvmpipe", 8192));
   ASSERT_TRUE(StepUntil([&] { return rider->GadsmePhoneInstance() != nullptr; }, 120));
   engine::GameObject* phone = rider->GadsmePhoneInstance();

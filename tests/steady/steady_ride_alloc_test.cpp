@@ -3,7 +3,8 @@
 // the real boot and main scenes with full traffic and the race HUD, crashes and blinks included,
 // takes no block from the heap. The frames in which the ambience changes its look at an
 // environment border (it loads the next environment's sky, reflection and grading) are counted
-// apart: that load still allocates, and they must stay a small share of the ride. Built without
+// apart: that load still allocates, and they must stay a small share of the ride; so are the
+// frames that log an analytics event, which builds and writes the event. Built without
 // sanitizers (./run-tests builds it alone): this binary counts every operator new of the process.
 #include <algorithm>
 #include <atomic>
@@ -30,9 +31,11 @@
 #include "game/race/register_rig_types.h"
 #include "game/register_types.h"
 #include "game/screens/ui_gameplay.h"
+#include "game/services/manager_analytics.h"
 #include "game/ui/ui_system.h"
 #include "game/world/manager_ambience.h"
 #include "game/world/register_world_types.h"
+#include "tools/autopilot/answered_prefs.h"
 #include "tools/autopilot/autopilot.h"
 
 namespace {
@@ -86,6 +89,11 @@ void AddCatalog(const std::string& contentDir, const std::string& file) {
   }
 }
 
+size_t EventsLogged() {
+  ManagerAnalytics* analytics = ManagerAnalytics::Instance();
+  return analytics ? analytics->EventsLogged() : 0;
+}
+
 bool StepUntil(const std::function<bool()>& done, int frames) {
   for (int i = 0; i < frames; ++i) {
     if (done()) return true;
@@ -100,7 +108,9 @@ class SteadyRide : public ::testing::Test {
     std::random_device rd;
     dataDir_ = std::filesystem::temp_directory_path() / ("lanesplit-steady-ride-" + std::to_string(rd()));
     std::filesystem::create_directories(dataDir_);
-    // Never reach out: the connectivity probe goes to a closed local port.
+    // A player who has answered the start-up questions; the connectivity probe goes to a closed
+    // local port, so the test never reaches out.
+    std::ofstream(dataDir_ / "prefs.json") << game::kAnsweredStartupPrefsJson;
     std::ofstream(dataDir_ / "settings.json")
         << R"({"probe.urls": ["http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/"]})";
     engine::Log::SetStdoutLevel(engine::LogLevel::Error);
@@ -133,8 +143,8 @@ struct Riders {
   bool wantCrash = false;
   int stoppedFrames = 0;
   // Heap allocations of the frames counted, and of those of a change of look.
-  long long allocations = 0, lookAllocations = 0;
-  int frames = 0, lookFrames = 0;
+  long long allocations = 0, lookAllocations = 0, eventAllocations = 0;
+  int frames = 0, lookFrames = 0, eventFrames = 0;
   // Overtakes seen (the rider's own count starts again after a crash).
   int overtakes = 0, lastOvertakes = 0;
 
@@ -152,6 +162,7 @@ struct Riders {
     auto* ambience = ManagerAmbience::Instance();
     const int environment = ambience ? ambience->CurrentEnvironmentIndex() : 0;
     const bool applying = ambience && ambience->Applying();
+    const size_t events = EventsLogged();
     const long long before = gAllocations.load();
     engine::App::Frame(kDt);
     const long long taken = gAllocations.load() - before;
@@ -159,6 +170,11 @@ struct Riders {
     if (ambience && (applying || ambience->Applying() || ambience->CurrentEnvironmentIndex() != environment)) {
       lookAllocations += taken;
       ++lookFrames;
+    } else if (EventsLogged() != events) {
+      // An analytics event (a booster charged or fired, a screen change at a crash) is built,
+      // typed and written as a JSON line: it takes from the heap, once per event.
+      eventAllocations += taken;
+      ++eventFrames;
     } else {
       allocations += taken;
     }
@@ -211,8 +227,8 @@ TEST_F(SteadyRide, ALeagueRaceWithCrashesAndBlinksTakesNothingFromTheHeap) {
   riders.Ride(*manager, 10 * 60);
   const int crashesBefore = rider->crashCount, overtakesBefore = riders.overtakes;
 
-  riders.allocations = riders.lookAllocations = 0;
-  riders.frames = riders.lookFrames = 0;
+  riders.allocations = riders.lookAllocations = riders.eventAllocations = 0;
+  riders.frames = riders.lookFrames = riders.eventFrames = 0;
   riders.Ride(*manager, 20 * 60);
   const bool crashed = riders.RideThroughACrash(*manager, *rider);
   riders.Ride(*manager, 20 * 60);
@@ -223,9 +239,12 @@ TEST_F(SteadyRide, ALeagueRaceWithCrashesAndBlinksTakesNothingFromTheHeap) {
                                    << " frames (bench_race_bench with LANESPLIT_ALLOC_TRACE=N shows where they "
                                       "come from)";
   EXPECT_LE(riders.lookFrames * 20, riders.frames) << "changes of look took more than a twentieth of the ride";
+  EXPECT_LE(riders.eventFrames * 20, riders.frames) << "analytics events in more than a twentieth of the frames";
   std::printf(
-      "steady ride: %d frames, %d overtakes, %lld heap allocations; %d frames of a change of look, %lld allocations\n",
-      riders.frames, riders.overtakes - overtakesBefore, riders.allocations, riders.lookFrames, riders.lookAllocations);
+      "steady ride: %d frames, %d overtakes, %lld heap allocations; %d frames of a change of look, %lld allocations; "
+      "%d frames sending analytics events, %lld allocations\n",
+      riders.frames, riders.overtakes - overtakesBefore, riders.allocations, riders.lookFrames, riders.lookAllocations,
+      riders.eventFrames, riders.eventAllocations);
 }
 
 }  // namespace

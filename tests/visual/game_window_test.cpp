@@ -50,17 +50,24 @@ TEST_F(GameWindowTest, TheMainSceneShowsTheRiderOnTheRoad) {
   std::printf("screenshot: %s\n", shot.c_str());
   engine::Image img;
   ASSERT_TRUE(engine::LoadPng(shot, img));
-  // Below the horizon, in the middle, lies the grey asphalt; the bike stands on it.
+  // Below the horizon, on either side of the bike, lies the grey asphalt. Traffic drives on the
+  // idle road, and where it is at the shot's frame depends on how fast its templates loaded: a
+  // car may cover one side, never both.
   auto px = [&](int x, int y) { return &img.pixels[img.Offset(x, y)]; };
-  int grey = 0, samples = 0;
-  for (int y = img.height * 55 / 100; y < img.height * 65 / 100; y += 4)
-    for (int x = img.width * 30 / 100; x < img.width * 42 / 100; x += 4) {
-      const uint8_t* p = px(x, y);
-      int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
-      if (mx - mn < 24 && mx > 60 && mx < 200) ++grey;
-      ++samples;
-    }
-  EXPECT_GT(grey, samples * 7 / 10) << "the road is not where the chase camera should show it";
+  auto greyShare = [&](int x0, int x1) {
+    int grey = 0, samples = 0;
+    for (int y = img.height * 55 / 100; y < img.height * 65 / 100; y += 4)
+      for (int x = img.width * x0 / 100; x < img.width * x1 / 100; x += 4) {
+        const uint8_t* p = px(x, y);
+        int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
+        // Grey under the time of day's light: a blue hour tints the asphalt by a quarter.
+        if (mx - mn < std::max(24, mx / 4) && mx > 60 && mx < 200) ++grey;
+        ++samples;
+      }
+    return float(grey) / float(samples);
+  };
+  EXPECT_GT(std::max(greyShare(30, 42), greyShare(58, 70)), 0.7f)
+      << "the road is not where the chase camera should show it";
 
   // Below the horizon (the chase camera looks 10 degrees down with a 60 degree field of view:
   // row 250 of 720) nothing is the clear colour: road, dressing, ground and sky run on behind

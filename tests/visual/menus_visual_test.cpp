@@ -26,31 +26,20 @@
 #include "game/screens/ui_settings.h"
 #include "game/screens/ui_tutorial.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/ui_pixels.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using namespace engine;
 
-struct Rgb {
-  int r, g, b;
-};
-Rgb At(const Image& im, float x, float y) {
-  const int xi = std::clamp(int(x), 0, im.width - 1), yi = std::clamp(int(y), 0, im.height - 1);
-  const uint8_t* p = &im.pixels[im.Offset(xi, yi)];
-  return {p[0], p[1], p[2]};
-}
-bool IsLime(Rgb p) { return p.r > 150 && p.g > 215 && p.b < 110; }
-bool IsWhite(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
+using testsupport::At;
+using testsupport::Count;
+using testsupport::IsLime;
+using testsupport::IsWhite;
+using testsupport::Rgb;
+
 bool IsNavyish(Rgb p) { return p.r < 70 && p.g < 80 && p.b < 100; }
-template <class F>
-int Count(const Image& im, const UiRect& r, F&& kind) {
-  int n = 0;
-  for (int y = int(r.yMin); y < int(r.yMax); ++y)
-    for (int x = int(r.xMin); x < int(r.xMax); ++x)
-      if (kind(At(im, float(x), float(y)))) ++n;
-  return n;
-}
 
 class MenusVisualTest : public testsupport::XvfbTest {
  protected:

@@ -20,6 +20,7 @@
 #include "game/register_types.h"
 #include "game/screens/small_screens.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/ui_pixels.h"
 #include "tests/support/xvfb.h"
 
 using namespace game;
@@ -28,27 +29,13 @@ namespace {
 
 using namespace engine;
 
-struct Rgb {
-  int r, g, b;
-};
-Rgb At(const Image& im, float x, float y) {
-  const int xi = std::clamp(int(x), 0, im.width - 1), yi = std::clamp(int(y), 0, im.height - 1);
-  const uint8_t* p = &im.pixels[im.Offset(xi, yi)];
-  return {p[0], p[1], p[2]};
-}
-bool IsLime(Rgb p) { return p.r > 150 && p.g > 215 && p.b < 110; }
-bool IsWhite(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
-bool IsNavyish(Rgb p) { return p.r < 60 && p.g < 70 && p.b < 90; }
+using testsupport::At;
+using testsupport::Count;
+using testsupport::IsLime;
+using testsupport::IsWhite;
+using testsupport::Rgb;
 
-// Pixels of a kind inside a screen rectangle (shrunk by `inset` pixels).
-template <class F>
-int Count(const Image& im, const UiRect& r, F&& kind, float inset = 0.f) {
-  int n = 0;
-  for (int y = int(r.yMin + inset); y < int(r.yMax - inset); ++y)
-    for (int x = int(r.xMin + inset); x < int(r.xMax - inset); ++x)
-      if (kind(At(im, float(x), float(y)))) ++n;
-  return n;
-}
+bool IsNavyish(Rgb p) { return p.r < 60 && p.g < 70 && p.b < 90; }
 
 class SmallScreensVisualTest : public testsupport::XvfbTest {
  protected:

@@ -14,6 +14,7 @@
 #include "engine/platform/window.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_draw.h"
+#include "tests/support/ui_pixels.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -46,14 +47,8 @@ class UiScreenTest : public testsupport::XvfbTest {
   Window window_;
 };
 
-struct Rgb {
-  int r, g, b;
-};
-Rgb At(const Image& im, float x, float y) {
-  const int xi = std::clamp(int(x), 0, im.width - 1), yi = std::clamp(int(y), 0, im.height - 1);
-  const uint8_t* p = &im.pixels[im.Offset(xi, yi)];
-  return {p[0], p[1], p[2]};
-}
+using testsupport::At;
+using testsupport::Rgb;
 bool Near(Rgb a, Rgb b, int tol = 12) {
   return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }

@@ -83,6 +83,13 @@ TuningRaceResult RideCareerLevel(int careerIndex, Autopilot::Skill skill, uint32
   r.vehicleID = BikeForLevel(careerIndex);
   if (!r.vehicleID.empty()) {
     if (!progression->IsVehicleOwned(r.vehicleID)) progression->AddOwnedVehicle(r.vehicleID);
+    // The bike's content pack is on the device, as the garage's preview of it would have left it.
+    const VehicleInfo* info =
+        GameConfig::Instance() ? GameConfig::Instance()->GetVehicleDatabase().TryGet(r.vehicleID) : nullptr;
+    if (info && info->garagePrefabRef.RuntimeKeyIsValid()) {
+      auto download = GameConfig::Instance()->CheckAndDownloadPacks({info->garagePrefabRef.Key()});
+      StepUntil([&] { return download.IsCompleted(); }, int(30.f / dt), dt);
+    }
     progression->SetSelectedVehicleID(r.vehicleID);
     auto select = PlayerController::Instance()->SelectActualVehicle();
     StepUntil([&] { return select.IsCompleted(); }, int(30.f / dt), dt);

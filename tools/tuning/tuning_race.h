@@ -57,7 +57,9 @@ struct TuningBikeResult {
 
 constexpr float kNearMissGap = 0.3f;
 // prefs.json for a data folder that rides the base balance data.
-constexpr const char* kBaselinePrefsJson = R"({"KT1_0testABVariant": "baseline"})";
+// With the answers of a player who has been through the age gate and the consent dialog.
+constexpr const char* kBaselinePrefsJson =
+    R"({"KT1_0testABVariant": "baseline", "KT1_0CMP_RESPONSE_KEY": "AcceptAll", "KT1_0COPPA_ACCEPTED": 1})";
 
 // True once the main scene's race manager is up.
 bool BootMainScene(float dt = 1.f / 60.f);
