@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/handlers.h"
+#include "engine/ui/rect_transform.h"
 #include "game/core/game_config.h"
 #include "game/core/manager_save.h"
 #include "game/core/progression_data.h"
@@ -163,6 +164,13 @@ void UIResults::EnterScreen() {
   if (btnMultiplyCoins) {
     btnMultiplyCoins->gameObject()->SetActive(offer);
     btnMultiplyCoins->interactable = true;
+  }
+  // With the video offer beside it, the continue button takes the other side of the pair; alone,
+  // it stands in the middle.
+  if (btnContinue && btnMultiplyCoins) {
+    auto* cont = btnContinue->gameObject()->GetComponent<engine::RectTransform>();
+    auto* multiply = btnMultiplyCoins->gameObject()->GetComponent<engine::RectTransform>();
+    if (cont && multiply) cont->anchoredPosition.x = offer ? -multiply->anchoredPosition.x : 0.f;
   }
   if (txtRewardBonus) txtRewardBonus->gameObject()->SetActive(offer);
   GameCategory* category = CurrentCategory();

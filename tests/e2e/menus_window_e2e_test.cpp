@@ -6,6 +6,7 @@
 // <build>/artifacts/e2e_window/ with the runs' key scripts and output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +43,10 @@ double AccentShare(const engine::Image& img, int x0, int y0, int x1, int y1) {
     for (int x = x0; x < x1; ++x) n += Accent(&img.pixels[img.Offset(x, y)]);
   return double(n) / double((x1 - x0) * (y1 - y0));
 }
-// The results' continue button, bottom middle.
-double ContinueButtonGreen(const engine::Image& img) { return AccentShare(img, 485, 600, 795, 680); }
+// The results' continue button: bottom middle, or right of the video offer when that shows.
+double ContinueButtonGreen(const engine::Image& img) {
+  return std::max(AccentShare(img, 485, 600, 795, 680), AccentShare(img, 672, 600, 982, 680));
+}
 
 // The screenshot `name` of the game's next frame, read back: a full window's picture with
 // something drawn on it (not one flat colour).
