@@ -60,8 +60,9 @@ TEST_F(GameWindowTest, TheMainSceneShowsTheRiderOnTheRoad) {
       for (int x = img.width * x0 / 100; x < img.width * x1 / 100; x += 4) {
         const uint8_t* p = px(x, y);
         int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
-        // Grey under the time of day's light: a blue hour tints the asphalt by a quarter.
-        if (mx - mn < std::max(24, mx / 4) && mx > 60 && mx < 200) ++grey;
+        // Asphalt grey or lane-marking white under the time of day's light (a blue hour tints the
+        // road by a quarter): the dashes pass through the window as the bike rolls.
+        if (mx - mn < std::max(24, mx / 4) && mx > 60) ++grey;
         ++samples;
       }
     return float(grey) / float(samples);
