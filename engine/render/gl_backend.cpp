@@ -75,11 +75,13 @@ struct Program {
   }
 };
 
-// Surface variants: bits 0-1 lit, lit with lightmap, unlit, dome; bit 2 textured; bit 3 graded.
-constexpr int kTextured = 4, kGraded = 8;
+// Surface variants: bits 0-1 lit, lit with lightmap, unlit, dome; then textured, graded, the
+// reflection, the projectors, the distance cut-out, the lightmap's colour and its shadow mask.
+constexpr int kTextured = 4, kGraded = 8, kReflect = 16, kProjected = 32, kFaded = 64, kLmColor = 128, kLmMask = 256,
+              kSurfaceVariants = 512;
 
 struct Gl {
-  Program surface[16];
+  Program surface[kSurfaceVariants];
   Program sky[2], particle[2], post;  // [1]: graded
   // What this context has bound, so a draw changes only what differs. Reset (unknown) before
   // each camera and the final pass: the UI draws with the same context in between.
@@ -191,9 +193,13 @@ bool LinkSurface(Program& p, int variant) {
   p.tried = true;
   const int base = variant & 3;
   const int mode = base == 3 ? 2 : base == 2 ? 1 : 0, lightmap = base == 1 ? 1 : 0;
+  auto flag = [&](const char* name, int bit) {
+    return std::string("#define ") + name + ((variant & bit) ? " 1\n" : " 0\n");
+  };
   std::string head = Head((variant & kGraded) ? 1 : 0) + "#define MODE " + std::to_string(mode) +
-                     "\n#define LIGHTMAP " + std::to_string(lightmap) + "\n#define TEX " +
-                     std::to_string((variant & kTextured) ? 1 : 0) + "\n";
+                     "\n#define LIGHTMAP " + std::to_string(lightmap) + "\n" + flag("TEX", kTextured) +
+                     flag("REFLECT", kReflect) + flag("PROJECTORS", kProjected) + flag("FADE", kFaded) +
+                     flag("LM_COLOR", kLmColor) + flag("LM_MASK", kLmMask);
   std::string vs = head + kSurfaceVs, fs = head + kGradeGlsl + kSurfaceFs;
   if (!Link(p, vs.c_str(), fs.c_str())) return false;
   SetSamplers(
@@ -515,11 +521,11 @@ Program& UseSurface(int variant) {
   p.Set("uAmbient", Rgb(c.ambient));
   p.Set("uFog", c.fog);
   p.Set("uFogColor", Rgb(c.fogColor));
-  p.Set("uProjectors", c.projectors ? 1 : 0);
-  if (c.projectors) p.Set("uProjMatrix", c.projMatrix);
-  p.Set("uFadeCutout", c.fade ? 1 : 0);
-  p.Set("uFadePct", c.fadePct);
-  p.Set("uInvFar", c.invFar);
+  if (variant & kProjected) p.Set("uProjMatrix", c.projMatrix);
+  if (variant & kFaded) {
+    p.Set("uFadePct", c.fadePct);
+    p.Set("uInvFar", c.invFar);
+  }
   if (g.grade) p.Set("uLutSize", c.lutSize);
   return p;
 }
@@ -535,21 +541,23 @@ void DrawSurfaces(const std::vector<Batch>& batches) {
                   : (lmColor || lmMask)                                                         ? 1
                                                                                                 : 0;
     if (b.mainTexture) variant |= kTextured;
+    const auto& c = gGl->cam;
+    const float gloss = m.GetFloat("_Glossiness", 0.f) * RenderSettings::reflectionIntensity;
+    const bool lit = (variant & 3) < 2, dome = (variant & 3) == 3;
+    // The simple look (lower shader detail) has neither the reflection, the projectors nor the cut-out.
+    if (lit && !b.simple && gloss > 0.f) variant |= kReflect;
+    if (lit && !b.simple && c.projectors) variant |= kProjected;
+    if (!dome && !b.simple && c.fade && c.fadePct > 0.f) variant |= kFaded;
+    if ((variant & 3) == 1) variant |= (lmColor ? kLmColor : 0) | (lmMask ? kLmMask : 0);
     Program& p = UseSurface(variant);
-    p.Set("uSimple", b.simple ? 1 : 0);
     p.Set("uColor", glm::vec4(m.color.r, m.color.g, m.color.b, m.color.a));
     p.Set("uEmission", Rgb(m.emission));
     p.Set("uEmissionFogged", b.shader == ShaderKind::Emissive ? 0 : 1);
     if (b.mainTexture) Bind2D(b.mainTexture, 0);
-    if ((variant & 3) == 1) {
-      p.Set("uHasLmColor", lmColor ? 1 : 0);
-      p.Set("uHasMask", lmMask ? 1 : 0);
-      if (lmColor) Bind2D(b.lightmap->lightmapColor.get(), 1);
-      if (lmMask) Bind2D(b.lightmap->shadowMask.get(), 2);
-    }
-    float gloss = m.GetFloat("_Glossiness", 0.f) * RenderSettings::reflectionIntensity;
-    p.Set("uReflect", b.simple ? 0.f : gloss);
-    if ((variant & 3) == 3) SetGradient(p, &m);
+    if (variant & kLmColor) Bind2D(b.lightmap->lightmapColor.get(), 1);
+    if (variant & kLmMask) Bind2D(b.lightmap->shadowMask.get(), 2);
+    if (variant & kReflect) p.Set("uReflect", gloss);
+    if (dome) SetGradient(p, &m);
     Upload(*b.mesh);
     PointInstances(b.mesh->gpu.vao, b.first);
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(b.mesh->indices.size()), GL_UNSIGNED_INT, nullptr, GLsizei(b.count));

@@ -4,11 +4,15 @@
 namespace engine::detail {
 
 // The surface shader is built in variants: MODE 0 lit, 1 unlit, 2 dome; LIGHTMAP 0 or 1 (lit
-// only); TEX 0 when there is no main texture (no sample of a white texel); GRADE 1 when the
-// colour-grading LUT is applied here, as the last step of every surface, instead of in a
-// full-screen pass of its own. Each variant carries only the inputs it uses, which keeps vertex
-// and fragment work down on software rasterisers. The camera distance and the fog factor are
-// computed per vertex: linear across a triangle, as the fog is over any triangle of the road.
+// only) with LM_COLOR and LM_MASK for the two maps it may sample; TEX 0 when there is no main
+// texture (no sample of a white texel); GRADE 1 when the colour-grading LUT is applied here, as
+// the last step of every surface, instead of in a full-screen pass of its own; REFLECT (lit: the
+// reflection cube), PROJECTORS (lit: the projected texture) and FADE (not the dome: the distance
+// cut-out) only for the draws that use them. Each variant carries only the inputs and the work it
+// uses: a software rasteriser runs both sides of a branch for every pixel, so a feature that is
+// off must not be in the code at all. The camera distance and the fog factor are computed per
+// vertex: linear across a triangle, as the fog is over any triangle of the road. The dome's
+// gradient is computed per vertex as well (its rings are close enough for the curve to hold).
 inline const char* kSurfaceVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -25,17 +29,24 @@ layout(location = 11) in vec4 iParams;
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
 uniform vec4 uFog;  // mode (-1 off, 0 linear, 1 exp, 2 exp2), start, end, density
+#if MODE == 2
+uniform vec3 uSky;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+#endif
 out vec4 vColor;
 #if TEX
 out vec2 vUv;
 #endif
 #if MODE == 2
-out vec3 vLocal;
+out vec3 vGradient;
 #else
+#if FADE
 out float vDist;
+#endif
 out float vFog;  // 1: no fog, 0: all fog
 #endif
-#if MODE == 0
+#if MODE == 0 && (REFLECT || PROJECTORS)
 out vec3 vWorld;
 #endif
 #if MODE == 0
@@ -54,11 +65,14 @@ void main() {
 #endif
   gl_Position = uViewProj * w;
 #if MODE == 2
-  vLocal = aPos;
+  float y = normalize(aPos).y;
+  vGradient = y >= 0.0 ? mix(uHorizon, uSky, pow(clamp(y, 0.0, 1.0), 0.6)) : mix(uHorizon, uGround, clamp(-y * 3.0, 0.0, 1.0));
   gl_Position.z = gl_Position.w * 0.99999;  // behind everything
 #else
   float dist = length(w.xyz - uCamPos);
+#if FADE
   vDist = dist;
+#endif
   float f = 1.0;
   if (uFog.x >= 0.0) {
     if (uFog.x < 0.5) f = clamp((uFog.z - dist) / max(uFog.z - uFog.y, 0.001), 0.0, 1.0);
@@ -67,7 +81,7 @@ void main() {
   }
   vFog = f;
 #endif
-#if MODE == 0
+#if MODE == 0 && (REFLECT || PROJECTORS)
   vWorld = w.xyz;
 #endif
 #if MODE == 0
@@ -109,12 +123,14 @@ in vec4 vColor;
 in vec2 vUv;
 #endif
 #if MODE == 2
-in vec3 vLocal;
+in vec3 vGradient;
 #else
+#if FADE
 in float vDist;
+#endif
 in float vFog;
 #endif
-#if MODE == 0
+#if MODE == 0 && (REFLECT || PROJECTORS)
 in vec3 vWorld;
 #endif
 #if MODE == 0
@@ -123,12 +139,13 @@ in float vExposure;
 #endif
 #if LIGHTMAP
 in vec2 vUv2;
-uniform int uHasLmColor;
-uniform int uHasMask;
+#endif
+#if LM_COLOR
 uniform sampler2D uLightmap;
+#endif
+#if LM_MASK
 uniform sampler2D uShadowMask;
 #endif
-uniform int uSimple;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uEmissionFogged;
@@ -139,24 +156,27 @@ uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec4 uFog;
 uniform vec3 uFogColor;
+#if REFLECT
 uniform samplerCube uReflection;
 uniform float uReflect;  // glossiness x reflection intensity
-uniform int uProjectors;
+#endif
+#if PROJECTORS
 uniform sampler2D uProjTex;
 uniform mat4 uProjMatrix;
-uniform int uFadeCutout;
+#endif
+#if FADE
 uniform float uFadePct;
 uniform float uInvFar;
-uniform vec3 uSky;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
+#endif
 out vec4 frag;
 
+#if FADE
 float Bayer(vec2 p) {
   int x = int(mod(p.x, 4.0)), y = int(mod(p.y, 4.0));
   int m[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
   return (float(m[y * 4 + x]) + 0.5) / 16.0;
 }
+#endif
 
 void main() {
 #if TEX
@@ -165,16 +185,13 @@ void main() {
   vec4 albedo = uColor * vColor;
 #endif
 #if MODE == 2
-  float y = normalize(vLocal).y;
-  vec3 g = y >= 0.0 ? mix(uHorizon, uSky, pow(clamp(y, 0.0, 1.0), 0.6)) : mix(uHorizon, uGround, clamp(-y * 3.0, 0.0, 1.0));
-  frag = vec4(Grade(albedo.rgb * g), 1.0);
+  frag = vec4(Grade(albedo.rgb * vGradient), 1.0);
 #else
-  float dist = vDist;
-  if (uFadeCutout == 1 && uSimple == 0 && uFadePct > 0.0) {
-    float t = dist * uInvFar;
-    float a = clamp((t - (1.0 - uFadePct)) / uFadePct, 0.0, 1.0);
-    if (a > Bayer(gl_FragCoord.xy)) discard;
-  }
+#if FADE
+  float t = vDist * uInvFar;
+  float a = clamp((t - (1.0 - uFadePct)) / uFadePct, 0.0, 1.0);
+  if (a > Bayer(gl_FragCoord.xy)) discard;
+#endif
 #if MODE == 1
   vec3 col = albedo.rgb;
 #else
@@ -182,22 +199,24 @@ void main() {
   float ndl = max(dot(N, -uSunDir), 0.0);
   float shade = 1.0;
   vec3 indirect = uAmbient * mix(0.6, 1.0, N.y * 0.5 + 0.5);
-#if LIGHTMAP
-  if (uHasLmColor == 1) indirect = texture(uLightmap, vUv2).rgb * 2.0;
-  if (uHasMask == 1) shade = texture(uShadowMask, vUv2).r;
+#if LM_COLOR
+  indirect = texture(uLightmap, vUv2).rgb * 2.0;
+#endif
+#if LM_MASK
+  shade = texture(uShadowMask, vUv2).r;
 #endif
   vec3 col = albedo.rgb * (indirect + uSunColor * (ndl * shade * vExposure));
-  if (uReflect > 0.0) {
-    vec3 V = normalize(vWorld - uCamPos);
-    col = mix(col, texture(uReflection, reflect(V, N)).rgb * (0.5 + 0.5 * shade), clamp(uReflect, 0.0, 1.0) * 0.5);
+#if REFLECT
+  vec3 V = normalize(vWorld - uCamPos);
+  col = mix(col, texture(uReflection, reflect(V, N)).rgb * (0.5 + 0.5 * shade), clamp(uReflect, 0.0, 1.0) * 0.5);
+#endif
+#if PROJECTORS
+  vec4 p = uProjMatrix * vec4(vWorld, 1.0);
+  if (p.w > 0.0) {
+    vec3 ndc = p.xyz / p.w;
+    if (all(lessThanEqual(abs(ndc), vec3(1.0)))) col += albedo.rgb * texture(uProjTex, ndc.xy * 0.5 + 0.5).rgb;
   }
-  if (uProjectors == 1 && uSimple == 0) {
-    vec4 p = uProjMatrix * vec4(vWorld, 1.0);
-    if (p.w > 0.0) {
-      vec3 ndc = p.xyz / p.w;
-      if (all(lessThanEqual(abs(ndc), vec3(1.0)))) col += albedo.rgb * texture(uProjTex, ndc.xy * 0.5 + 0.5).rgb;
-    }
-  }
+#endif
 #endif
   if (uEmissionFogged == 1) col += uEmission;
   if (uFog.x >= 0.0) col = mix(uFogColor, col, vFog);
