@@ -82,7 +82,7 @@ constexpr int kTextured = 4, kGraded = 8, kReflect = 16, kProjected = 32, kFaded
 
 struct Gl {
   Program surface[kSurfaceVariants];
-  Program sky[2], particle[2], post;  // [1]: graded
+  Program sky[2], particle[2], post[2];  // [1]: graded
   // What this context has bound, so a draw changes only what differs. Reset (unknown) before
   // each camera and the final pass: the UI draws with the same context in between.
   GLuint program = 0;
@@ -215,12 +215,60 @@ bool LinkSky(Program& p, int grade) {
   return true;
 }
 
+bool LinkPost(Program& p, int grade) {
+  p.tried = true;
+  std::string fs = Head(grade) + kGradeGlsl + kPostFs;
+  if (!Link(p, kSkyVs, fs.c_str())) return false;
+  SetSamplers(p, {{"uScene", 0}, {"uLut", 5}});
+  return true;
+}
+
 bool LinkParticle(Program& p, int grade) {
   p.tried = true;
   std::string fs = Head(grade) + kGradeGlsl + kParticleFs;
   if (!Link(p, kParticleVs, fs.c_str())) return false;
   SetSamplers(p, {{"uMainTex", 0}, {"uLut", 5}});
   return true;
+}
+
+// Binds the colour grade of `lut` (a strip of N*N x N: red along a square, blue across the
+// squares, green up) as an N x N x N texture, made from the strip on first use and again when
+// the strip changes.
+void BindLut(const Texture* lut, int unit) {
+  auto& g = lut->gpu;
+  if (g.context != gContext) g = {};
+  if (!g.lut3d || g.lut3dVersion != lut->version) {
+    const Image& im = lut->image;
+    const int n = lut->height();
+    std::vector<uint8_t> cube(size_t(n) * size_t(n) * size_t(n) * 4, 255);
+    if (im.IsValid() && im.channels == 4 && im.width == n * n && im.height == n) {
+      // The image's rows run top down: green 0 is its last row.
+      for (int b = 0; b < n; ++b)
+        for (int gr = 0; gr < n; ++gr)
+          std::memcpy(&cube[(size_t(b) * size_t(n) + size_t(gr)) * size_t(n) * 4],
+                      &im.pixels[im.Offset(b * n, n - 1 - gr)], size_t(n) * 4);
+    } else {
+      for (int b = 0; b < n; ++b)
+        for (int gr = 0; gr < n; ++gr)
+          for (int r = 0; r < n; ++r) {
+            uint8_t* px = &cube[((size_t(b) * size_t(n) + size_t(gr)) * size_t(n) + size_t(r)) * 4];
+            px[0] = uint8_t(r * 255 / (n - 1));
+            px[1] = uint8_t(gr * 255 / (n - 1));
+            px[2] = uint8_t(b * 255 / (n - 1));
+          }
+    }
+    if (!g.lut3d) glGenTextures(1, &g.lut3d);
+    ActiveUnit(unit);
+    glBindTexture(GL_TEXTURE_3D, g.lut3d);
+    gGl->bound[unit] = g.lut3d;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, n, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, cube.data());
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, 0);
+    g.lut3dVersion = lut->version;
+    g.context = gContext;
+  }
+  BindTexture(unit, GL_TEXTURE_3D, g.lut3d);
+  glBindSampler(GLuint(unit), gGl->lutSampler);
 }
 
 void Upload(const Mesh& m) {
@@ -579,7 +627,7 @@ void ReleaseMeshGpu(Mesh::Gpu& g) {
 
 void ReleaseTextureGpu(TextureGpu& g) {
   if (g.context != 0 && g.context == gContext) {
-    for (GLuint t : {g.tex})
+    for (GLuint t : {g.tex, g.lut3d})
       if (t) T().textures.push_back(t);
     for (GLuint f : {g.fbo, g.msaaFbo})
       if (f) T().fbos.push_back(f);
@@ -600,12 +648,11 @@ bool GlBackend::Init() {
   bool ok =
       LinkSurface(g.surface[0 | kTextured], 0 | kTextured) && LinkSurface(g.surface[1 | kTextured], 1 | kTextured) &&
       LinkSurface(g.surface[2 | kTextured], 2 | kTextured) && LinkSurface(g.surface[3 | kTextured], 3 | kTextured) &&
-      LinkSky(g.sky[0], 0) && LinkParticle(g.particle[0], 0) && Link(g.post, kSkyVs, kPostFs);
+      LinkSky(g.sky[0], 0) && LinkParticle(g.particle[0], 0) && LinkPost(g.post[0], 0);
   if (!ok) {
     Shutdown();
     return false;
   }
-  SetSamplers(g.post, {{"uScene", 0}, {"uLut", 5}});
   glUseProgram(0);
   g.program = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &g.maxSamples);
@@ -629,6 +676,7 @@ bool GlBackend::Init() {
   glSamplerParameteri(g.lutSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glSamplerParameteri(g.lutSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glSamplerParameteri(g.lutSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(g.lutSampler, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
   g.white = Texture::Solid(Color::White());
   g.black = Texture::Solid(Color::Black());
   g.defaultCube = Cubemap::Gradient(Color(0.45f, 0.6f, 0.85f), Color(0.8f, 0.84f, 0.9f), Color(0.35f, 0.35f, 0.35f), 4);
@@ -642,7 +690,7 @@ void GlBackend::Shutdown() {
   auto& g = *gGl;
   for (Program& p : g.surface)
     if (p.id) glDeleteProgram(p.id);
-  for (Program* p : {&g.sky[0], &g.sky[1], &g.particle[0], &g.particle[1], &g.post})
+  for (Program* p : {&g.sky[0], &g.sky[1], &g.particle[0], &g.particle[1], &g.post[0], &g.post[1]})
     if (p->id) glDeleteProgram(p->id);
   if (g.instanceVbo) glDeleteBuffers(1, &g.instanceVbo);
   if (g.particleVbo) glDeleteBuffers(1, &g.particleVbo);
@@ -745,10 +793,7 @@ void GlBackend::DrawCamera(const View& v, const DrawList& list, bool toScreen) {
   // Drawn straight onto the screen, the surfaces grade their own colour: no full-screen pass.
   const Texture* lut = toScreen && !sceneImage ? v.lut : nullptr;
   g.grade = lut != nullptr;
-  if (lut) {
-    Bind2D(lut, 5);
-    glBindSampler(5, g.lutSampler);
-  }
+  if (lut) BindLut(lut, 5);
 
   glm::mat4 viewProj = v.proj * v.view;
   auto& c = g.cam;
@@ -868,14 +913,18 @@ int GlBackend::Present(int screenW, int screenH) {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   ForgetBindings();
-  auto& p = g.post;
+  const Texture* lut = ActiveLut();
+  Program* pp = &g.post[lut ? 1 : 0];
+  if (!pp->id && !pp->tried) LinkPost(*pp, 1);
+  if (!pp->id) {
+    pp = &g.post[0];
+    lut = nullptr;
+  }
+  auto& p = *pp;
   UseProgram(p.id);
   BindTexture(0, GL_TEXTURE_2D, g.sceneTex);
-  const Texture* lut = ActiveLut();
-  p.Set("uUseLut", lut ? 1 : 0);
   if (lut) {
-    Bind2D(lut, 5);
-    glBindSampler(5, g.lutSampler);
+    BindLut(lut, 5);
     p.Set("uLutSize", float(lut->height()));
   }
   glBindVertexArray(g.emptyVao);

@@ -94,23 +94,16 @@ void main() {
 }
 )";
 
-// The grading of a colour through a LUT strip of N*N x N (red along a square, blue across
-// the squares, green up), shared by every shader that grades.
+// The grading of a colour through the LUT, shared by every shader that grades. The LUT is an
+// N x N x N cube of colours (red, green, blue along its axes) made from the content's strip of
+// N*N x N: one filtered lookup between the eight nearest entries.
 inline const char* kGradeGlsl = R"(
 #if GRADE
-uniform sampler2D uLut;
+uniform sampler3D uLut;
 uniform float uLutSize;
 vec3 Grade(vec3 c) {
   float n = uLutSize;
-  c = clamp(c, 0.0, 1.0);
-  float b = c.b * (n - 1.0);
-  float b0 = floor(b);
-  float b1 = min(b0 + 1.0, n - 1.0);
-  float x = c.r * (n - 1.0) + 0.5;
-  float y = (c.g * (n - 1.0) + 0.5) / n;
-  vec3 s0 = texture(uLut, vec2((b0 * n + x) / (n * n), y)).rgb;
-  vec3 s1 = texture(uLut, vec2((b1 * n + x) / (n * n), y)).rgb;
-  return mix(s0, s1, b - b0);
+  return texture(uLut, clamp(c, 0.0, 1.0) * ((n - 1.0) / n) + 0.5 / n).rgb;
 }
 #else
 vec3 Grade(vec3 c) { return c; }
@@ -287,29 +280,12 @@ void main() {
 }
 )";
 
-inline const char* kPostFs = R"(#version 330 core
+inline const char* kPostFs = R"(
 in vec2 vNdc;
 uniform sampler2D uScene;
-uniform int uUseLut;
-uniform sampler2D uLut;
-uniform float uLutSize;
 out vec4 frag;
-vec3 Grade(vec3 c) {
-  float n = uLutSize;
-  c = clamp(c, 0.0, 1.0);
-  float b = c.b * (n - 1.0);
-  float b0 = floor(b);
-  float b1 = min(b0 + 1.0, n - 1.0);
-  float x = c.r * (n - 1.0) + 0.5;
-  float y = (c.g * (n - 1.0) + 0.5) / n;
-  vec3 s0 = texture(uLut, vec2((b0 * n + x) / (n * n), y)).rgb;
-  vec3 s1 = texture(uLut, vec2((b1 * n + x) / (n * n), y)).rgb;
-  return mix(s0, s1, b - b0);
-}
 void main() {
-  vec3 c = texture(uScene, vNdc * 0.5 + 0.5).rgb;
-  if (uUseLut == 1) c = Grade(c);
-  frag = vec4(c, 1.0);
+  frag = vec4(Grade(texture(uScene, vNdc * 0.5 + 0.5).rgb), 1.0);
 }
 )";
 

@@ -10,6 +10,9 @@ namespace engine {
 struct TextureGpu {
   uint32_t tex = 0, fbo = 0, depth = 0, msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
   uint64_t version = 0;
+  // A colour-grading strip's copy as a cube of colours (one lookup grades), made on first use.
+  uint32_t lut3d = 0;
+  uint64_t lut3dVersion = 0;
   uint64_t context = 0;
   int width = 0, height = 0, samples = 0, baseLevel = 0;
 };
