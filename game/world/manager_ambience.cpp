@@ -27,6 +27,29 @@ void KeepRelease(std::vector<std::function<void()>>& out, engine::AsyncHandle<st
   });
 }
 
+// Global names set while riding, built once (a name past the short-string size would take a heap
+// block on every call).
+const std::string& ProjectorMatrixName() {
+  static const std::string name = "_ProjectorMatrix";
+  return name;
+}
+const std::string& ProjectorForwardName() {
+  static const std::string name = "_ProjectorForward";
+  return name;
+}
+
+template <class T>
+void ReleaseIfValid(engine::AsyncHandle<T>& handle) {
+  if (handle.IsValid()) handle.Release();
+}
+
+// Whether `handle`, started for `ref`, did not give its asset; `failure` takes the first such.
+template <class T, class Ref>
+void NoteFailure(const engine::AsyncHandle<T>& handle, const Ref& ref, std::string& failure) {
+  if (!ref.RuntimeKeyIsValid() || handle.Status() == engine::AsyncStatus::Succeeded || !failure.empty()) return;
+  failure = ref.Key() + ": " + (handle.Error().empty() ? std::string("not loaded") : handle.Error());
+}
+
 void PrepareLightmap(const std::shared_ptr<engine::Texture>& t) {
   if (!t) return;
   t->clamp = true;
@@ -86,6 +109,9 @@ void ManagerAmbience::OnDestroy() {
   lightmapHandles_.clear();
   for (auto& release : timeOfDayReleases_) release();
   timeOfDayReleases_.clear();
+  roadLooks_.clear();
+  for (auto& [id, look] : looks_) look->Release();
+  looks_.clear();
   if (defaultLutHandle_.IsValid()) defaultLutHandle_.Release();
   if (instance_ == this) {
     instance_ = nullptr;
@@ -155,6 +181,7 @@ void ManagerAmbience::ReleaseEnvironment(const std::string& id) {
 engine::Task<void> ManagerAmbience::ResetAmbience() {
   co_await engine::Await::OwnedBy(this).OrReturn();
   const int generation = ++resetGeneration_;
+  roadLooks_.clear();  // borders load their look until this reset has prepared the road's
   const std::optional<AmbienceRoad> road = Road();
   currentEnvironments_ = road ? road->environments : std::vector<std::string>{};
   const int n = int(currentEnvironments_.size());
@@ -220,10 +247,85 @@ engine::Task<void> ManagerAmbience::ResetAmbience() {
   if (generation != resetGeneration_) co_return;
   flattenedLightmapDatas_ = std::move(table);
   engine::LightmapSettings::lightmaps = flattenedLightmapDatas_;
-  co_await SetTimeOfDay(currentEnvironmentIndex_, timeOfDay);
+
+  // Every environment's look, all loads at once; the previous road's looks stay until the start
+  // look is applied.
+  std::map<std::string, std::unique_ptr<PreparedLook>> looks;
+  for (const std::string& id : currentEnvironments_) {
+    if (looks.count(id)) continue;
+    const EnvironmentConfig::EnvironmentData* env = config ? config->Environments().Find(id) : nullptr;
+    const EnvironmentConfig::TimeSettings* ts = env ? env->FindTimeSettings(timeOfDay) : nullptr;
+    if (!ts) continue;
+    auto look = std::make_unique<PreparedLook>();
+    look->settings = *ts;
+    look->bake = BakeFor(ts->timeOfDay);
+    look->baked = bake_.count(ts->timeOfDay) > 0;
+    const EnvironmentConfig::TimeSettings& s = look->settings;
+    if (s.domeMaterialReference.RuntimeKeyIsValid())
+      look->dome = engine::Content::LoadAssetAsync<engine::Material>(s.domeMaterialReference.Key());
+    if (s.skyboxMaterialReference.RuntimeKeyIsValid())
+      look->skybox = engine::Content::LoadAssetAsync<engine::Material>(s.skyboxMaterialReference.Key());
+    if (s.reflectionCubemapReference.RuntimeKeyIsValid())
+      look->cubemap = engine::Content::LoadAssetAsync<engine::Cubemap>(s.reflectionCubemapReference.Key());
+    if (s.lutTexture.RuntimeKeyIsValid())
+      look->lut = engine::Content::LoadAssetAsync<engine::Texture>(s.lutTexture.Key());
+    if (s.projectorTexture.RuntimeKeyIsValid())
+      look->projector = engine::Content::LoadAssetAsync<engine::Texture>(s.projectorTexture.Key());
+    looks[id] = std::move(look);
+  }
+  auto dropLooks = [](std::map<std::string, std::unique_ptr<PreparedLook>>& list) {
+    for (auto& [id, look] : list) look->Release();
+    list.clear();
+  };
+  for (auto& [id, look] : looks) {
+    // Handles that were never started (nothing named) complete at once.
+    co_await look->dome.AsTask();
+    co_await look->skybox.AsTask();
+    co_await look->cubemap.AsTask();
+    co_await look->lut.AsTask();
+    co_await look->projector.AsTask();
+    if (generation != resetGeneration_) {
+      dropLooks(looks);
+      co_return;
+    }
+    const EnvironmentConfig::TimeSettings& s = look->settings;
+    NoteFailure(look->dome, s.domeMaterialReference, look->failure);
+    NoteFailure(look->skybox, s.skyboxMaterialReference, look->failure);
+    NoteFailure(look->cubemap, s.reflectionCubemapReference, look->failure);
+    NoteFailure(look->lut, s.lutTexture, look->failure);
+    NoteFailure(look->projector, s.projectorTexture, look->failure);
+  }
+  std::map<std::string, std::unique_ptr<PreparedLook>> previous = std::move(looks_);
+  looks_ = std::move(looks);
+  std::vector<const PreparedLook*> roadLooks;
+  roadLooks.reserve(currentEnvironments_.size());
+  for (const std::string& id : currentEnvironments_) {
+    auto it = looks_.find(id);
+    roadLooks.push_back(it == looks_.end() ? nullptr : it->second.get());
+  }
+  roadLooks_ = std::move(roadLooks);
+
+  const int startIndex = n > 0 ? currentEnvironmentIndex_ % n : 0;
+  const PreparedLook* startLook = n > 0 ? roadLooks_[size_t(startIndex)] : nullptr;
+  if (startLook && startLook->failure.empty()) {
+    ApplyPreparedLook(*startLook);
+  } else if (startLook) {
+    engine::Log::Warning("[AMBIENCE] The look of '{0}' at {1} did not load ({2}); loading it again",
+                         currentEnvironments_[size_t(startIndex)], timeOfDay, startLook->failure);
+    co_await SetTimeOfDay(startIndex, timeOfDay);
+  }
+  dropLooks(previous);
   if (generation != resetGeneration_) co_return;
   lastTimeOfDay_ = timeOfDay;
   hasLastTimeOfDay_ = true;
+}
+
+void ManagerAmbience::PreparedLook::Release() {
+  ReleaseIfValid(dome);
+  ReleaseIfValid(skybox);
+  ReleaseIfValid(cubemap);
+  ReleaseIfValid(lut);
+  ReleaseIfValid(projector);
 }
 
 const engine::LightmapData* ManagerAmbience::GetLightmapDataFromIndex(int index) const {
@@ -263,11 +365,7 @@ engine::Task<void> ManagerAmbience::SetTimeOfDay(const EnvironmentConfig::TimeSe
   };
 
   const AmbienceBake bake = BakeFor(settings.timeOfDay);
-  if (mainLight) {
-    mainLight->color = settings.lightColor;
-    mainLight->intensity = settings.lightIntensity;
-    if (bake_.count(settings.timeOfDay)) mainLight->transform().localRotation = engine::EulerDegrees(bake.sunRotation);
-  }
+  ApplyLight(settings, bake, bake_.count(settings.timeOfDay) > 0);
   if (settings.domeMaterialReference.RuntimeKeyIsValid()) {
     auto h = engine::Content::LoadAssetAsync<engine::Material>(settings.domeMaterialReference.Key());
     KeepRelease(mine, h);
@@ -276,8 +374,7 @@ engine::Task<void> ManagerAmbience::SetTimeOfDay(const EnvironmentConfig::TimeSe
       dropMine();
       co_return;
     }
-    if (domeRenderer)
-      domeRenderer->SetSharedMaterial(h.Status() == engine::AsyncStatus::Succeeded ? h.Result() : nullptr);
+    ApplyDome(h.Status() == engine::AsyncStatus::Succeeded ? h.Result() : nullptr);
   }
   if (settings.skyboxMaterialReference.RuntimeKeyIsValid()) {
     auto h = engine::Content::LoadAssetAsync<engine::Material>(settings.skyboxMaterialReference.Key());
@@ -289,8 +386,7 @@ engine::Task<void> ManagerAmbience::SetTimeOfDay(const EnvironmentConfig::TimeSe
     }
     engine::RenderSettings::skybox = h.Status() == engine::AsyncStatus::Succeeded ? h.Result() : nullptr;
   }
-  engine::RenderSettings::ambientLight = bake.ambientColor;
-  engine::RenderSettings::ambientIntensity = settings.ambientIntensity;
+  ApplyAmbient(settings, bake);
   if (settings.reflectionCubemapReference.RuntimeKeyIsValid()) {
     auto h = engine::Content::LoadAssetAsync<engine::Cubemap>(settings.reflectionCubemapReference.Key());
     KeepRelease(mine, h);
@@ -301,10 +397,7 @@ engine::Task<void> ManagerAmbience::SetTimeOfDay(const EnvironmentConfig::TimeSe
     }
     engine::RenderSettings::customReflection = h.Status() == engine::AsyncStatus::Succeeded ? h.Result() : nullptr;
   }
-  engine::RenderSettings::fog = true;
-  engine::RenderSettings::fogColor = settings.fogColor;
-  engine::RenderSettings::fogStartDistance = bake.fogStartDistance;
-  engine::RenderSettings::fogEndDistance = bake.fogEndDistance;
+  ApplyFog(settings, bake);
   if (settings.lutTexture.RuntimeKeyIsValid()) {
     auto h = engine::Content::LoadAssetAsync<engine::Texture>(settings.lutTexture.Key());
     KeepRelease(mine, h);
@@ -323,18 +416,64 @@ engine::Task<void> ManagerAmbience::SetTimeOfDay(const EnvironmentConfig::TimeSe
       dropMine();
       co_return;
     }
-    if (h.Status() == engine::AsyncStatus::Succeeded) {
-      h.Result()->clamp = true;
-      EnableProjectors(h.Result());
-    } else {
-      DisableProjectors();
-    }
+    ApplyProjector(h.Status() == engine::AsyncStatus::Succeeded ? h.Result() : nullptr);
   } else {
-    DisableProjectors();
+    ApplyProjector(nullptr);
   }
   // The new look is in place: only now let the previous one's assets go.
   for (auto& release : timeOfDayReleases_) release();
   timeOfDayReleases_ = std::move(mine);
+}
+
+// The same steps as SetTimeOfDay, at once, from what the reset loaded: no load, no copy.
+void ManagerAmbience::ApplyPreparedLook(const PreparedLook& look) {
+  ++lookGeneration_;  // an application still loading is overtaken
+  const EnvironmentConfig::TimeSettings& settings = look.settings;
+  ApplyLight(settings, look.bake, look.baked);
+  if (settings.domeMaterialReference.RuntimeKeyIsValid()) ApplyDome(look.dome.Result());
+  if (settings.skyboxMaterialReference.RuntimeKeyIsValid()) engine::RenderSettings::skybox = look.skybox.Result();
+  ApplyAmbient(settings, look.bake);
+  if (settings.reflectionCubemapReference.RuntimeKeyIsValid())
+    engine::RenderSettings::customReflection = look.cubemap.Result();
+  ApplyFog(settings, look.bake);
+  if (settings.lutTexture.RuntimeKeyIsValid() && look.lut.Result()) SetCurrentLut(look.lut.Result());
+  ApplyProjector(settings.projectorTexture.RuntimeKeyIsValid() ? look.projector.Result() : nullptr);
+  // A look applied while loading held its own loads: they go now that this one is in place.
+  for (auto& release : timeOfDayReleases_) release();
+  timeOfDayReleases_.clear();
+}
+
+void ManagerAmbience::ApplyLight(const EnvironmentConfig::TimeSettings& settings, const AmbienceBake& bake,
+                                 bool baked) {
+  if (!mainLight) return;
+  mainLight->color = settings.lightColor;
+  mainLight->intensity = settings.lightIntensity;
+  if (baked) mainLight->transform().localRotation = engine::EulerDegrees(bake.sunRotation);
+}
+
+void ManagerAmbience::ApplyDome(const std::shared_ptr<engine::Material>& material) {
+  if (domeRenderer) domeRenderer->SetSharedMaterial(material);
+}
+
+void ManagerAmbience::ApplyAmbient(const EnvironmentConfig::TimeSettings& settings, const AmbienceBake& bake) {
+  engine::RenderSettings::ambientLight = bake.ambientColor;
+  engine::RenderSettings::ambientIntensity = settings.ambientIntensity;
+}
+
+void ManagerAmbience::ApplyFog(const EnvironmentConfig::TimeSettings& settings, const AmbienceBake& bake) {
+  engine::RenderSettings::fog = true;
+  engine::RenderSettings::fogColor = settings.fogColor;
+  engine::RenderSettings::fogStartDistance = bake.fogStartDistance;
+  engine::RenderSettings::fogEndDistance = bake.fogEndDistance;
+}
+
+void ManagerAmbience::ApplyProjector(const std::shared_ptr<engine::Texture>& projector) {
+  if (projector) {
+    projector->clamp = true;
+    EnableProjectors(projector);
+  } else {
+    DisableProjectors();
+  }
 }
 
 // ------------------------------------------------------------------ LUT and globals
@@ -369,7 +508,7 @@ void ManagerAmbience::EnableProjectors(const std::shared_ptr<engine::Texture>& p
 void ManagerAmbience::DisableProjectors() {
   projectorTexture_.reset();
   engine::Shader::DisableKeyword("PROJECTORS");
-  engine::Shader::SetGlobalMatrix("_ProjectorMatrix", glm::mat4(1.f));
+  engine::Shader::SetGlobalMatrix(ProjectorMatrixName(), glm::mat4(1.f));
   engine::Shader::SetGlobalTexture("_ProjTex", blackTexture_ ? blackTexture_ : engine::Texture::Black());
 }
 
@@ -396,15 +535,26 @@ void ManagerAmbience::ApplyBorderCrossing() {
   if (player->transform().position().z <= border) return;
   currentEnvironmentIndex_ += 1;
   const int n = int(currentEnvironments_.size());
-  TaskTools::Forget(SetTimeOfDay(currentEnvironmentIndex_ % n, WorldLinks::Get().TimeOfDay()));
+  const int index = currentEnvironmentIndex_ % n;
+  if (roadLooks_.size() == size_t(n)) {
+    const PreparedLook* look = roadLooks_[size_t(index)];
+    if (!look) return;  // no settings at this time of day: the look stays
+    if (look->failure.empty()) {
+      ApplyPreparedLook(*look);
+      return;
+    }
+    engine::Log::Warning(
+        "[AMBIENCE] The look of '{0}' at {1} did not load at the reset ({2}); loading it at the border",
+        currentEnvironments_[size_t(index)], look->settings.timeOfDay, look->failure);
+  }
+  TaskTools::Forget(SetTimeOfDay(index, WorldLinks::Get().TimeOfDay()));
 }
 
 void ManagerAmbience::LateUpdate() {
   if (duplicate_ || !projectorTexture_ || !projectionSource) return;
-  static const std::string matrixName = "_ProjectorMatrix", forwardName = "_ProjectorForward";
   engine::Shader::SetGlobalMatrix(
-      matrixName, projectionSource->GetGPUProjectionMatrix(false) * projectionSource->worldToCameraMatrix());
-  engine::Shader::SetGlobalVector(forwardName, glm::vec4(projectionSource->transform().forward(), 0.f));
+      ProjectorMatrixName(), projectionSource->GetGPUProjectionMatrix(false) * projectionSource->worldToCameraMatrix());
+  engine::Shader::SetGlobalVector(ProjectorForwardName(), glm::vec4(projectionSource->transform().forward(), 0.f));
 }
 
 // ------------------------------------------------------------------ registration

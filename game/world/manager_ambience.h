@@ -12,10 +12,13 @@
 // starts in the start environment's look); drops the cached lightmaps of every environment when
 // the time of day changed, else of the environments that left the race; rebuilds the global
 // lightmap table environment after environment in road order (a repeated environment appears
-// again, as the road's lightmap offsets expect), loading only what is not cached; then applies
-// the start environment's time settings. Resets run one at a time: a reset that starts while
+// again, as the road's lightmap offsets expect), loading only what is not cached; then prepares
+// the look of every environment of the road at the race's time of day (its settings, the bake's
+// numbers, and its dome, skybox, reflection, LUT and projector loads, held until the next reset)
+// and applies the start environment's. Resets run one at a time: a reset that starts while
 // another is loading makes the earlier one stop at its next step, releasing what it loaded and
-// caching nothing, so the table and the cache are the later reset's alone.
+// caching nothing, so the table, the cache and the prepared looks are the later reset's alone.
+// A finished reset lets the previous road's looks go once the start look is applied.
 //
 // SetTimeOfDay(settings) applies one set of time settings: the sun's colour and intensity and,
 // from the bake record of that time of day (generated/bake.json: the sun's rotation, ambient
@@ -29,7 +32,10 @@
 //
 // Borders: every frame while the race runs, when the rider's z passes ChangeEnvironmentDistance x
 // (current + 1 - init), the next environment's settings (index modulo the list) are applied, at
-// most one border per frame.
+// most one border per frame. The prepared look is applied in that frame, taking nothing from the
+// heap; a look that is not prepared (a reset is still loading, or one of its assets failed to
+// load, which is logged) is applied through SetTimeOfDay as it loads, each failed asset falling
+// back as there (no dome or sky material, the LUT kept, projectors off).
 //
 // LUT: "_LUT" is the current settings' LUT, else the default one (a neutral strip when none is
 // set); a booster's temporary LUT shows until RestoreLut or until settings with a LUT arrive.
@@ -116,6 +122,8 @@ class ManagerAmbience : public engine::Component {
   const std::shared_ptr<engine::Texture>& CurrentLut() const { return currentLut_; }
   const std::shared_ptr<engine::Texture>& DefaultLut() const { return defaultLut_; }
   size_t CachedEnvironments() const { return environmentLightmapDatas_.size(); }
+  // Environments whose look is prepared (loaded and held) for the current road.
+  size_t PreparedLooks() const { return looks_.size(); }
   // Lightmap texture loads since start (tests of the cache).
   int LightmapLoads() const { return lightmapLoads_; }
   // Time-of-day applications started and finished.
@@ -134,7 +142,26 @@ class ManagerAmbience : public engine::Component {
  private:
   static inline ManagerAmbience* instance_ = nullptr;
 
+  // One environment's look at the reset's time of day, with the loads it holds.
+  struct PreparedLook {
+    EnvironmentConfig::TimeSettings settings;
+    AmbienceBake bake;
+    bool baked = false;  // the bake has a record of this time of day
+    engine::AsyncHandle<std::shared_ptr<engine::Material>> dome, skybox;
+    engine::AsyncHandle<std::shared_ptr<engine::Cubemap>> cubemap;
+    engine::AsyncHandle<std::shared_ptr<engine::Texture>> lut, projector;
+    std::string failure;  // the first asset that did not load; empty when all did
+    void Release();
+  };
+
   engine::Task<void> SetTimeOfDay(int environmentIndex, std::string timeOfDay);
+  void ApplyPreparedLook(const PreparedLook& look);
+  // The steps of a look both paths share, in the order they are applied.
+  void ApplyLight(const EnvironmentConfig::TimeSettings& settings, const AmbienceBake& bake, bool baked);
+  void ApplyDome(const std::shared_ptr<engine::Material>& material);
+  void ApplyAmbient(const EnvironmentConfig::TimeSettings& settings, const AmbienceBake& bake);
+  void ApplyFog(const EnvironmentConfig::TimeSettings& settings, const AmbienceBake& bake);
+  void ApplyProjector(const std::shared_ptr<engine::Texture>& projector);
   void ApplyBorderCrossing();
   void ReadBake();
   void ReleaseEnvironment(const std::string& id);
@@ -153,6 +180,11 @@ class ManagerAmbience : public engine::Component {
   // Releases of the applied look's dome, skybox and cubemap loads.
   std::vector<std::function<void()>> timeOfDayReleases_;
   std::vector<std::string> currentEnvironments_;
+  // The current road's prepared looks by environment id, and each road index's look (null: the
+  // environment has no settings for the time of day); the index list is empty until the reset
+  // that owns it has prepared every look.
+  std::map<std::string, std::unique_ptr<PreparedLook>> looks_;
+  std::vector<const PreparedLook*> roadLooks_;
   int initEnvironmentIndex_ = 0;
   int currentEnvironmentIndex_ = 0;
   float changeEnvironmentDistance_ = 0.f;  // the road's, read at the reset (the border test allocates nothing)

@@ -234,6 +234,110 @@ TEST_F(Ambience, TheSunTakesTheBakedDirectionAndTheTrafficReadsIt) {
   EXPECT_FALSE(WorldLinks::Get().sunForward) << "no ambience: no sun, everything lit";
 }
 
+// An environment at noon with the sunset sky and LUT and the city's night projector: its look
+// differs from a's noon look in every asset.
+class PreparedAmbience : public Ambience {
+ protected:
+  void SetUp() override {
+    Ambience::SetUp();
+    auto dusk = Settings("noon", "lut/sunset", 0);
+    dusk.domeMaterialReference = {"sky/sunset/dome", ""};
+    dusk.skyboxMaterialReference = {"sky/sunset/skybox", ""};
+    dusk.reflectionCubemapReference = {"sky/sunset/cubemap", ""};
+    dusk.projectorTexture = {"env/city/night/projector", ""};
+    config_.environments.push_back(Environment("dusk", {dusk}));
+    ASSERT_TRUE(config_.Rebuild());
+  }
+  // Crosses the first border of a race on a -> dusk and lets any loading at the border finish.
+  void CrossIntoDusk() {
+    gameplay_ = true;
+    MoveTo(1001.f);
+    Step();
+    gameplay_ = false;
+    SettleLook();
+  }
+  bool Projectors() const { return engine::Shader::IsKeywordEnabled("PROJECTORS"); }
+};
+
+TEST_F(PreparedAmbience, ABorderAppliesTheNextLookInTheFrameItIsCrossedWithoutLoading) {
+  Reset({"a", "dusk"}, "noon");
+  EXPECT_EQ(ambience_->PreparedLooks(), 2u);
+  EXPECT_FALSE(Projectors());
+  const int lutRefs = engine::Content::RefCount("lut/sunset"), domeRefs = engine::Content::RefCount("sky/sunset/dome");
+  EXPECT_GT(lutRefs, 0) << "dusk's LUT is held from the reset on";
+  gameplay_ = true;
+  MoveTo(1001.f);
+  Step();
+  EXPECT_EQ(ambience_->CurrentEnvironmentIndex(), 1);
+  EXPECT_FALSE(ambience_->Applying()) << "nothing left to load";
+  EXPECT_EQ(engine::Content::PendingCount(), 0u) << "the border started no load";
+  EXPECT_EQ(engine::Content::RefCount("lut/sunset"), lutRefs);
+  EXPECT_EQ(engine::Content::RefCount("sky/sunset/dome"), domeRefs);
+  EXPECT_EQ(Lut(), Load("lut/sunset"));
+  EXPECT_EQ(dome_->sharedMaterial(), engine::Content::LoadNow<engine::Material>("sky/sunset/dome"));
+  EXPECT_EQ(engine::RenderSettings::skybox, engine::Content::LoadNow<engine::Material>("sky/sunset/skybox"));
+  EXPECT_EQ(engine::RenderSettings::customReflection, engine::Content::LoadNow<engine::Cubemap>("sky/sunset/cubemap"));
+  EXPECT_TRUE(Projectors());
+  EXPECT_EQ(engine::Shader::GetGlobalTexture("_ProjTex"), Load("env/city/night/projector"));
+  MoveTo(2001.f);  // back to a: projectors off again, a's LUT
+  Step();
+  EXPECT_FALSE(ambience_->Applying());
+  EXPECT_EQ(Lut(), Load("lut/noon"));
+  EXPECT_FALSE(Projectors());
+}
+
+TEST_F(PreparedAmbience, ALookThatDidNotLoadLoadsAtTheBorderAndEachFailedAssetFallsBack) {
+  struct Case {
+    std::string failing;  // the address that fails to load; empty: none
+    bool dome;            // dusk's dome is shown (else none)
+    std::string lut;      // the LUT shown
+    bool projectors;
+  };
+  const Case cases[] = {
+      {"", true, "lut/sunset", true},
+      {"sky/sunset/dome", false, "lut/sunset", true},
+      {"lut/sunset", true, "lut/noon", true},  // a's LUT stays
+      {"env/city/night/projector", true, "lut/sunset", false},
+  };
+  const std::string warning = "did not load at the reset";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    gameplay_ = false;
+    MoveTo(0.f);
+    if (!c.failing.empty()) engine::Content::SetTestFailure(c.failing, true);
+    const int warnings = log_.Count(warning);
+    Reset({"a", "dusk"}, "noon");
+    CrossIntoDusk();
+    engine::Content::ClearTestHooks();
+    EXPECT_EQ(ambience_->CurrentEnvironmentIndex(), 1);
+    EXPECT_EQ(log_.Count(warning) - warnings, c.failing.empty() ? 0 : 1);
+    EXPECT_EQ(dome_->sharedMaterial(),
+              c.dome ? engine::Content::LoadNow<engine::Material>("sky/sunset/dome") : nullptr);
+    EXPECT_EQ(engine::RenderSettings::skybox, engine::Content::LoadNow<engine::Material>("sky/sunset/skybox"));
+    EXPECT_EQ(Lut(), Load(c.lut));
+    EXPECT_EQ(Projectors(), c.projectors);
+  }
+}
+
+TEST_F(PreparedAmbience, OnlyTheCurrentRoadsLooksAreHeld) {
+  Reset({"a", "dusk", "a"}, "noon");
+  EXPECT_EQ(ambience_->PreparedLooks(), 2u) << "a repeated environment has one look";
+  // A reset overtaken while it loads keeps nothing of what it loaded.
+  engine::Content::SetTestDelay("sky/sunset/cubemap", 20);
+  road_.environments = {"dusk"};
+  auto overtaken = ambience_->ResetAmbience();
+  Step(2);
+  Reset({"b"}, "night");
+  ASSERT_TRUE(StepUntil([&] { return overtaken.IsCompleted(); }, 120));
+  engine::Content::ClearTestHooks();
+  EXPECT_EQ(ambience_->PreparedLooks(), 1u);
+  for (const char* key :
+       {"lut/noon", "lut/sunset", "sky/noon/dome", "sky/sunset/dome", "sky/sunset/cubemap", "env/city/night/projector"})
+    EXPECT_EQ(engine::Content::RefCount(key), 0) << key << " is let go";
+  EXPECT_EQ(engine::Content::RefCount("sky/night/dome"), 1) << "b's night look holds its dome";
+  EXPECT_EQ(Lut(), Load("lut/noon")) << "b has no LUT at night and keeps the one shown: a's, not the overtaken dusk's";
+}
+
 }  // namespace
 
 namespace {

@@ -2,10 +2,10 @@
 // frame once (overtakes and their pop-ups, a crash and its blink, the resume), a further ride of
 // the real boot and main scenes with full traffic and the race HUD, crashes and blinks included,
 // takes no block from the heap. The frames in which the ambience changes its look at an
-// environment border (it loads the next environment's sky, reflection and grading) are counted
-// apart: that load still allocates, and they must stay a small share of the ride; so are the
-// frames that log an analytics event, which builds and writes the event. Built without
-// sanitizers (./run-tests builds it alone): this binary counts every operator new of the process.
+// environment border are counted apart and take nothing either (the reset prepared every look of
+// the road); the frames that log an analytics event, which builds and writes the event, are
+// counted apart. Built without sanitizers (./run-tests builds it alone): this binary counts every
+// operator new of the process.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -142,7 +142,7 @@ struct Riders {
   Autopilot poor{Autopilot::Skill::Poor};
   bool wantCrash = false;
   int stoppedFrames = 0;
-  // Heap allocations of the frames counted, and of those of a change of look.
+  // Heap allocations of the frames counted, and of those of a change of look (which must be none).
   long long allocations = 0, lookAllocations = 0, eventAllocations = 0;
   int frames = 0, lookFrames = 0, eventFrames = 0;
   // Overtakes seen (the rider's own count starts again after a crash).
@@ -167,7 +167,8 @@ struct Riders {
     engine::App::Frame(kDt);
     const long long taken = gAllocations.load() - before;
     ambience = ManagerAmbience::Instance();
-    if (ambience && (applying || ambience->Applying() || ambience->CurrentEnvironmentIndex() != environment)) {
+    if (ambience && (applying || ambience->Applying() || ambience->CurrentEnvironmentIndex() != environment) &&
+        EventsLogged() == events) {
       lookAllocations += taken;
       ++lookFrames;
     } else if (EventsLogged() != events) {
@@ -238,7 +239,8 @@ TEST_F(SteadyRide, ALeagueRaceWithCrashesAndBlinksTakesNothingFromTheHeap) {
   EXPECT_EQ(riders.allocations, 0) << "heap allocations in a steady ride of " << riders.frames
                                    << " frames (bench_race_bench with LANESPLIT_ALLOC_TRACE=N shows where they "
                                       "come from)";
-  EXPECT_LE(riders.lookFrames * 20, riders.frames) << "changes of look took more than a twentieth of the ride";
+  EXPECT_EQ(riders.lookAllocations, 0) << "heap allocations in the " << riders.lookFrames
+                                       << " frames of a change of look at an environment border";
   EXPECT_LE(riders.eventFrames * 20, riders.frames) << "analytics events in more than a twentieth of the frames";
   std::printf(
       "steady ride: %d frames, %d overtakes, %lld heap allocations; %d frames of a change of look, %lld allocations; "
