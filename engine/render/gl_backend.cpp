@@ -80,6 +80,16 @@ struct Program {
 constexpr int kTextured = 4, kGraded = 8, kReflect = 16, kProjected = 32, kFaded = 64, kLmColor = 128, kLmMask = 256,
               kSurfaceVariants = 512;
 
+// A driver that shades on the processor (Mesa's llvmpipe, softpipe and swrast, SwiftShader).
+bool IsSoftwareRasteriser(const std::string& renderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
+    if (renderer.find(name) != std::string::npos) return true;
+  return false;
+}
+// Batches between two flushes on a software rasteriser (measured: 8 beats 4, 16 and 32, and one
+// flush after the opaque scene, at 1280x720 in the race).
+constexpr int kSoftwareFlushEvery = 8;
+
 struct Gl {
   Program surface[kSurfaceVariants];
   Program sky[2], particle[2], post[2];  // [1]: graded
@@ -89,6 +99,10 @@ struct Gl {
   int activeUnit = -1;
   GLuint bound[8] = {};
   bool grade = false;  // this camera's surfaces grade their colour through the LUT on unit 5
+  // A software rasteriser starts on the frame's pixels only when its commands are flushed: a
+  // flush every few batches lets its threads shade the first part of the scene while the rest is
+  // still being submitted (without it, the whole frame waits for the last draw). 0: never.
+  int flushEvery = 0;
   GLint maxSamples = 0;
   // The per-camera values of the surface variants.
   struct {
@@ -579,8 +593,11 @@ Program& UseSurface(int variant) {
 }
 
 void DrawSurfaces(const std::vector<Batch>& batches) {
+  int drawn = 0;
   for (const Batch& b : batches) {
     if (!b.mesh || b.count == 0) continue;
+    if (gGl->flushEvery > 0 && drawn > 0 && drawn % gGl->flushEvery == 0) glFlush();
+    ++drawn;
     const Material& m = *b.material;
     bool lmColor = b.lightmap && b.lightmap->lightmapColor;
     bool lmMask = b.lightmap && b.lightmap->shadowMask && QualitySettings::shadows != ShadowQuality::Disable;
@@ -656,6 +673,8 @@ bool GlBackend::Init() {
   glUseProgram(0);
   g.program = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &g.maxSamples);
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer && IsSoftwareRasteriser(renderer)) g.flushEvery = kSoftwareFlushEvery;
   glGenBuffers(1, &g.instanceVbo);
   glGenVertexArrays(1, &g.emptyVao);
   glGenVertexArrays(1, &g.particleVao);
