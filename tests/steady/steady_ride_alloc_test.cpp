@@ -3,8 +3,8 @@
 // the real boot and main scenes with full traffic and the race HUD, crashes and blinks included,
 // takes no block from the heap. The frames in which the ambience changes its look at an
 // environment border (it loads the next environment's sky, reflection and grading) are counted
-// apart: that load still allocates, and they must stay a small share of the ride; so are the
-// frames that log an analytics event, which builds and writes the event. Built without
+// apart: that load still allocates, and they must stay a small share of the ride. The frames that
+// log an analytics event are counted apart too, and take nothing from the heap either. Built without
 // sanitizers (./run-tests builds it alone): this binary counts every operator new of the process.
 #include <algorithm>
 #include <atomic>
@@ -171,8 +171,8 @@ struct Riders {
       lookAllocations += taken;
       ++lookFrames;
     } else if (EventsLogged() != events) {
-      // An analytics event (a booster charged or fired, a screen change at a crash) is built,
-      // typed and written as a JSON line: it takes from the heap, once per event.
+      // An analytics event (a booster charged or fired, a screen change at a crash): built from
+      // the parameters' pool and written into the services' kept buffers.
       eventAllocations += taken;
       ++eventFrames;
     } else {
@@ -239,7 +239,8 @@ TEST_F(SteadyRide, ALeagueRaceWithCrashesAndBlinksTakesNothingFromTheHeap) {
                                    << " frames (bench_race_bench with LANESPLIT_ALLOC_TRACE=N shows where they "
                                       "come from)";
   EXPECT_LE(riders.lookFrames * 20, riders.frames) << "changes of look took more than a twentieth of the ride";
-  EXPECT_LE(riders.eventFrames * 20, riders.frames) << "analytics events in more than a twentieth of the frames";
+  EXPECT_EQ(riders.eventAllocations, 0) << "heap allocations in the " << riders.eventFrames
+                                        << " frames that logged analytics events";
   std::printf(
       "steady ride: %d frames, %d overtakes, %lld heap allocations; %d frames of a change of look, %lld allocations; "
       "%d frames sending analytics events, %lld allocations\n",
