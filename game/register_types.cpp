@@ -12,8 +12,8 @@
 #include "game/core/manager_save.h"
 #include "game/core/task_tools.h"
 #include "game/devtools/register_devtools_types.h"
-#include "game/race/race_analytics.h"
 #include "game/race/manager_gameplay.h"
+#include "game/race/race_analytics.h"
 #include "game/race/register_input_types.h"
 #include "game/race/register_marker_types.h"
 #include "game/race/register_race_types.h"
@@ -76,7 +76,7 @@ void RegisterCoreTypes() {
 // The race's and the screens' links to the analytics manager and the in-app review, each
 // answering "absent" while its manager does not exist.
 void ConnectServiceLinks() {
-  AnalyticsLink::Get().send = [](const std::string& name, AnalyticsParams params) {
+  AnalyticsLink::Get().send = [](std::string_view name, AnalyticsParams params) {
     if (ManagerAnalytics* analytics = ManagerAnalytics::Instance()) analytics->LogEvent(name, &params);
   };
   AnalyticsLink::Get().exists = [] { return ManagerAnalytics::Instance() != nullptr; };

@@ -1,8 +1,11 @@
 #include "sdk/adaptive_performance.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
-#include <fstream>
 
 namespace sdk {
 
@@ -81,13 +84,25 @@ int AdaptivePerformance::PerformanceBottleneck(int targetFrameRate) const {
 }
 
 double AdaptivePerformance::TemperatureCelsius() const {
+  if (!zonesListed_) {
+    zonesListed_ = true;
+    std::error_code ec;
+    for (const auto& zone : std::filesystem::directory_iterator(thermalRoot_, ec))
+      if (zone.path().filename().string().rfind("thermal_zone", 0) == 0)
+        zoneFiles_.push_back((zone.path() / "temp").string());
+  }
   double hottest = -1.0;
-  std::error_code ec;
-  for (const auto& zone : std::filesystem::directory_iterator(thermalRoot_, ec)) {
-    if (zone.path().filename().string().rfind("thermal_zone", 0) != 0) continue;
-    std::ifstream in(zone.path() / "temp");
+  for (const std::string& file : zoneFiles_) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char text[32];
+    const ssize_t n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (n <= 0) continue;
+    const char* begin = text;
+    while (begin < text + n && (*begin == ' ' || *begin == '\t')) ++begin;
     long long milli = 0;
-    if (in >> milli) hottest = std::max(hottest, double(milli) / 1000.0);
+    if (std::from_chars(begin, text + n, milli).ec == std::errc()) hottest = std::max(hottest, double(milli) / 1000.0);
   }
   return hottest;
 }

@@ -78,7 +78,9 @@ class AdaptivePerformance {
   double AverageCpuFrameTime() const;
   double AverageGpuFrameTime() const;
   int PerformanceBottleneck(int targetFrameRate) const;
-  // The hottest zone in °C, or a negative number when the machine tells none.
+  // The hottest zone in °C, or a negative number when the machine tells none. The zones are
+  // listed once, at the first reading; a reading then takes nothing from the heap (the
+  // analytics read it with every event, while racing).
   double TemperatureCelsius() const;
   float TemperatureLevel() const;
   int WarningLevel() const;
@@ -88,6 +90,8 @@ class AdaptivePerformance {
  private:
   bool active_;
   std::string thermalRoot_;
+  mutable std::vector<std::string> zoneFiles_;  // the zones' "temp" files
+  mutable bool zonesListed_ = false;
   void SetLevel(int level);
 
   std::array<double, kWindow> frames_{}, cpus_{};

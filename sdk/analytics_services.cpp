@@ -1,45 +1,59 @@
 #include "sdk/analytics_services.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <thread>
 
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
+#include "sdk/json_text.h"
 
 namespace sdk {
 
 using Json = nlohmann::ordered_json;
+namespace jt = json_text;
 
 namespace {
-std::string NowUtc() {
+// The time of now as "2026-12-27T23:00:00Z".
+void AppendNowUtc(std::string& out) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   gmtime_r(&t, &tm);
   char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return stamp;
-}
-
-Json Typed(const char* type, Json value) {
-  Json j = Json::object();
-  j["type"] = type;
-  j["value"] = std::move(value);
-  return j;
+  const size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  out.append(stamp, n);
 }
 
 template <class... T>
-Json TypedOf(const std::variant<T...>& v) {
+std::string_view TypeName(const std::variant<T...>& v) {
   return std::visit(
-      [](const auto& x) -> Json {
+      [](const auto& x) -> std::string_view {
         using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, std::string>) return Typed("string", x);
-        if constexpr (std::is_same_v<X, bool>) return Typed("bool", x);
-        if constexpr (std::is_same_v<X, int32_t>) return Typed("int32", x);
-        if constexpr (std::is_same_v<X, int64_t>) return Typed("int64", x);
-        if constexpr (std::is_same_v<X, float>) return Typed("float", x);
-        if constexpr (std::is_same_v<X, double>) return Typed("double", x);
+        if constexpr (std::is_same_v<X, std::string_view>) return "string";
+        if constexpr (std::is_same_v<X, bool>) return "bool";
+        if constexpr (std::is_same_v<X, int32_t>) return "int32";
+        if constexpr (std::is_same_v<X, int64_t>) return "int64";
+        if constexpr (std::is_same_v<X, float>) return "float";
+        if constexpr (std::is_same_v<X, double>) return "double";
+      },
+      v);
+}
+
+template <class... T>
+void AppendValue(std::string& out, const std::variant<T...>& v) {
+  std::visit(
+      [&](const auto& x) {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, std::string_view>)
+          jt::AppendString(out, x);
+        else if constexpr (std::is_same_v<X, bool>)
+          jt::AppendBool(out, x);
+        else if constexpr (std::is_same_v<X, int32_t> || std::is_same_v<X, int64_t>)
+          jt::AppendInt(out, int64_t(x));
+        else
+          jt::AppendDouble(out, double(x));
       },
       v);
 }
@@ -61,54 +75,125 @@ std::string InstallationId(const std::string& path) {
   return id;
 }
 
-Json Param(const std::string& name, Json typed) {
-  Json j = Json::object();
-  j["name"] = name;
-  j["type"] = typed["type"];
-  j["value"] = typed["value"];
-  return j;
-}
 }  // namespace
 
 AnalyticsRecorder::AnalyticsRecorder(const AnalyticsFiles& files, const std::string& fileName,
                                      const std::string& idName)
-    : idName_(idName),
+    : keptBytes_(new char[kKeptBytes]),
+      kept_(kKept),
+      idName_(idName),
       id_(files.personalData ? InstallationId(files.folder + "/" + idName) : std::string()),
-      sink_(files.folder + "/" + fileName, files.maxFileBytes, files.keep) {}
+      sink_(files.folder + "/" + fileName, files.maxFileBytes, files.keep) {
+  // Room for the usual line, so that the first events do not grow the buffers step by step.
+  user_.reserve(32);
+  userJson_.reserve(2048);
+  params_.reserve(2048);
+  line_.reserve(4096);
+  scratch_.reserve(128);
+}
+
+AnalyticsRecorder::~AnalyticsRecorder() = default;
+
+void AnalyticsRecorder::WriteTypedHead(std::string& out, std::string_view type) {
+  out += "{\"type\":";
+  jt::AppendString(out, type);
+  out += ",\"value\":";
+}
+
+void AnalyticsRecorder::WriteParamHead(std::string& out, std::string_view name, std::string_view type) {
+  out += "{\"name\":";
+  jt::AppendString(out, name);
+  out += ",\"type\":";
+  jt::AppendString(out, type);
+  out += ",\"value\":";
+}
+
+std::string& AnalyticsRecorder::PropertySlot(std::string_view name) {
+  for (Property& p : user_)
+    if (p.name == name) return p.typed;
+  user_.push_back({std::string(name), std::string()});
+  user_.back().typed.reserve(64);  // any typed figure or the usual text
+  userChanged_ = true;
+  return user_.back().typed;
+}
+
+void AnalyticsRecorder::RecordLocked(std::string_view name) {
+  if (userChanged_) {
+    userJson_.clear();
+    userJson_ += '{';
+    for (size_t i = 0; i < user_.size(); ++i) {
+      if (i) userJson_ += ',';
+      jt::AppendString(userJson_, user_[i].name);
+      userJson_ += ':';
+      userJson_ += user_[i].typed;
+    }
+    userJson_ += '}';
+    userChanged_ = false;
+  }
+  line_.clear();
+  line_ += "{\"time\":\"";
+  AppendNowUtc(line_);
+  line_ += '"';
+  if (!id_.empty()) {
+    line_ += ',';
+    jt::AppendString(line_, idName_);
+    line_ += ':';
+    jt::AppendString(line_, id_);
+  }
+  line_ += ",\"event\":";
+  jt::AppendString(line_, name);
+  line_ += ",\"params\":";
+  line_ += params_;
+  line_ += ",\"user\":";
+  line_ += userJson_;
+  line_ += '}';
+  Keep(line_);
+  sink_.Write(line_);
+}
+
+void AnalyticsRecorder::Keep(std::string_view line) {
+  if (line.size() > kKeptBytes) return;  // never the case for the game's events
+  size_t at = keptEnd_;
+  const bool wrap = at + line.size() > kKeptBytes;
+  if (wrap) at = 0;
+  // The oldest lines go: past the kept count, those left at the end of the buffer when the
+  // writing starts again at its head, and those the new line writes over.
+  while (keptCount_ > 0) {
+    const Kept& oldest = kept_[keptHead_];
+    const bool overlaps = oldest.offset < at + line.size() && at < oldest.offset + oldest.size;
+    const bool leftAtTheEnd = wrap && oldest.offset >= keptEnd_;
+    if (!overlaps && !leftAtTheEnd && keptCount_ < kKept) break;
+    keptHead_ = (keptHead_ + 1) % kKept;
+    --keptCount_;
+  }
+  std::memcpy(keptBytes_.get() + at, line.data(), line.size());
+  kept_[(keptHead_ + keptCount_) % kKept] = {at, line.size()};
+  ++keptCount_;
+  keptEnd_ = at + line.size();
+}
 
 std::vector<RecordedEvent> AnalyticsRecorder::Events() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return {events_.begin(), events_.end()};
+  std::vector<RecordedEvent> out;
+  out.reserve(keptCount_);
+  for (size_t i = 0; i < keptCount_; ++i) {
+    const Kept& k = kept_[(keptHead_ + i) % kKept];
+    const char* begin = keptBytes_.get() + k.offset;
+    Json line = Json::parse(begin, begin + k.size);
+    RecordedEvent e;
+    e.name = line["event"].get<std::string>();
+    e.params = std::move(line["params"]);
+    e.user = std::move(line["user"]);
+    out.push_back(std::move(e));
+  }
+  return out;
 }
 
 Json AnalyticsRecorder::UserProperties() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return user_;
-}
-
-void AnalyticsRecorder::SetProperty(const std::string& name, Json typed) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  user_[name] = std::move(typed);
-}
-
-void AnalyticsRecorder::Record(const std::string& name, Json params) {
-  RecordedEvent e;
-  e.name = name;
-  e.params = std::move(params);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    e.user = user_;
-    events_.push_back(e);
-    if (events_.size() > kKept) events_.pop_front();
-  }
-  Json line = Json::object();
-  line["time"] = NowUtc();
-  if (!id_.empty()) line[idName_] = id_;
-  line["event"] = e.name;
-  line["params"] = e.params;
-  line["user"] = e.user;
-  // Texts from the game are UTF-8; anything else is replaced rather than thrown on.
-  sink_.Write(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+  Json user = Json::object();
+  for (const Property& p : user_) user[p.name] = Json::parse(p.typed);
+  return user;
 }
 
 bool AnalyticsServiceA::Start(const std::string& apiKey) {
@@ -119,19 +204,24 @@ bool AnalyticsServiceA::Start(const std::string& apiKey) {
   return true;
 }
 
-void AnalyticsServiceA::LogEvent(const std::string& name) {
-  if (started_) Record(name, Json::array());
+void AnalyticsServiceA::LogEvent(std::string_view name) {
+  if (started_) Record(name, [](std::string&) {});
 }
 
-void AnalyticsServiceA::LogEvent(const std::string& name, const Map& values) {
+void AnalyticsServiceA::LogEvent(std::string_view name, std::span<const Param> values) {
   if (!started_) return;
-  Json params = Json::array();
-  for (const auto& [key, value] : values) params.push_back(Param(key, TypedOf(value)));
-  Record(name, std::move(params));
+  Record(name, [&](std::string& out) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i) out += ',';
+      WriteParamHead(out, values[i].name, TypeName(values[i].value));
+      AppendValue(out, values[i].value);
+      out += '}';
+    }
+  });
 }
 
-void AnalyticsServiceA::SetUserProperty(const std::string& name, const Property& value) {
-  if (started_) SetProperty(name, TypedOf(value));
+void AnalyticsServiceA::SetUserProperty(std::string_view name, const Property& value) {
+  if (started_) SetProperty(name, TypeName(value), [&](std::string& out) { AppendValue(out, value); });
 }
 
 AnalyticsServiceB::~AnalyticsServiceB() {
@@ -147,16 +237,23 @@ void AnalyticsServiceB::CheckDependencies(std::function<void(DependencyStatus)> 
   });
 }
 
-void AnalyticsServiceB::LogEvent(const std::string& name) { Record(name, Json::array()); }
-
-void AnalyticsServiceB::LogEvent(const std::string& name, const std::vector<Parameter>& parameters) {
-  Json params = Json::array();
-  for (const Parameter& p : parameters) params.push_back(Param(p.name, TypedOf(p.value)));
-  Record(name, std::move(params));
+void AnalyticsServiceB::LogEvent(std::string_view name) {
+  Record(name, [](std::string&) {});
 }
 
-void AnalyticsServiceB::SetUserProperty(const std::string& name, const std::string& value) {
-  SetProperty(name, Typed("string", value));
+void AnalyticsServiceB::LogEvent(std::string_view name, std::span<const Parameter> parameters) {
+  Record(name, [&](std::string& out) {
+    for (size_t i = 0; i < parameters.size(); ++i) {
+      if (i) out += ',';
+      WriteParamHead(out, parameters[i].name, TypeName(parameters[i].value));
+      AppendValue(out, parameters[i].value);
+      out += '}';
+    }
+  });
+}
+
+void AnalyticsServiceB::SetUserProperty(std::string_view name, std::string_view value) {
+  SetProperty(name, "string", [&](std::string& out) { jt::AppendString(out, value); });
 }
 
 }  // namespace sdk

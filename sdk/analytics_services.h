@@ -23,13 +23,22 @@
 // the device and the game, never the person). They are there only when the player agreed
 // (`AnalyticsFiles::personalData`, from the stored consent answer): without it no id is made,
 // read or written, and the lines carry none.
+//
+// Events are logged while racing, so a service takes nothing from the heap for one once warmed
+// up: names and texts come in as views, each service writes its JSON line by hand
+// (sdk/json_text.h: the same bytes nlohmann's dump writes) into a buffer it keeps, the user
+// properties sit in slots updated in place (their JSON text is rebuilt only when one changed),
+// and the in-memory record is a bounded ring of the lines' bytes, parsed to JSON only when a test
+// asks for Events().
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -54,9 +63,12 @@ struct RecordedEvent {
 // What both services share: the user properties, the file and the in-memory record.
 class AnalyticsRecorder {
  public:
+  // The record keeps the latest kKept events whose lines fit in kKeptBytes together.
   static constexpr size_t kKept = 1000;
+  static constexpr size_t kKeptBytes = 2 << 20;
   // `idName`: the name of the installation's id in the lines and of its file in the folder.
   AnalyticsRecorder(const AnalyticsFiles& files, const std::string& fileName, const std::string& idName);
+  ~AnalyticsRecorder();
 
   std::vector<RecordedEvent> Events() const;
   nlohmann::ordered_json UserProperties() const;
@@ -64,32 +76,78 @@ class AnalyticsRecorder {
   const std::string& path() const { return sink_.path(); }
   // The installation's id, or empty without consent.
   const std::string& installationId() const { return id_; }
+  // Lines the file could not take.
+  uint64_t DroppedLines() const { return sink_.Dropped(); }
 
  protected:
-  void SetProperty(const std::string& name, nlohmann::ordered_json typed);
-  void Record(const std::string& name, nlohmann::ordered_json params);
+  // Sets the property to the typed value `write` appends (a JSON value) with its type's name.
+  template <class F>
+  void SetProperty(std::string_view name, std::string_view type, F&& write) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string& typed = PropertySlot(name);
+    scratch_.clear();
+    WriteTypedHead(scratch_, type);
+    write(scratch_);
+    scratch_ += '}';
+    if (scratch_ != typed) {
+      typed.assign(scratch_);
+      userChanged_ = true;
+    }
+  }
+  // Records the event whose parameters `write` appends (the members of the JSON array).
+  template <class F>
+  void Record(std::string_view name, F&& write) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    params_.clear();
+    params_ += '[';
+    write(params_);
+    params_ += ']';
+    RecordLocked(name);
+  }
+  // `{"type":"<type>","value":` for a property; `"type":"<type>","value":` for a parameter.
+  static void WriteTypedHead(std::string& out, std::string_view type);
+  static void WriteParamHead(std::string& out, std::string_view name, std::string_view type);
 
  private:
+  struct Property {
+    std::string name, typed;
+  };
+  struct Kept {
+    size_t offset = 0, size = 0;
+  };
+  std::string& PropertySlot(std::string_view name);
+  void RecordLocked(std::string_view name);
+  void Keep(std::string_view line);
+
   mutable std::mutex mutex_;
-  nlohmann::ordered_json user_ = nlohmann::ordered_json::object();
-  std::deque<RecordedEvent> events_;
+  std::vector<Property> user_;  // in the order they were first set
+  bool userChanged_ = true;
+  std::string userJson_, params_, line_, scratch_;
+  // The ring of the latest lines: their bytes and, oldest first from keptHead_, where they are.
+  std::unique_ptr<char[]> keptBytes_;
+  std::vector<Kept> kept_;
+  size_t keptHead_ = 0, keptCount_ = 0, keptEnd_ = 0;
   std::string idName_, id_;
   JsonLinesSink sink_;
 };
 
 class AnalyticsServiceA : public AnalyticsRecorder {
  public:
-  using Value = std::variant<std::string, bool, int32_t, int64_t, float, double>;
-  using Map = std::vector<std::pair<std::string, Value>>;
-  using Property = std::variant<std::string, bool, int32_t, float>;
+  using Value = std::variant<std::string_view, bool, int32_t, int64_t, float, double>;
+  struct Param {
+    std::string_view name;
+    Value value;
+  };
+  using Map = std::vector<Param>;
+  using Property = std::variant<std::string_view, bool, int32_t, float>;
 
   explicit AnalyticsServiceA(const AnalyticsFiles& files) : AnalyticsRecorder(files, "service_a.jsonl", "device_id") {}
   // False (nothing starts) unless the key is 32 lower-case hexadecimal digits.
   bool Start(const std::string& apiKey);
   bool started() const { return started_; }
-  void LogEvent(const std::string& name);
-  void LogEvent(const std::string& name, const Map& values);
-  void SetUserProperty(const std::string& name, const Property& value);
+  void LogEvent(std::string_view name);
+  void LogEvent(std::string_view name, std::span<const Param> values);
+  void SetUserProperty(std::string_view name, const Property& value);
 
  private:
   bool started_ = false;
@@ -97,9 +155,9 @@ class AnalyticsServiceA : public AnalyticsRecorder {
 
 class AnalyticsServiceB : public AnalyticsRecorder {
  public:
-  using Value = std::variant<std::string, int64_t, double>;
+  using Value = std::variant<std::string_view, int64_t, double>;
   struct Parameter {
-    std::string name;
+    std::string_view name;
     Value value;
   };
   enum class DependencyStatus { Available, UnavailableDisabled, UnavailableMissing };
@@ -112,9 +170,9 @@ class AnalyticsServiceB : public AnalyticsRecorder {
   ~AnalyticsServiceB();
   // Answers on a worker thread after the check's time.
   void CheckDependencies(std::function<void(DependencyStatus)> done);
-  void LogEvent(const std::string& name);
-  void LogEvent(const std::string& name, const std::vector<Parameter>& parameters);
-  void SetUserProperty(const std::string& name, const std::string& value);
+  void LogEvent(std::string_view name);
+  void LogEvent(std::string_view name, std::span<const Parameter> parameters);
+  void SetUserProperty(std::string_view name, std::string_view value);
 
  private:
   int checkMilliseconds_;

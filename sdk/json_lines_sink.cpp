@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 
 JsonLinesSink::JsonLinesSink(std::string path, uint64_t maxBytes, int keep)
     : path_(std::move(path)), maxBytes_(maxBytes), keep_(keep < 0 ? 0 : keep) {
+  for (int i = 1; i <= keep_; ++i) rotated_.push_back(path_ + "." + std::to_string(i));
+  pending_.reserve(2 * kFlushBytes);
+  writing_.reserve(2 * kFlushBytes);
   std::error_code ec;
   fs::create_directories(fs::path(path_).parent_path(), ec);
   fileBytes_ = fs::exists(path_, ec) ? uint64_t(fs::file_size(path_, ec)) : 0;
@@ -25,9 +28,10 @@ JsonLinesSink::~JsonLinesSink() {
   }
   wake_.notify_all();
   worker_.join();
+  CloseFile();
 }
 
-void JsonLinesSink::Write(std::string line) {
+void JsonLinesSink::Write(std::string_view line) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -63,26 +67,39 @@ void JsonLinesSink::Run() {
       if (stop_) return;
       continue;
     }
-    std::string batch;
-    batch.swap(pending_);
+    writing_.clear();
+    writing_.swap(pending_);
     const uint64_t seq = queuedSeq_;
     lock.unlock();
-    WriteOut(batch);
+    WriteOut(writing_);
     lock.lock();
     writtenSeq_ = seq;
     written_.notify_all();
   }
 }
 
+void JsonLinesSink::CloseFile() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool JsonLinesSink::Append(const char* data, size_t size) {
+  if (!file_) file_ = std::fopen(path_.c_str(), "ab");
+  bool ok = file_ && std::fwrite(data, 1, size, file_) == size;
+  if (file_) ok = std::fflush(file_) == 0 && ok;
+  // Opened again for the next batch.
+  if (!ok) CloseFile();
+  return ok;
+}
+
 void JsonLinesSink::Rotate() {
-  std::error_code ec;
+  CloseFile();
   if (keep_ == 0) {
-    fs::remove(path_, ec);
+    std::remove(path_.c_str());
   } else {
-    fs::remove(path_ + "." + std::to_string(keep_), ec);
-    for (int i = keep_ - 1; i >= 1; --i)
-      fs::rename(path_ + "." + std::to_string(i), path_ + "." + std::to_string(i + 1), ec);
-    fs::rename(path_, path_ + ".1", ec);
+    std::remove(rotated_[size_t(keep_ - 1)].c_str());
+    for (int i = keep_ - 1; i >= 1; --i) std::rename(rotated_[size_t(i - 1)].c_str(), rotated_[size_t(i)].c_str());
+    std::rename(path_.c_str(), rotated_[0].c_str());
   }
   fileBytes_ = 0;
 }
@@ -92,10 +109,7 @@ void JsonLinesSink::WriteOut(const std::string& batch) {
   size_t from = 0, lines = 0, failedLines = 0;
   auto append = [&](size_t to) {
     if (to == from) return;
-    FILE* f = std::fopen(path_.c_str(), "ab");
-    bool ok = f && std::fwrite(batch.data() + from, 1, to - from, f) == to - from;
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (ok)
+    if (Append(batch.data() + from, to - from))
       fileBytes_ += to - from;
     else
       failedLines += lines;

@@ -9,13 +9,20 @@
 //
 // A file that cannot be opened or written is logged once and its lines are dropped (counted):
 // the sink never blocks the game and never throws.
+//
+// Writing takes nothing from the heap once the buffers have grown: the lines wait in one buffer
+// while the worker writes the other, and the two are swapped (each keeps its capacity); the file
+// stays open between batches and is opened again only after a rotation or a failed write.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace sdk {
 
@@ -29,7 +36,7 @@ class JsonLinesSink {
   JsonLinesSink(const JsonLinesSink&) = delete;
   JsonLinesSink& operator=(const JsonLinesSink&) = delete;
 
-  void Write(std::string line);
+  void Write(std::string_view line);
   void Flush();
   const std::string& path() const { return path_; }
   uint64_t Dropped() const;
@@ -37,6 +44,9 @@ class JsonLinesSink {
  private:
   void Run();
   void WriteOut(const std::string& batch);
+  // Appends the bytes to the file (opened when it is not); false when that failed.
+  bool Append(const char* data, size_t size);
+  void CloseFile();
   void Rotate();
 
   const std::string path_;
@@ -45,9 +55,12 @@ class JsonLinesSink {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable written_;
-  std::string pending_;
-  uint64_t queuedSeq_ = 0;   // lines handed over
-  uint64_t writtenSeq_ = 0;  // lines in the file (or dropped)
+  std::string pending_;               // lines waiting (the game's side)
+  std::string writing_;               // the batch the worker writes (its side)
+  std::vector<std::string> rotated_;  // <file>.1 ... <file>.keep
+  FILE* file_ = nullptr;              // the worker's
+  uint64_t queuedSeq_ = 0;            // lines handed over
+  uint64_t writtenSeq_ = 0;           // lines in the file (or dropped)
   uint64_t dropped_ = 0;
   bool stop_ = false;
   bool flushRequested_ = false;

@@ -77,15 +77,15 @@ bool Booster::RaceRunning() const { return rider_ && rider_->RaceRunning(); }
 
 bool Booster::AnalyticsExists() const { return BoosterServices::Get().logEvent || AnalyticsLink::Get().Exists(); }
 
-RaceReadings Booster::Readings() const {
-  RaceReadings r = RaceReadings::Now();
-  if (!r.boosterType) r.boosterType = GetBoosterType();  // a booster not (or no longer) on the rider
+const RaceReadings& Booster::Readings() const {
+  RaceReadings& r = RaceReadings::Current();
+  if (!r.boosterType) r.boosterType.emplace(GetBoosterType());  // a booster not (or no longer) on the rider
   return r;
 }
 
 void Booster::LogEvent(AnalyticsEvent event) const {
   if (auto& log = BoosterServices::Get().logEvent)
-    log(event.name, std::move(event.params));
+    log(std::string(event.name), std::move(event.params));
   else
     AnalyticsLink::Get().Send(std::move(event));
 }

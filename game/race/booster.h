@@ -116,7 +116,7 @@ class Booster : public engine::Component {
   float Fill() const { return fill_; }
   bool IsActive() const { return active_; }
   // "BoosterNitro", "BoosterBulletTime" or "BoosterGhostMode".
-  virtual std::string GetBoosterType() const = 0;
+  virtual std::string_view GetBoosterType() const = 0;  // a literal
 
   // Takes the tuning of `data` (its kind's fields included) and starts loading its content.
   virtual void Configure(const BoosterData& data);
@@ -155,7 +155,8 @@ class Booster : public engine::Component {
   void PlaySound(const AudioClipRef& clip) const;
   // Analytics: present, the race's readings with this booster's type, the send.
   bool AnalyticsExists() const;
-  RaceReadings Readings() const;
+  // The kept readings of this moment (RaceReadings::Current), with this booster's type.
+  const RaceReadings& Readings() const;
   void LogEvent(AnalyticsEvent event) const;
   // The LUT and particles of the current activation; BeginLook bumps the generation.
   int BeginLook(bool playParticles);
@@ -190,7 +191,7 @@ class BoosterNitro : public Booster {
   float fovCooldownDuration = 3.f;
   float fovCancelDuration = 1.5f;
 
-  std::string GetBoosterType() const override { return "BoosterNitro"; }
+  std::string_view GetBoosterType() const override { return "BoosterNitro"; }
   void Configure(const BoosterData& data) override;
   bool RiseRunning() const { return introFov_.IsActive(); }
   bool ReturnRunning() const { return outroFov_.IsActive(); }
@@ -216,7 +217,7 @@ class BoosterBulletTime : public Booster {
   float pitchModifier = 0.5f;
   float volumeModifier = -10.f;
 
-  std::string GetBoosterType() const override { return "BoosterBulletTime"; }
+  std::string_view GetBoosterType() const override { return "BoosterBulletTime"; }
   void Configure(const BoosterData& data) override;
   // The effect is applied now (the time scale and mixer are this booster's).
   bool EffectApplied() const { return applied_; }
@@ -234,7 +235,7 @@ class BoosterBulletTime : public Booster {
 
 class BoosterGhostMode : public Booster {
  public:
-  std::string GetBoosterType() const override { return "BoosterGhostMode"; }
+  std::string_view GetBoosterType() const override { return "BoosterGhostMode"; }
   void Configure(const BoosterData& data) override;
   const std::shared_ptr<engine::Material>& GhostMaterial() const { return ghostMaterial_; }
   bool Protecting() const { return protecting_; }

@@ -289,7 +289,7 @@ void ManagerGameplay::OnScreenChange() {
   if (links.logScreenChange)
     links.logScreenChange(analytics::ScreenChange(RaceReadings::Now()));
   else if (AnalyticsLink::Get().Exists())
-    AnalyticsLink::Get().Send(analytics::ScreenChange(RaceReadings::Now()));
+    AnalyticsLink::Get().Send(analytics::ScreenChange(RaceReadings::Current()));
   if (links.playSound)
     links.playSound(clipScreenChangeSfx);
   else if (ManagerAudio* audio = ManagerAudio::Instance())

@@ -22,61 +22,138 @@ void AnalyticsLink::Send(AnalyticsEvent event) const {
   if (Exists()) send(event.name, std::move(event.params));
 }
 
+namespace {
+// Sets the reading keeping the buffer it had; nullopt when there is no source.
+void Set(std::optional<std::string>& reading, std::string_view text) {
+  if (reading)
+    reading->assign(text);
+  else
+    reading.emplace(text);
+}
+// The screen's text, named again only when the screen's type is not the one it was read from.
+void SetScreen(std::optional<std::string>& text, const std::type_info*& readFrom, const UI::UISystem& ui,
+               const UI::BaseUIScreen* screen, std::string (UI::UISystem::*name)() const) {
+  const std::type_info* type = screen ? &typeid(*screen) : &typeid(void);
+  if (text && readFrom == type) return;
+  readFrom = type;
+  Set(text, (ui.*name)());
+}
+}  // namespace
+
 RaceReadings RaceReadings::Now() {
   RaceReadings r;
+  r.Read();
+  return r;
+}
+
+RaceReadings& RaceReadings::Current() {
+  static RaceReadings kept;
+  kept.Read();
+  return kept;
+}
+
+void RaceReadings::Read() {
   ManagerGameplay* race = ManagerGameplay::Instance();
-  if (race) {
-    if (const LevelData* level = race->CurrentLevelData()) {
-      r.levelId = level->levelID;
-      r.levelDifficulty = level->difficulty;
-      r.levelObjective = level->levelObjective;
-      r.timeToComplete = level->timeToComplete;
-    }
-    if (const DifficultyData* difficulty = race->CurrentDifficultyData()) {
-      r.difficultyId = difficulty->difficultyID;
-      r.extraTime = difficulty->extraTime;
-    }
-    if (const GameCategory* category = race->CurrentGameCategory()) r.gameMode = category->PlayListName();
-    if (const GameMode* mode = race->CurrentGameMode()) r.modeName = std::string(mode->ClassName());
-    r.gameTime = race->GameTime();
+  const LevelData* level = race ? race->CurrentLevelData() : nullptr;
+  if (level) {
+    Set(levelId, level->levelID);
+    Set(levelDifficulty, level->difficulty);
+    Set(levelObjective, level->levelObjective);
+    timeToComplete = level->timeToComplete;
+  } else {
+    levelId.reset();
+    levelDifficulty.reset();
+    levelObjective.reset();
+    timeToComplete.reset();
   }
+  const DifficultyData* difficulty = race ? race->CurrentDifficultyData() : nullptr;
+  if (difficulty) {
+    Set(difficultyId, difficulty->difficultyID);
+    extraTime = difficulty->extraTime;
+  } else {
+    difficultyId.reset();
+    extraTime.reset();
+  }
+  if (const GameCategory* category = race ? race->CurrentGameCategory() : nullptr)
+    Set(gameMode, category->PlayListName());
+  else
+    gameMode.reset();
+  if (const GameMode* mode = race ? race->CurrentGameMode() : nullptr)
+    Set(modeName, mode->ClassName());
+  else
+    modeName.reset();
+  if (race)
+    gameTime = race->GameTime();
+  else
+    gameTime.reset();
   const ProgressionData* progress =
       race && race->progressionData ? race->progressionData : RaceServices::Get().Progression();
-  if (progress) r.vehicleSelected = progress->SelectedVehicleID();
-  if (const PlayerController* rider = PlayerController::Instance()) {
-    r.crashes = rider->crashCount;
-    r.continues = rider->continueCount;
-    r.lastCheckpoint = rider->checkpointCount;
-    if (const Booster* booster = rider->booster()) r.boosterType = booster->GetBoosterType();
+  if (progress)
+    Set(vehicleSelected, progress->SelectedVehicleID());
+  else
+    vehicleSelected.reset();
+  const PlayerController* rider = PlayerController::Instance();
+  if (rider) {
+    crashes = rider->crashCount;
+    continues = rider->continueCount;
+    lastCheckpoint = rider->checkpointCount;
+  } else {
+    crashes.reset();
+    continues.reset();
+    lastCheckpoint.reset();
   }
+  if (const Booster* booster = rider ? rider->booster() : nullptr)
+    Set(boosterType, booster->GetBoosterType());
+  else
+    boosterType.reset();
   if (const UI::UISystem* ui = UI::UISystem::Instance()) {
-    r.currentScreen = ui->GetCurrentScreenStr();
-    r.previousScreen = ui->GetPreviousScreenStr();
+    SetScreen(currentScreen, currentScreenType, *ui, ui->CurrentScreen(), &UI::UISystem::GetCurrentScreenStr);
+    SetScreen(previousScreen, previousScreenType, *ui, ui->PreviousScreen(), &UI::UISystem::GetPreviousScreenStr);
+  } else {
+    currentScreen.reset();
+    previousScreen.reset();
+    currentScreenType = previousScreenType = nullptr;
   }
-  return r;
 }
 
 namespace analytics {
 
 using C = Context;
 
+namespace {
+// The reading as the value of `key`: missing stays missing.
+void Put(AnalyticsParams& params, std::string_view key, const std::optional<std::string>* reading) {
+  if (reading && *reading)
+    params.InsertOrAssign(key, **reading);
+  else
+    params.InsertOrAssign(key, std::monostate{});
+}
+template <class T>
+void Put(AnalyticsParams& params, std::string_view key, const std::optional<T>& reading) {
+  if (reading)
+    params.InsertOrAssign(key, *reading);
+  else
+    params.InsertOrAssign(key, std::monostate{});
+}
+}  // namespace
+
 void RaceContext::AddTo(AnalyticsParams& params, std::initializer_list<Context> order) const {
   for (Context c : order) {
     switch (c) {
       case C::VehicleSelected:
-        params.InsertOrAssign("vehicle_selected", vehicleSelected);
+        Put(params, "vehicle_selected", vehicleSelected);
         break;
       case C::LevelId:
-        params.InsertOrAssign("level_id", levelId);
+        Put(params, "level_id", levelId);
         break;
       case C::LevelDifficulty:
-        params.InsertOrAssign("level_difficulty", levelDifficulty);
+        Put(params, "level_difficulty", levelDifficulty);
         break;
       case C::GameMode:
-        params.InsertOrAssign("game_mode", gameMode);
+        Put(params, "game_mode", gameMode);
         break;
       case C::Objective:
-        params.InsertOrAssign("objective", objective);
+        Put(params, "objective", objective);
         break;
     }
   }
@@ -87,11 +164,11 @@ AnalyticsValue Int(const std::optional<int32_t>& v) { return v ? AnalyticsValue(
 AnalyticsValue Float(const std::optional<float>& v) { return v ? AnalyticsValue(*v) : AnalyticsValue(); }
 
 RaceContext LevelForm(const RaceReadings& r) {
-  return {Text(r.vehicleSelected), Text(r.levelId), Text(r.levelDifficulty), Text(r.gameMode), Text(r.levelObjective)};
+  return {&r.vehicleSelected, &r.levelId, &r.levelDifficulty, &r.gameMode, &r.levelObjective};
 }
 
 RaceContext ScreenStateForm(const RaceReadings& r) {
-  return {Text(r.vehicleSelected), Text(r.levelId), Text(r.difficultyId), Text(r.gameMode), Text(r.modeName)};
+  return {&r.vehicleSelected, &r.levelId, &r.difficultyId, &r.gameMode, &r.modeName};
 }
 
 std::string RemainingTimeText(double seconds) {
@@ -115,27 +192,27 @@ constexpr std::initializer_list<Context> kGroupOrder = {C::VehicleSelected, C::L
 
 AnalyticsEvent ScreenChange(const RaceReadings& r) {
   AnalyticsEvent e{"screen_change", {}};
-  e.params.InsertOrAssign("previous_screen", Text(r.previousScreen));
-  e.params.InsertOrAssign("current_screen", Text(r.currentScreen));
+  Put(e.params, "previous_screen", &r.previousScreen);
+  Put(e.params, "current_screen", &r.currentScreen);
   ScreenStateForm(r).AddTo(e.params, kGroupOrder);
   return e;
 }
 
-AnalyticsEvent EndGame(const RaceReadings& r, const std::string& result) {
+AnalyticsEvent EndGame(const RaceReadings& r, std::string_view result) {
   AnalyticsEvent e{"end_game", {}};
   LevelForm(r).AddTo(e.params, kGroupOrder);
   e.params.InsertOrAssign("result", result);
-  e.params.InsertOrAssign("last_checkpoint", Int(r.lastCheckpoint));
+  Put(e.params, "last_checkpoint", r.lastCheckpoint);
   e.params.InsertOrAssign("remaining_time", RemainingTime(r));
-  e.params.InsertOrAssign("crashes", Int(r.crashes));
-  e.params.InsertOrAssign("continues", Int(r.continues));
+  Put(e.params, "crashes", r.crashes);
+  Put(e.params, "continues", r.continues);
   return e;
 }
 
 AnalyticsEvent RestartLevel(const RaceReadings& r) {
   AnalyticsEvent e{"restart_level", {}};
   LevelForm(r).AddTo(e.params, kGroupOrder);
-  e.params.InsertOrAssign("crashes", Int(r.crashes));
+  Put(e.params, "crashes", r.crashes);
   return e;
 }
 
@@ -147,25 +224,25 @@ AnalyticsEvent TimeUp(const RaceReadings& r) {
 
 AnalyticsEvent PowerUpActivated(const RaceReadings& r) {
   AnalyticsEvent e{"power_up_activated", {}};
-  e.params.InsertOrAssign("type", Text(r.boosterType));
+  Put(e.params, "type", &r.boosterType);
   LevelForm(r).AddTo(e.params, {C::LevelId, C::LevelDifficulty, C::Objective, C::VehicleSelected, C::GameMode});
-  e.params.InsertOrAssign("time_passed", Float(r.gameTime));
+  Put(e.params, "time_passed", r.gameTime);
   return e;
 }
 
-AnalyticsEvent PowerUpCharged(const RaceReadings& r, const std::string& source) {
+AnalyticsEvent PowerUpCharged(const RaceReadings& r, std::string_view source) {
   AnalyticsEvent e{"power_up_charged", {}};
   e.params.InsertOrAssign("source", source);
   LevelForm(r).AddTo(e.params, {C::LevelId, C::LevelDifficulty, C::Objective, C::VehicleSelected});
-  e.params.InsertOrAssign("type", Text(r.boosterType));
-  e.params.InsertOrAssign("time_passed", Float(r.gameTime));
+  Put(e.params, "type", &r.boosterType);
+  Put(e.params, "time_passed", r.gameTime);
   return e;
 }
 
 AnalyticsEvent ControlsChange(const RaceReadings& r, bool gyro) {
   AnalyticsEvent e{"controls_change", {}};
-  e.params.InsertOrAssign("new_control", std::string(gyro ? "Gyro" : "Arrows"));
-  e.params.InsertOrAssign("level_id", Text(r.levelId));
+  e.params.InsertOrAssign("new_control", gyro ? "Gyro" : "Arrows");
+  Put(e.params, "level_id", &r.levelId);
   return e;
 }
 
@@ -176,45 +253,44 @@ AnalyticsEvent CurrencyEarned(const RaceReadings& r, int32_t amount, AnalyticsVa
   e.params.InsertOrAssign("source", std::move(source));
   e.params.InsertOrAssign("currency_before", before);
   e.params.InsertOrAssign("currency_after", after);
-  e.params.InsertOrAssign("level_id", Text(r.levelId));
+  Put(e.params, "level_id", &r.levelId);
   return e;
 }
 
-AnalyticsEvent CurrencySpent(const RaceReadings& r, int32_t amount, const std::string& itemId, int32_t before,
+AnalyticsEvent CurrencySpent(const RaceReadings& r, int32_t amount, std::string_view itemId, int32_t before,
                              int32_t after) {
   AnalyticsEvent e{"currency_spent", {}};
   e.params.InsertOrAssign("currency_amount", amount);
   e.params.InsertOrAssign("item_id", itemId);
   e.params.InsertOrAssign("currency_before", before);
   e.params.InsertOrAssign("currency_after", after);
-  e.params.InsertOrAssign("level_id", Text(r.levelId));
+  Put(e.params, "level_id", &r.levelId);
   return e;
 }
 
-AnalyticsEvent VehicleAcquired(const RaceReadings& r, const std::string& vehicleId, int32_t power, int32_t cost,
-                               int32_t before, int32_t after, const std::string& source) {
+AnalyticsEvent VehicleAcquired(const RaceReadings& r, std::string_view vehicleId, int32_t power, int32_t cost,
+                               int32_t before, int32_t after, std::string_view source) {
   AnalyticsEvent e{"vehicle_acquired", {}};
   e.params.InsertOrAssign("vehicle_id", vehicleId);
   e.params.InsertOrAssign("vehicle_power", power);
   e.params.InsertOrAssign("vehicle_cost", cost);
-  e.params.InsertOrAssign("level_id", Text(r.levelId));
+  Put(e.params, "level_id", &r.levelId);
   e.params.InsertOrAssign("currency_before", before);
   e.params.InsertOrAssign("currency_after", after);
   e.params.InsertOrAssign("source", source);
   return e;
 }
 
-AnalyticsEvent VehicleUpgraded(const RaceReadings& r, const std::string& vehicleId, int32_t upgradeLevel,
-                               int32_t cost) {
+AnalyticsEvent VehicleUpgraded(const RaceReadings& r, std::string_view vehicleId, int32_t upgradeLevel, int32_t cost) {
   AnalyticsEvent e{"vehicle_upgraded", {}};
   e.params.InsertOrAssign("vehicle_id", vehicleId);
   e.params.InsertOrAssign("upgrade_level", upgradeLevel);
   e.params.InsertOrAssign("currency_amount", cost);
-  e.params.InsertOrAssign("level_id", Text(r.levelId));
+  Put(e.params, "level_id", &r.levelId);
   return e;
 }
 
-AnalyticsEvent RateUs(const std::string& button) {
+AnalyticsEvent RateUs(std::string_view button) {
   AnalyticsEvent e{"rate_us", {}};
   e.params.InsertOrAssign("button_pressed", button);
   return e;

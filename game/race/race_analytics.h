@@ -21,24 +21,31 @@
 //
 // The race sends through AnalyticsLink (the game fills it with the analytics manager); an empty
 // link means there is no analytics manager and nothing is built or sent.
+//
+// Events go out while racing, so building one takes nothing from the heap once warmed up: event
+// names are literals (views), the parameters come from their pool (game/core/analytics_params.h)
+// and the texts are copied from the readings into the parameters' kept buffers. The race's own
+// senders read into one kept RaceReadings (Current), whose texts keep their buffers too.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 
 #include "game/core/analytics_params.h"
 
 namespace game {
 
 struct AnalyticsEvent {
-  std::string name;
+  std::string_view name;  // a literal
   AnalyticsParams params;
 };
 
 // ManagerAnalytics::LogEvent(name, params, force false). Unset: there is no analytics manager.
 struct AnalyticsLink {
-  std::function<void(const std::string& name, AnalyticsParams params)> send;
+  std::function<void(std::string_view name, AnalyticsParams params)> send;
   // Whether the analytics manager exists now. Unset: whenever `send` is set.
   std::function<bool()> exists;
 
@@ -60,8 +67,16 @@ struct RaceReadings {
   std::optional<int32_t> crashes, continues, lastCheckpoint;
   std::optional<std::string> boosterType;  // the rider's booster
   std::optional<std::string> currentScreen, previousScreen;
+  // The types of the screens the two texts above were read from (a screen's text is its type's
+  // name): Read names a screen again only when its type changed.
+  const std::type_info *currentScreenType = nullptr, *previousScreenType = nullptr;
 
   static RaceReadings Now();
+  // Reads the live race into this one, keeping the buffers of the texts it had.
+  void Read();
+  // The readings of this moment in one kept instance (main thread only): what the race's own
+  // senders use while racing.
+  static RaceReadings& Current();
 };
 
 namespace analytics {
@@ -69,9 +84,9 @@ namespace analytics {
 // The members of the race-context group, for the order an event lists them in.
 enum class Context { VehicleSelected, LevelId, LevelDifficulty, GameMode, Objective };
 
-// The group's values in either form.
+// The group's values in either form (views of the readings they were made from).
 struct RaceContext {
-  AnalyticsValue vehicleSelected, levelId, levelDifficulty, gameMode, objective;
+  const std::optional<std::string>*vehicleSelected, *levelId, *levelDifficulty, *gameMode, *objective;
   // Appends the members named in `order`, in that order.
   void AddTo(AnalyticsParams& params, std::initializer_list<Context> order) const;
 };
@@ -89,24 +104,24 @@ AnalyticsValue RemainingTime(const RaceReadings& r);
 
 // The events, one builder each (parameters in the order the services receive them).
 AnalyticsEvent ScreenChange(const RaceReadings& r);
-AnalyticsEvent EndGame(const RaceReadings& r, const std::string& result);  // "win", "lose", "exit"
+AnalyticsEvent EndGame(const RaceReadings& r, std::string_view result);  // "win", "lose", "exit"
 AnalyticsEvent RestartLevel(const RaceReadings& r);
 AnalyticsEvent TimeUp(const RaceReadings& r);
 AnalyticsEvent PowerUpActivated(const RaceReadings& r);
 // source "action_phase" (the charge filled while racing) or "video_reward".
-AnalyticsEvent PowerUpCharged(const RaceReadings& r, const std::string& source);
+AnalyticsEvent PowerUpCharged(const RaceReadings& r, std::string_view source);
 AnalyticsEvent ControlsChange(const RaceReadings& r, bool gyro);
 // source: the category's PlayListName for a race's reward, "video_reward" for a rewarded video.
 AnalyticsEvent CurrencyEarned(const RaceReadings& r, int32_t amount, AnalyticsValue source, int32_t before,
                               int32_t after);
-AnalyticsEvent CurrencySpent(const RaceReadings& r, int32_t amount, const std::string& itemId, int32_t before,
+AnalyticsEvent CurrencySpent(const RaceReadings& r, int32_t amount, std::string_view itemId, int32_t before,
                              int32_t after);
 // source "currency" or "video_reward".
-AnalyticsEvent VehicleAcquired(const RaceReadings& r, const std::string& vehicleId, int32_t power, int32_t cost,
-                               int32_t before, int32_t after, const std::string& source);
-AnalyticsEvent VehicleUpgraded(const RaceReadings& r, const std::string& vehicleId, int32_t upgradeLevel, int32_t cost);
+AnalyticsEvent VehicleAcquired(const RaceReadings& r, std::string_view vehicleId, int32_t power, int32_t cost,
+                               int32_t before, int32_t after, std::string_view source);
+AnalyticsEvent VehicleUpgraded(const RaceReadings& r, std::string_view vehicleId, int32_t upgradeLevel, int32_t cost);
 // button "rate_us" or "not_now".
-AnalyticsEvent RateUs(const std::string& button);
+AnalyticsEvent RateUs(std::string_view button);
 
 }  // namespace analytics
 

@@ -16,7 +16,7 @@ class RiderBoosterView : public RaceBooster, public BoosterGaugeSource {
   bool IsActive() const override { return booster->IsActive(); }
   void ActivateBooster() override { booster->ActivateBooster(); }
   void SetMaxFill() override { booster->SetMaxFill(); }
-  std::string GetBoosterType() const override { return booster->GetBoosterType(); }
+  std::string GetBoosterType() const override { return std::string(booster->GetBoosterType()); }
   engine::Event<>& OnActivate() override { return booster->OnActivate; }
   engine::Event<>& OnMaxFill() override { return booster->OnMaxFill; }
 };

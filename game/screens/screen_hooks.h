@@ -95,7 +95,7 @@ inline void RecoverMixerParameter(const char* name) {
 // ManagerAnalytics::LogEvent(name, parameters, force false), when there is an analytics manager.
 inline void LogEvent(AnalyticsEvent event) {
   if (auto& send = ScreenServices::Get().analyticsEvent)
-    send(event.name, std::move(event.params));
+    send(std::string(event.name), std::move(event.params));
   else
     AnalyticsLink::Get().Send(std::move(event));
 }

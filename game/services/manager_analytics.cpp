@@ -30,29 +30,34 @@ std::string Trim(const std::string& s) {
 }
 
 // A float as text, the same on every machine (shortest form, '.' as the decimal point).
-std::string FloatText(double v) {
-  char buffer[32];
+std::string_view FloatText(double v, char (&buffer)[32]) {
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+  return ec == std::errc() ? std::string_view(buffer, size_t(end - buffer)) : std::string_view("0");
 }
 
-sdk::AnalyticsServiceA::Map ToServiceA(const AnalyticsParams& map) {
-  sdk::AnalyticsServiceA::Map out;
-  out.reserve(map.size());
+void ToServiceA(const AnalyticsParams& map, sdk::AnalyticsServiceA::Map& out) {
+  out.clear();
   for (const auto& [key, value] : map) {
     std::visit(
         [&](const auto& v) {
           using V = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<V, std::monostate>)
-            out.emplace_back(key, std::string(ManagerAnalytics::NullValue));
+            out.push_back({key, std::string_view(ManagerAnalytics::NullValue)});
           else if constexpr (std::is_same_v<V, AnalyticsEnum>)
-            out.emplace_back(key, v.name);
+            out.push_back({key, std::string_view(v.name)});
+          else if constexpr (std::is_same_v<V, std::string>)
+            out.push_back({key, std::string_view(v)});
           else
-            out.emplace_back(key, v);
+            out.push_back({key, v});
         },
         value);
   }
-  return out;
+}
+
+int MemoryBlock() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  const int megabytes = pages > 0 && pageSize > 0 ? int((int64_t(pages) * pageSize) >> 20) : 0;
+  return ManagerAnalytics::GetSystemMemoryBlock(megabytes);
 }
 
 ServiceB::DependencyStatus StatusSetting() {
@@ -77,6 +82,13 @@ void ManagerAnalytics::OnDestroy() {
 
 void ManagerAnalytics::Init(std::function<void()> initCompleteCallback) {
   initCompleteCallback_ = std::move(initCompleteCallback);
+  installer_ = GetInstallerPackage().value_or(NullValue);
+  memoryBlock_ = MemoryBlock();
+  abTest_ = GameConfig::ActiveTestAB();
+  graphicHigh_ = GameConfig::GraphicIndex() != 0;
+  gyro_ = GameConfig::ControlSetToGyro();
+  graphicChanged_ = GameConfig::OnGraphicIndexChanged.Subscribe([this](int level) { graphicHigh_ = level != 0; });
+  controlsChanged_ = GameConfig::OnControlSetToGyroChanged.Subscribe([this](bool gyro) { gyro_ = gyro; });
   sdk::AnalyticsFiles files;
   files.folder = engine::DataFolder::Join("analytics");
   files.maxFileBytes = uint64_t(std::max(4096, engine::Settings::Main().GetInt("analytics.maxFileBytes", 1 << 20)));
@@ -130,7 +142,7 @@ void ManagerAnalytics::FinishInit() {
   Initialized();
 }
 
-void ManagerAnalytics::LogEvent(const std::string& eventName, AnalyticsParams* parameters, bool force) {
+void ManagerAnalytics::LogEvent(std::string_view eventName, AnalyticsParams* parameters, bool force) {
   ++eventsLogged_;
   if (!amplitudeReady_ && !firebaseReady_) {
     Enqueue(eventName, parameters);
@@ -149,22 +161,26 @@ void ManagerAnalytics::LogEvent(const std::string& eventName, AnalyticsParams* p
     return;
   }
   parameters->TryAdd(lateSendParamKey, false);
-  for (size_t i = 0; i < parameters->size(); ++i) {
-    const auto& [key, value] = parameters->at(i);
-    if (std::holds_alternative<std::monostate>(value)) parameters->InsertOrAssign(key, std::string(NullValue));
+  for (size_t i = 0; i < parameters->size(); ++i)
+    if (std::holds_alternative<std::monostate>(parameters->at(i).second)) parameters->SetText(i, NullValue);
+  if (amplitudeReady_) {
+    ToServiceA(*parameters, paramsA_);
+    serviceA_->LogEvent(eventName, paramsA_);
   }
-  if (amplitudeReady_) serviceA_->LogEvent(eventName, ToServiceA(*parameters));
-  if (firebaseReady_) serviceB_->LogEvent(eventName, DictionaryToArray(*parameters));
+  if (firebaseReady_) {
+    DictionaryToArray(*parameters, paramsB_);
+    serviceB_->LogEvent(eventName, paramsB_);
+  }
 }
 
-void ManagerAnalytics::Enqueue(const std::string& eventName, AnalyticsParams* parameters) {
+void ManagerAnalytics::Enqueue(std::string_view eventName, AnalyticsParams* parameters) {
   if (parameters) parameters->InsertOrAssign(lateSendParamKey, true);
   if (queue_.size() >= kMaxQueued) {
     if (queue_.size() == kMaxQueued)
       engine::Log::Warning("[ANALYTICS] {0} events wait for a service: the oldest are dropped", kMaxQueued);
     queue_.pop_front();
   }
-  queue_.push_back({eventName, parameters ? std::optional<AnalyticsParams>(*parameters) : std::nullopt});
+  queue_.push_back({std::string(eventName), parameters ? std::optional<AnalyticsParams>(*parameters) : std::nullopt});
 }
 
 void ManagerAnalytics::FlushQueue() {
@@ -189,22 +205,26 @@ engine::Task<void> ManagerAnalytics::SendQueue() {
 
 std::vector<sdk::AnalyticsServiceB::Parameter> ManagerAnalytics::DictionaryToArray(const AnalyticsParams& map) {
   std::vector<ServiceB::Parameter> out;
-  out.reserve(map.size());
+  DictionaryToArray(map, out);
+  return out;
+}
+
+void ManagerAnalytics::DictionaryToArray(const AnalyticsParams& map, std::vector<ServiceB::Parameter>& out) {
+  out.clear();
   for (const auto& [key, value] : map) {
     ServiceB::Value v = std::visit(
         [](const auto& x) -> ServiceB::Value {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, std::string>) return x;
-          if constexpr (std::is_same_v<X, std::monostate>) return std::string(NullValue);
-          if constexpr (std::is_same_v<X, bool>) return std::string(x ? "true" : "false");
+          if constexpr (std::is_same_v<X, std::string>) return std::string_view(x);
+          if constexpr (std::is_same_v<X, std::monostate>) return std::string_view(NullValue);
+          if constexpr (std::is_same_v<X, bool>) return std::string_view(x ? "true" : "false");
           if constexpr (std::is_same_v<X, int32_t> || std::is_same_v<X, int64_t>) return int64_t(x);
           if constexpr (std::is_same_v<X, float> || std::is_same_v<X, double>) return double(x);
-          if constexpr (std::is_same_v<X, AnalyticsEnum>) return x.name;
+          if constexpr (std::is_same_v<X, AnalyticsEnum>) return std::string_view(x.name);
         },
         value);
-    out.push_back({key, std::move(v)});
+    out.push_back({key, v});
   }
-  return out;
 }
 
 int ManagerAnalytics::GetSystemMemoryBlock(int megabytes) {
@@ -229,30 +249,28 @@ void ManagerAnalytics::SetUserProperties() {
   const GameConfig* config = GameConfig::Instance();
   std::shared_ptr<ProgressionData> progress =
       ManagerSave::Instance() ? ManagerSave::Instance()->GetData<ProgressionData>() : nullptr;
-  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  const int megabytes = pages > 0 && pageSize > 0 ? int((int64_t(pages) * pageSize) >> 20) : 0;
   auto figure = [](const std::function<float()>& f, float missing) { return f ? f() : missing; };
   auto code = [](const std::function<int()>& f) { return f ? f() : -1; };
   static const char* kBottlenecks[] = {"Unknown", "CPU", "GPU", "TargetFrameRate"};
   static const char* kWarnings[] = {"NoWarning", "ThrottlingImminent", "Throttling"};
   const int bottleneck = code(links.performanceBottleneck), warning = code(links.warningLevel);
-  const std::string installer = GetInstallerPackage().value_or(NullValue);
 
   using P = sdk::AnalyticsServiceA::Property;
+  using V = std::string_view;
   const std::pair<const char*, P> props[] = {
-      {"project_id", engine::App::Options().name},
-      {"ab_test_delivered_info", GameConfig::ActiveTestAB()},
+      {"project_id", V(engine::App::Options().name)},
+      {"ab_test_delivered_info", V(abTest_)},
       {"support_instancing", engine::RenderSystem::HasGL()},
       {"support_astc", SupportsASTC()},
-      {"graphic_quality", std::string(GameConfig::GraphicIndex() != 0 ? "High" : "Low")},
-      {"total_memory", int32_t(GetSystemMemoryBlock(megabytes))},
+      {"graphic_quality", V(graphicHigh_ ? "High" : "Low")},
+      {"total_memory", int32_t(memoryBlock_)},
       {"cpu_fps", figure(links.cpuFps, -2.f)},
       {"gpu_fps", figure(links.gpuFps, -2.f)},
       {"fps", figure(links.fps, -2.f)},
-      {"performance_bottleneck", std::string(bottleneck < 0 || bottleneck > 3 ? NullValue : kBottlenecks[bottleneck])},
+      {"performance_bottleneck", V(bottleneck < 0 || bottleneck > 3 ? NullValue : kBottlenecks[bottleneck])},
       {"temperature_level", figure(links.temperatureLevel, -1.f)},
-      {"warning_level", std::string(warning < 0 || warning > 2 ? NullValue : kWarnings[warning])},
-      {"package_installer", installer},
+      {"warning_level", V(warning < 0 || warning > 2 ? NullValue : kWarnings[warning])},
+      {"package_installer", V(installer_)},
       {"authenticated", links.authenticated ? links.authenticated() : false},
       {"vehicles_unlocked", int32_t(config ? config->GetUnlockedVehiclesAmount() : 0)},
       {"vehicles_owned", int32_t(progress ? progress->GetAmountOfOwnedVehicles() : 0)},
@@ -260,20 +278,24 @@ void ManagerAnalytics::SetUserProperties() {
       {"total_currency_spent", int32_t(progress ? progress->TotalCurrencySpent() : 0)},
       {"current_currency", int32_t(progress ? progress->Currency() : 0)},
       {"days_played", int32_t(progress ? progress->AmountOfDaysPlayed() : 0)},
-      {"selected_controls", std::string(GameConfig::ControlSetToGyro() ? "Gyro" : "Arrows")},
+      {"selected_controls", V(gyro_ ? "Gyro" : "Arrows")},
       {"ftue_completed", progress ? progress->FtueCompleted() : false},
   };
   if (amplitudeReady_)
     for (const auto& [name, value] : props) serviceA_->SetUserProperty(name, value);
   if (firebaseReady_) {
     for (const auto& [name, value] : props) {
-      std::string text = std::visit(
-          [](const auto& v) -> std::string {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::string>) return v;
-            if constexpr (std::is_same_v<V, bool>) return v ? "True" : "False";
-            if constexpr (std::is_same_v<V, int32_t>) return std::to_string(v);
-            if constexpr (std::is_same_v<V, float>) return FloatText(v);
+      char buffer[32];
+      const std::string_view text = std::visit(
+          [&](const auto& v) -> std::string_view {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string_view>) return v;
+            if constexpr (std::is_same_v<T, bool>) return v ? "True" : "False";
+            if constexpr (std::is_same_v<T, int32_t>) {
+              auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+              return std::string_view(buffer, ec == std::errc() ? size_t(end - buffer) : 0);
+            }
+            if constexpr (std::is_same_v<T, float>) return FloatText(v, buffer);
           },
           value);
       serviceB_->SetUserProperty(name, text);

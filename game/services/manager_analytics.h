@@ -16,6 +16,15 @@
 // stays off). The completion callback and then InitSuccess follow once the check has answered,
 // whatever it answered; the manager never asks for a retry.
 //
+// Logging an event while racing takes nothing from the heap once warmed up: names are views,
+// the conversions for the services go into lists the manager keeps (of views into the caller's
+// parameters), the user properties are texts and figures on the stack, and the services write
+// them into their own kept slots (sdk/analytics_services.h). What the properties read from the
+// stored preferences is kept by the manager: the A/B test's variant (chosen while the
+// configuration loads, before the managers start), the installer package and the machine's
+// memory are read at Init; the graphics quality and the controls at Init and again whenever
+// GameConfig reports their change.
+//
 // The figures of the graphics-quality manager and the games-services sign-in come through
 // `links` (unset: the quality figures read as missing, -2 and -1, and the player as signed out).
 #include <cstdint>
@@ -24,8 +33,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "game/core/analytics_params.h"
@@ -57,12 +69,14 @@ class ManagerAnalytics : public ManagerBase {
 
   void Init(std::function<void()> initCompleteCallback) override;
   // The caller's map is changed in place ("late_send" and the null markers are added).
-  void LogEvent(const std::string& eventName, AnalyticsParams* parameters, bool force = false);
-  void LogEvent(const std::string& eventName, AnalyticsParams parameters) { LogEvent(eventName, &parameters); }
-  void LogEvent(const std::string& eventName) { LogEvent(eventName, nullptr); }
+  void LogEvent(std::string_view eventName, AnalyticsParams* parameters, bool force = false);
+  void LogEvent(std::string_view eventName, AnalyticsParams parameters) { LogEvent(eventName, &parameters); }
+  void LogEvent(std::string_view eventName) { LogEvent(eventName, nullptr); }
   void SetUserProperties();
 
+  // The parameters as service B's list; its texts are views into `map` (or literals).
   static std::vector<sdk::AnalyticsServiceB::Parameter> DictionaryToArray(const AnalyticsParams& map);
+  static void DictionaryToArray(const AnalyticsParams& map, std::vector<sdk::AnalyticsServiceB::Parameter>& out);
   // The machine's memory in MB as its block: 256 up to 256, else rounded up to a multiple of 512.
   static int GetSystemMemoryBlock(int megabytes);
   static std::optional<std::string> GetInstallerPackage();
@@ -83,7 +97,7 @@ class ManagerAnalytics : public ManagerBase {
  private:
   static inline engine::Ref<ManagerAnalytics> instance_;
 
-  void Enqueue(const std::string& eventName, AnalyticsParams* parameters);
+  void Enqueue(std::string_view eventName, AnalyticsParams* parameters);
   void FlushQueue();
   engine::Task<void> SendQueue();
   void FinishInit();
@@ -96,6 +110,15 @@ class ManagerAnalytics : public ManagerBase {
   std::function<void()> initCompleteCallback_;
   std::unique_ptr<sdk::AnalyticsServiceA> serviceA_;
   std::unique_ptr<sdk::AnalyticsServiceB> serviceB_;
+  // Kept between events: the lists handed to the services, and what Init read once.
+  sdk::AnalyticsServiceA::Map paramsA_;
+  std::vector<sdk::AnalyticsServiceB::Parameter> paramsB_;
+  std::string installer_ = NullValue;
+  std::string abTest_ = "None";
+  int memoryBlock_ = 256;
+  bool graphicHigh_ = false;
+  bool gyro_ = false;
+  engine::Subscription graphicChanged_, controlsChanged_;
 };
 
 }  // namespace game

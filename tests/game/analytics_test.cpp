@@ -1,11 +1,15 @@
 // Analytics: the manager's queue and late-send rule, the null marker, the conversions for the
 // second service, the user properties' texts, the start-up rules; the stand-in services' files
-// (typed, ordered JSON lines, rotated by size) written from several threads.
+// (typed, ordered JSON lines, rotated by size) written from several threads, the hand-written
+// JSON against the library's, and the bounded in-memory record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 
 #include "engine/core/object.h"
@@ -15,6 +19,7 @@
 #include "game/services/manager_analytics.h"
 #include "sdk/analytics_services.h"
 #include "sdk/json_lines_sink.h"
+#include "sdk/json_text.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace game;
@@ -283,6 +288,181 @@ TEST_F(AnalyticsTest, WithoutAnAcceptAllTheFilesHoldNoIdOfTheInstallation) {
       engine::World::DestroyImmediate(m->gameObject());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-written JSON is the library's, byte for byte: escapes, control characters, every way
+// UTF-8 can be broken (each replaced as the library replaces it), and the numbers' forms.
+TEST(AnalyticsJsonText, StringsAndNumbersAreWrittenAsTheLibraryDumpsThem) {
+  auto dumped = [](const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  std::vector<std::string> texts = {
+      "",
+      "career_01",
+      "quote \" backslash \\ slash /",
+      std::string("\b\f\n\r\t\x01\x1f\x7f", 8),
+      std::string("nul \0 inside", 12),
+      "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\x8D",  // two-, three- and four-byte characters
+      "\x80 stray continuation",
+      "\xC0\xAF overlong slash",
+      "\xE0\x80\xAF overlong three",
+      "\xED\xA0\x80 surrogate",
+      "\xF4\x90\x80\x80 past the last code point",
+      "\xF5 lead too high",
+      "broken off \xE2\x82",
+      "broken off at the end \xF0\x9F\x8F",
+      "\xE2\x82"
+      "A then ascii",
+      "\xC3\xC3\xA9 lead after lead",
+      "\xFF\xFE",
+  };
+  std::mt19937 draw(7);
+  for (int i = 0; i < 400; ++i) {  // short runs of random bytes, weighted to the awkward ones
+    std::string s;
+    const int n = int(draw() % 8);
+    for (int k = 0; k < n; ++k) {
+      static const unsigned char kBytes[] = {'a',  '"',  '\\', 0x01, 0x80, 0xBF, 0xA0, 0x8F, 0x90,
+                                             0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+      s += char(kBytes[draw() % std::size(kBytes)]);
+    }
+    texts.push_back(s);
+  }
+  for (const std::string& t : texts) {
+    std::string out = "x";
+    sdk::json_text::AppendString(out, t);
+    EXPECT_EQ(out, "x" + dumped(Json(t))) << testing::PrintToString(t);
+  }
+  for (double v : {0.0, -0.0, -2.0, 12.5, 1.0 / 3.0, double(0.1f), double(59.94f), 1e21, 1e-7, 123456789012.0, -1.5e300,
+                   5e-324, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    std::string out;
+    sdk::json_text::AppendDouble(out, v);
+    EXPECT_EQ(out, dumped(Json(v))) << v;
+  }
+  for (int64_t v : {int64_t(0), int64_t(-7), int64_t(250), int64_t(1) << 40, std::numeric_limits<int64_t>::min()}) {
+    std::string out;
+    sdk::json_text::AppendInt(out, v);
+    EXPECT_EQ(out, dumped(Json(v))) << v;
+  }
+}
+
+// The record keeps the latest events, oldest first, within its count and its bytes.
+TEST(AnalyticsRecord, KeepsTheLatestEventsWithinItsCountAndItsBytes) {
+  testing_support::TempDir dir;
+  sdk::AnalyticsFiles files;
+  files.folder = dir.path();
+  files.maxFileBytes = 64u << 20;
+  sdk::AnalyticsServiceB b(files, 0, sdk::AnalyticsServiceB::DependencyStatus::Available);
+  b.SetUserProperty("fps", "60");
+  struct Case {
+    const char* name;
+    size_t padding;  // bytes of one parameter's text
+    int events;
+  } cases[] = {
+      {"short lines: the count bounds the record", 10, int(sdk::AnalyticsRecorder::kKept) + 250},
+      {"long lines: the bytes bound it", 9000, 700},
+  };
+  int logged = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pad(c.padding, 'p');
+    for (int i = 0; i < c.events; ++i, ++logged) {
+      const std::string name = "event_" + std::to_string(logged);
+      const sdk::AnalyticsServiceB::Parameter params[] = {{"i", int64_t(logged)}, {"pad", std::string_view(pad)}};
+      b.LogEvent(name, params);
+    }
+    const auto kept = b.Events();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LE(kept.size(), sdk::AnalyticsRecorder::kKept);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const int expected = logged - int(kept.size()) + int(i);
+      EXPECT_EQ(kept[i].name, "event_" + std::to_string(expected)) << "the latest, oldest first";
+      ASSERT_EQ(kept[i].params.size(), 2u);
+      EXPECT_EQ(kept[i].params[0]["value"], expected);
+      EXPECT_EQ(kept[i].params[1]["value"], pad);
+      EXPECT_EQ(kept[i].user["fps"]["value"], "60");
+    }
+    if (c.padding > 1000) {
+      EXPECT_LE(kept.size() * c.padding, sdk::AnalyticsRecorder::kKeptBytes) << "each line is longer than its padding";
+      EXPECT_GT(kept.size(), sdk::AnalyticsRecorder::kKeptBytes / (c.padding + 400) / 2) << "most of the bytes in use";
+    } else {
+      EXPECT_EQ(kept.size(), sdk::AnalyticsRecorder::kKept);
+    }
+  }
+  b.Flush();
+  EXPECT_EQ(ReadLines(b.path()).size(), size_t(logged)) << "the file keeps every line";
+  EXPECT_EQ(b.DroppedLines(), 0u);
+}
+
+// The file stays open between batches and is opened again after a rotation: every line lands,
+// whole, in order, across the files.
+TEST(AnalyticsFiles, BatchesAfterARotationGoToTheFreshFile) {
+  testing_support::TempDir dir;
+  const std::string path = dir.Join("events.jsonl");
+  int written = 0;
+  {
+    sdk::JsonLinesSink sink(path, 4096, 5);
+    for (int batch = 0; batch < 12; ++batch) {
+      for (int i = 0; i < 20; ++i, ++written) sink.Write(Json{{"n", written}, {"pad", std::string(30, 'x')}}.dump());
+      sink.Flush();
+    }
+    EXPECT_EQ(sink.Dropped(), 0u);
+  }
+  std::vector<int> seen;
+  for (const std::string& f : {path + ".5", path + ".4", path + ".3", path + ".2", path + ".1", path}) {
+    if (!fs::exists(f)) continue;
+    EXPECT_LE(fs::file_size(f), 4096u) << f;
+    for (const Json& line : ReadLines(f)) seen.push_back(line["n"]);
+  }
+  ASSERT_FALSE(seen.empty());
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[i - 1] + 1) << "in order, none lost";
+  EXPECT_EQ(seen.back(), written - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The parameters keep their order and replace in place; a copy stands on its own; storage that
+// goes back to the pool comes out again empty, whatever it held.
+TEST(AnalyticsParameters, OrderReplacementCopiesAndPooledStorage) {
+  auto keys = [](const AnalyticsParams& p) {
+    std::string out;
+    for (const auto& [key, value] : p) out += key + ";";
+    return out;
+  };
+  AnalyticsParams copy;
+  {
+    AnalyticsParams p;
+    p.InsertOrAssign("a_key_longer_than_fifteen", std::string(40, 't'));
+    p.InsertOrAssign("count", int32_t(3));
+    p.InsertOrAssign("kind", AnalyticsEnum{"Career"});
+    EXPECT_FALSE(p.InsertOrAssign("a_key_longer_than_fifteen", 2.5)) << "an existing key";
+    EXPECT_FALSE(p.TryAdd("count", int32_t(9)));
+    EXPECT_TRUE(p.TryAdd("late_send", false));
+    p.InsertOrAssign("count", "now a text");
+    p.SetText(2, "QORN_NONE");
+    EXPECT_EQ(keys(p), "a_key_longer_than_fifteen;count;kind;late_send;") << "each key keeps its first place";
+    EXPECT_EQ(std::get<double>(*p.Find("a_key_longer_than_fifteen")), 2.5);
+    EXPECT_EQ(std::get<std::string>(*p.Find("count")), "now a text");
+    EXPECT_EQ(std::get<std::string>(*p.Find("kind")), "QORN_NONE");
+    copy = p;
+    p.InsertOrAssign("count", int64_t(1) << 40);
+    EXPECT_EQ(std::get<std::string>(*copy.Find("count")), "now a text") << "the copy is its own";
+    AnalyticsParams moved = std::move(p);
+    EXPECT_TRUE(p.empty());  // NOLINT(bugprone-use-after-move): a moved-from map is empty
+    EXPECT_EQ(moved.size(), 4u);
+  }
+  for (int round = 0; round < 3; ++round) {
+    AnalyticsParams fresh;
+    EXPECT_TRUE(fresh.empty());
+    fresh.InsertOrAssign("only", round);
+    EXPECT_EQ(keys(fresh), "only;") << "nothing of the storage's earlier use shows";
+    EXPECT_EQ(std::get<int32_t>(fresh.front().second), round);
+  }
+  EXPECT_EQ(keys(copy), "a_key_longer_than_fifteen;count;kind;late_send;");
+  EXPECT_FALSE(copy.Contains("only"));
 }
 
 }  // namespace

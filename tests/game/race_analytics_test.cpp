@@ -133,7 +133,7 @@ TEST(RaceAnalytics, AScreenChangeBeforeAnyModeSendsTheNullMarkerAndAnEmptyScreen
   // What service B receives: missing values as "QORN_NONE", the empty text as it is.
   const auto sent = ManagerAnalytics::DictionaryToArray(e.params);
   ASSERT_EQ(sent.size(), 7u);
-  auto text = [&](size_t i) { return std::get<std::string>(sent[i].value); };
+  auto text = [&](size_t i) { return std::get<std::string_view>(sent[i].value); };
   EXPECT_EQ(sent[0].name, "previous_screen");
   EXPECT_EQ(text(0), "");
   EXPECT_EQ(text(1), "MainMenu");

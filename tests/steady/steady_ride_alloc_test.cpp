@@ -3,8 +3,8 @@
 // the real boot and main scenes with full traffic and the race HUD, crashes and blinks included,
 // takes no block from the heap. The frames in which the ambience changes its look at an
 // environment border are counted apart and take nothing either (the reset prepared every look of
-// the road); the frames that log an analytics event, which builds and writes the event, are
-// counted apart. Built without sanitizers (./run-tests builds it alone): this binary counts every
+// the road); so are the frames that log an analytics event, which take nothing from the heap
+// either. Built without sanitizers (./run-tests builds it alone): this binary counts every
 // operator new of the process.
 #include <algorithm>
 #include <atomic>
@@ -172,8 +172,8 @@ struct Riders {
       lookAllocations += taken;
       ++lookFrames;
     } else if (EventsLogged() != events) {
-      // An analytics event (a booster charged or fired, a screen change at a crash) is built,
-      // typed and written as a JSON line: it takes from the heap, once per event.
+      // An analytics event (a booster charged or fired, a screen change at a crash): built from
+      // the parameters' pool and written into the services' kept buffers.
       eventAllocations += taken;
       ++eventFrames;
     } else {
@@ -241,7 +241,8 @@ TEST_F(SteadyRide, ALeagueRaceWithCrashesAndBlinksTakesNothingFromTheHeap) {
                                       "come from)";
   EXPECT_EQ(riders.lookAllocations, 0) << "heap allocations in the " << riders.lookFrames
                                        << " frames of a change of look at an environment border";
-  EXPECT_LE(riders.eventFrames * 20, riders.frames) << "analytics events in more than a twentieth of the frames";
+  EXPECT_EQ(riders.eventAllocations, 0) << "heap allocations in the " << riders.eventFrames
+                                        << " frames that logged analytics events";
   std::printf(
       "steady ride: %d frames, %d overtakes, %lld heap allocations; %d frames of a change of look, %lld allocations; "
       "%d frames sending analytics events, %lld allocations\n",

@@ -137,7 +137,7 @@ TEST_F(AmbienceVisual, EveryEnvironmentAtEveryTimeOfDayAndABoosterDuringARace) {
   if (booster->GetBoosterType() == "BoosterNitro") {
     EXPECT_GT(VehicleEffects::Instance()->worldCamera->fieldOfView, fovBefore + 15.f) << "the nitro widens the view";
   }
-  Shot("ambience_booster_" + booster->GetBoosterType() + ".png");
+  Shot("ambience_booster_" + std::string(booster->GetBoosterType()) + ".png");
   kb.Release("w");
 }
 
