@@ -276,10 +276,24 @@ int main(int argc, char** argv) {
     // Warm-up: pools and buffers reach their size, the HUD's draw walk included (headless frames
     // do not draw).
     bool riding = true;
-    for (int i = 0; i < 20 * 60 && riding; ++i) {
-      riding = RideFrame(pilot, *manager, stoppedFrames);
-      engine::App::Frame(1.f / 60.f);
-      engine::UiRenderer::Draw(painter);
+    auto warmFrames = [&](int count, const std::function<bool()>& done) {
+      for (int i = 0; i < count && riding && !done(); ++i) {
+        riding = RideFrame(pilot, *manager, stoppedFrames);
+        engine::App::Frame(1.f / 60.f);
+        engine::UiRenderer::Draw(painter);
+      }
+    };
+    warmFrames(20 * 60, [] { return false; });
+    // ...and a crash, as the ride may have one: in a league race it ends the run on the continue
+    // offer, which the rider takes (RideFrame starts the race again), and the blink follows. The
+    // rider rides poorly (it holds its lane) until it has crashed, then carefully again.
+    if (PlayerController* rider = PlayerController::Instance(); rider && riding) {
+      const int crashes = rider->crashCount;
+      pilot.SetSkill(Autopilot::Skill::Poor);
+      warmFrames(120 * 60, [&] { return rider->crashCount > crashes; });
+      pilot.SetSkill(Autopilot::Skill::Careful);
+      warmFrames(120 * 60, [&] { return !rider->Blinking() && manager->GameplayEnabled(); });
+      warmFrames(10 * 60, [] { return false; });
     }
     painter.items = 0;
     if (!riding) {

@@ -1,11 +1,20 @@
 #include "engine/core/frame_pool.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace engine {
 
 namespace {
 constexpr std::size_t kGrain = 64, kClasses = 64;  // 64 bytes .. 4 KB
+// An empty class takes a slab of blocks at once (at least four, else as many as fill 16 KB): a
+// burst of routines or tweens larger than any before then finds its blocks already there.
+// Under AddressSanitizer every block is its own allocation, so an overrun of one is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kSlabBytes = 0, kMinSlabBlocks = 1;
+#else
+constexpr std::size_t kSlabBytes = 16 * 1024, kMinSlabBlocks = 4;
+#endif
 
 struct FreeBlock {
   FreeBlock* next;
@@ -32,13 +41,21 @@ void* FramePool::Allocate(std::size_t bytes) {
   Pool& p = P();
   {
     std::lock_guard<std::mutex> lock(p.mutex);
-    if (FreeBlock* b = p.free[c]) {
-      p.free[c] = b->next;
-      return b;
+    if (!p.free[c]) {
+      const std::size_t size = (c + 1) * kGrain;
+      const std::size_t count = std::max(kMinSlabBlocks, kSlabBytes / size);
+      auto* slab = static_cast<unsigned char*>(::operator new(size* count));
+      ++p.heapBlocks;
+      for (std::size_t i = count; i-- > 0;) {
+        auto* b = reinterpret_cast<FreeBlock*>(slab + i * size);
+        b->next = p.free[c];
+        p.free[c] = b;
+      }
     }
-    ++p.heapBlocks;
+    FreeBlock* b = p.free[c];
+    p.free[c] = b->next;
+    return b;
   }
-  return ::operator new((c + 1) * kGrain);
 }
 
 void FramePool::Free(void* ptr, std::size_t bytes) noexcept {

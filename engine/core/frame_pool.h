@@ -4,8 +4,9 @@
 // A routine or a task that runs every race (a crash's blink, the HUD's crash reaction, a
 // reset) would otherwise cost heap allocations each time it starts: its coroutine frame and
 // its shared state. FramePool hands out blocks in size classes of 64 bytes up to 4 KB and
-// keeps every freed block for the next request of its class, so once each kind of routine has
-// run once, starting it again allocates nothing. Blocks are never given back to the heap
+// keeps every freed block for the next request of its class (an empty class takes a slab of
+// blocks from the heap at once), so once each kind of routine has run once, starting it again
+// allocates nothing. Blocks are never given back to the heap
 // (they stay reachable from the pool, so leak checkers do not report them); a request above
 // 4 KB goes to the heap as usual. Thread-safe (one mutex): frames may be made off the main
 // thread. PoolAllocator<T> is the standard allocator over the pool (for allocate_shared).
@@ -19,7 +20,7 @@ class FramePool {
   static void* Allocate(std::size_t bytes);
   // `bytes` is the size given to Allocate.
   static void Free(void* p, std::size_t bytes) noexcept;
-  // Blocks taken from the heap so far (for tests: a steady state takes none).
+  // Slabs taken from the heap so far (for tests: a steady state takes none).
   static long long HeapBlocks();
 };
 

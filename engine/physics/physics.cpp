@@ -176,6 +176,14 @@ struct PhysicsWorld {
   std::vector<RaycastHit> scratchHits;
   bool stepping = false;
 
+  // The pair lists start with room for a crowded road (a few hundred touching pairs), so a
+  // frame with more contacts than any before does not have to grow them.
+  static constexpr size_t kReservedPairs = 512;
+  PhysicsWorld() {
+    for (auto* list : {&prevPairs, &curPairs, &newPairs}) list->reserve(kReservedPairs);
+    enters.reserve(kReservedPairs);
+  }
+
   static PhysicsWorld& Get() {
     static PhysicsWorld* w = new PhysicsWorld();  // lives for the whole process
     return *w;

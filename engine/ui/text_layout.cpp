@@ -424,6 +424,9 @@ bool LayoutPlainLine(const std::string& text, const TextStyle& style, bool richT
   TextLine& line = out.lines.front();
   line.pieces.resize(1);
   TextPiece& piece = line.pieces.front();
+  // A label re-laid out every frame (a counter, a timer) keeps its text's room: one that grows
+  // by a digit takes no new block.
+  if (piece.text.capacity() < text.size()) piece.text.reserve(std::max<size_t>(2 * text.size(), 32));
   piece.text.assign(text);
   piece.x = 0.f;
   piece.width = width;

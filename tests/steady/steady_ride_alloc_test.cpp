@@ -8,6 +8,7 @@
 // operator new of the process.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include "game/services/manager_analytics.h"
 #include "game/ui/ui_system.h"
 #include "game/world/manager_ambience.h"
+#include "game/world/manager_traffic.h"
 #include "game/world/register_world_types.h"
 #include "tools/autopilot/answered_prefs.h"
 #include "tools/autopilot/autopilot.h"
@@ -214,6 +217,15 @@ TEST_F(SteadyRide, ALeagueRaceWithCrashesAndBlinksTakesNothingFromTheHeap) {
   bool reset = false;
   auto task = manager->ResetGameplay([&] { reset = true; });
   ASSERT_TRUE(StepUntil([&] { return reset; }, 60 * 60)) << "the reset did not finish";
+  // The traffic's vehicles load on worker threads in real time: the ride waits for them, so it
+  // rides among cars rather than on a road that is still empty.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!(ManagerTraffic::Instance() && ManagerTraffic::Instance()->PoolsReady()) &&
+         std::chrono::steady_clock::now() < until) {
+    engine::App::Frame(kDt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(ManagerTraffic::Instance() && ManagerTraffic::Instance()->PoolsReady()) << "the traffic never loaded";
   Riders riders;
   manager->StartGameplay(true);
   auto hudOpen = UI::UISystem::Instance()->SetScreen<UIGameplay>(false);

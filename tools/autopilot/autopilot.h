@@ -46,6 +46,11 @@ class Autopilot {
   void Release();
 
   Skill skill() const { return skill_; }
+  // Rides on with another skill, on the same pad (a second pad would be a second player's).
+  void SetSkill(Skill skill) {
+    Release();
+    skill_ = skill;
+  }
   // The x the rider is heading for, and whether it brakes now.
   float TargetX() const { return targetX_; }
   bool Braking() const { return braking_; }
