@@ -47,11 +47,11 @@
 #include "game/world/register_world_types.h"
 #include "tools/autopilot/answered_prefs.h"
 #include "tools/autopilot/autopilot.h"
+#include "tools/autopilot/counting_new.h"
 
 using namespace game;
 
 namespace {
-std::atomic<long long> gAllocations{0};
 
 // The allocation trace: fixed storage, filled from inside operator new on the main thread.
 constexpr int kTraceDepth = 24;
@@ -74,40 +74,6 @@ void Record() {
   gInTrace = false;
 }
 }  // namespace
-
-// Every replacement stays out of line, as the library's own are: inlined into a caller, GCC 12
-// pairs the malloc or free inside with the caller's new or delete and reports a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  Record();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n) { return operator new(n); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  Record();
-  return std::malloc(n ? n : 1);
-}
-[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t a) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  Record();
-  size_t align = std::max(size_t(a), sizeof(void*));
-  if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -223,6 +189,7 @@ int main(int argc, char** argv) {
   engine::Log::SetStdoutLevel(engine::LogLevel::Error);
   if (const char* trace = std::getenv("LANESPLIT_ALLOC_TRACE")) {
     gTraceLimit = std::clamp(std::atoi(trace), 0, kTraceCapacity);
+    counting_new::onAllocate = Record;
     void* warm[2];
     backtrace(warm, 2);  // loads the unwinder now, not inside the ride
   }
@@ -317,11 +284,11 @@ int main(int argc, char** argv) {
       auto* ambience = ManagerAmbience::Instance();
       const int environment = ambience ? ambience->CurrentEnvironmentIndex() : 0;
       const bool applying = ambience && ambience->Applying();
-      long long before = gAllocations.load(std::memory_order_relaxed);
+      long long before = counting_new::allocations.load(std::memory_order_relaxed);
       auto t0 = std::chrono::steady_clock::now();
       engine::App::Frame(1.f / 60.f);
       auto t1 = std::chrono::steady_clock::now();
-      const long long taken = gAllocations.load(std::memory_order_relaxed) - before;
+      const long long taken = counting_new::allocations.load(std::memory_order_relaxed) - before;
       allocations += taken;
       ambience = ManagerAmbience::Instance();
       if (ambience && (applying || ambience->Applying() || ambience->CurrentEnvironmentIndex() != environment)) {
@@ -330,14 +297,14 @@ int main(int argc, char** argv) {
       }
       micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
       // The HUD's own work once more, alone: its update and the walk over what it draws.
-      long long hudBefore = gAllocations.load(std::memory_order_relaxed);
+      long long hudBefore = counting_new::allocations.load(std::memory_order_relaxed);
       auto h0 = std::chrono::steady_clock::now();
       hud->UpdateScreen();
-      long long hudUpdated = gAllocations.load(std::memory_order_relaxed);
+      long long hudUpdated = counting_new::allocations.load(std::memory_order_relaxed);
       engine::UiRenderer::Draw(painter);
       auto h1 = std::chrono::steady_clock::now();
       hudUpdateAllocations += hudUpdated - hudBefore;
-      hudAllocations += gAllocations.load(std::memory_order_relaxed) - hudBefore;
+      hudAllocations += counting_new::allocations.load(std::memory_order_relaxed) - hudBefore;
       hudMicros.push_back(std::chrono::duration<double, std::micro>(h1 - h0).count());
       ++measured;
     }

@@ -22,9 +22,9 @@
 #include "game/race/race_analytics.h"
 #include "game/services/manager_analytics.h"
 #include "tests/support/engine_fixture.h"
+#include "tools/autopilot/counting_new.h"
 
 namespace {
-std::atomic<long long> gAllocations{0};
 std::atomic<bool> gArmed{false};
 constexpr int kStacks = 6, kDepth = 20;
 void* gStack[kStacks][kDepth];
@@ -32,8 +32,8 @@ int gDepth[kStacks];
 std::atomic<int> gStacksTaken{0};
 thread_local bool gInTrace = false;
 
-void Count() {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+// Called after each count: the stacks of the first allocations once armed.
+void TraceAllocation() {
   if (!gArmed.load(std::memory_order_relaxed) || gInTrace) return;
   const int i = gStacksTaken.fetch_add(1);
   if (i >= kStacks) return;
@@ -42,37 +42,6 @@ void Count() {
   gInTrace = false;
 }
 }  // namespace
-
-// Kept out of line, as the library's own are: inlined into a caller, GCC pairs the malloc or free
-// inside with the caller's new or delete and reports a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t n) {
-  Count();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n) { return operator new(n); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  Count();
-  return std::malloc(n ? n : 1);
-}
-[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t a) {
-  Count();
-  size_t align = std::max(size_t(a), sizeof(void*));
-  if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace game {
 namespace {
@@ -144,11 +113,13 @@ TEST_F(AnalyticsHeap, TheRacesEventsThroughTheManagerAndBothServicesAllocateNoth
   };
   ride(40);
   const size_t logged = m->EventsLogged();
-  const long long before = gAllocations.load();
+  const long long before = counting_new::allocations.load();
+  counting_new::onAllocate = TraceAllocation;
   gArmed = true;
   ride(300);
   gArmed = false;
-  const long long taken = gAllocations.load() - before;
+  counting_new::onAllocate = nullptr;
+  const long long taken = counting_new::allocations.load() - before;
 
   EXPECT_EQ(m->EventsLogged() - logged, 900u);
   EXPECT_EQ(taken, 0) << "heap allocations for 900 events";

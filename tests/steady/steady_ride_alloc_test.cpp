@@ -40,41 +40,9 @@
 #include "game/world/register_world_types.h"
 #include "tools/autopilot/answered_prefs.h"
 #include "tools/autopilot/autopilot.h"
+#include "tools/autopilot/counting_new.h"
 
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-// Kept out of line, as the library's own are: inlined into a caller, GCC pairs the malloc or free
-// inside with the caller's new or delete and reports a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n) { return operator new(n); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t a) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  size_t align = std::max(size_t(a), sizeof(void*));
-  if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+namespace {}
 
 namespace game {
 namespace {
@@ -166,9 +134,9 @@ struct Riders {
     const int environment = ambience ? ambience->CurrentEnvironmentIndex() : 0;
     const bool applying = ambience && ambience->Applying();
     const size_t events = EventsLogged();
-    const long long before = gAllocations.load();
+    const long long before = counting_new::allocations.load();
     engine::App::Frame(kDt);
-    const long long taken = gAllocations.load() - before;
+    const long long taken = counting_new::allocations.load() - before;
     ambience = ManagerAmbience::Instance();
     if (ambience && (applying || ambience->Applying() || ambience->CurrentEnvironmentIndex() != environment) &&
         EventsLogged() == events) {
