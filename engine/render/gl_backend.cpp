@@ -221,29 +221,18 @@ bool LinkSurface(Program& p, int variant) {
   return true;
 }
 
-bool LinkSky(Program& p, int grade) {
+// A program whose fragment shader may grade (the sky, the final pass, the particles): the grade
+// on unit 5, `texture` the program's own sampler on `unit`.
+bool LinkGraded(Program& p, int grade, const char* vs, const char* fsBody, const char* texture, int unit) {
   p.tried = true;
-  std::string fs = Head(grade) + kGradeGlsl + kSkyFs;
-  if (!Link(p, kSkyVs, fs.c_str())) return false;
-  SetSamplers(p, {{"uCube", 6}, {"uLut", 5}});
+  std::string fs = Head(grade) + kGradeGlsl + fsBody;
+  if (!Link(p, vs, fs.c_str())) return false;
+  SetSamplers(p, {{texture, unit}, {"uLut", 5}});
   return true;
 }
-
-bool LinkPost(Program& p, int grade) {
-  p.tried = true;
-  std::string fs = Head(grade) + kGradeGlsl + kPostFs;
-  if (!Link(p, kSkyVs, fs.c_str())) return false;
-  SetSamplers(p, {{"uScene", 0}, {"uLut", 5}});
-  return true;
-}
-
-bool LinkParticle(Program& p, int grade) {
-  p.tried = true;
-  std::string fs = Head(grade) + kGradeGlsl + kParticleFs;
-  if (!Link(p, kParticleVs, fs.c_str())) return false;
-  SetSamplers(p, {{"uMainTex", 0}, {"uLut", 5}});
-  return true;
-}
+bool LinkSky(Program& p, int grade) { return LinkGraded(p, grade, kSkyVs, kSkyFs, "uCube", 6); }
+bool LinkPost(Program& p, int grade) { return LinkGraded(p, grade, kSkyVs, kPostFs, "uScene", 0); }
+bool LinkParticle(Program& p, int grade) { return LinkGraded(p, grade, kParticleVs, kParticleFs, "uMainTex", 0); }
 
 // Binds the colour grade of `lut` (a strip of N*N x N: red along a square, blue across the
 // squares, green up) as an N x N x N texture, made from the strip on first use and again when
